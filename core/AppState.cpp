@@ -1,0 +1,6 @@
+#include "core/AppState.h"
+
+AppStateData& AppState() {
+    static AppStateData state;
+    return state;
+}

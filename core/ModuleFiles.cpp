@@ -1,0 +1,30 @@
+#include "core/ModuleFiles.h"
+
+#include <vector>
+
+std::wstring ProgramFolder() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size())
+            break;
+        if (buffer.size() >= 32768)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    std::wstring path(buffer.data());
+    size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos)
+        return {};
+    return path.substr(0, slash + 1);
+}
+
+HMODULE LoadLibraryBesideProgram(const wchar_t* fileName) {
+    std::wstring folder = ProgramFolder();
+    if (folder.empty() || fileName == nullptr)
+        return nullptr;
+    // The altered search path makes the library's own imports resolve from its folder too.
+    return LoadLibraryExW((folder + fileName).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}

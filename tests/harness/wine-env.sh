@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# One Xvfb and one warm Wine prefix per build tree, shared by every test program of a run.
+#   wine-env.sh start          start Xvfb and the Wine server (creates the prefix once)
+#   wine-env.sh run prog args  run a Windows program in that environment (starts it when needed)
+#   wine-env.sh stop           end the Wine server and Xvfb
+# TESSIVO_WINE_DISPLAY, when set, is an X display to use instead of an Xvfb of our own.
+# TESSIVO_WINE_STATE names the folder for the prefix and the run's state (default: beside this
+# script's caller, in the build tree: ./wine-env).
+set -euo pipefail
+
+STATE="${TESSIVO_WINE_STATE:-$PWD/wine-env}"
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+
+export WINEPREFIX="$STATE/prefix"
+export WINEARCH=win64
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="winedbg.exe=d;winemenubuilder.exe=d;mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d"
+
+# Runs "$@" holding the state lock; children that outlive it must not inherit the lock's fd.
+with_lock() { mkdir -p "$STATE"; ( flock 9; "$@" ) 9>"$STATE/lock"; }
+
+display_alive() {
+    [ -f "$STATE/display" ] || return 1
+    [ -n "${TESSIVO_WINE_DISPLAY:-}" ] && [ "$(cat "$STATE/display")" = "$TESSIVO_WINE_DISPLAY" ] && return 0
+    local pid; pid=$(cat "$STATE/xvfb.pid" 2>/dev/null || true)
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null
+}
+
+start_xvfb() {
+    local fifo="$STATE/displayfd"
+    rm -f "$fifo"; mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fifo" 9>&- </dev/null >"$STATE/xvfb.log" 2>&1 &
+    echo $! >"$STATE/xvfb.pid"
+    local num; read -r num <"$fifo"
+    rm -f "$fifo"
+    echo ":$num" >"$STATE/display"
+}
+
+ensure_prefix() {
+    if [ ! -f "$WINEPREFIX/.tessivo-ready" ]; then
+        rm -rf "$WINEPREFIX"
+        "$WINE" wineboot --init 9>&- >"$STATE/wineboot.log" 2>&1
+        "$WINESERVER" -w
+        # DirectWrite draws nothing for a family that is not installed.
+        "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Helvetica /t REG_SZ /d 'DejaVu Sans' /f >/dev/null 2>&1
+        "$WINESERVER" -w
+        touch "$WINEPREFIX/.tessivo-ready"
+    fi
+}
+
+start_locked() {
+    if ! display_alive; then
+        "$WINESERVER" -k 2>/dev/null || true   # a running server keeps the old display's monitor layout
+        if [ -n "${TESSIVO_WINE_DISPLAY:-}" ]; then
+            echo "$TESSIVO_WINE_DISPLAY" >"$STATE/display"
+        else
+            start_xvfb
+        fi
+    fi
+    export DISPLAY; DISPLAY=$(cat "$STATE/display")
+    ensure_prefix
+    # Keep the server alive between programs: a start then costs milliseconds, not a second.
+    "$WINESERVER" -p 9>&-
+    # Boot Wine's own services now: started by a test program they would inherit its output pipe
+    # and keep ctest waiting for it to close.
+    "$WINE" wineboot 9>&-
+}
+
+stop_locked() {
+    "$WINESERVER" -k 2>/dev/null || true
+    if [ -f "$STATE/xvfb.pid" ]; then kill "$(cat "$STATE/xvfb.pid")" 2>/dev/null || true; fi
+    rm -f "$STATE/xvfb.pid" "$STATE/display"
+}
+
+case "${1:-}" in
+    start) with_lock start_locked </dev/null >>"$STATE/start.log" 2>&1 ;;
+    stop) with_lock stop_locked ;;
+    run)
+        shift
+        display_alive || with_lock start_locked </dev/null >>"$STATE/start.log" 2>&1
+        export DISPLAY; DISPLAY=$(cat "$STATE/display")
+        exec "$WINE" "$@"
+        ;;
+    *) echo "usage: $0 start|run prog [args]|stop" >&2; exit 2 ;;
+esac
