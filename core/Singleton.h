@@ -1,0 +1,50 @@
+// Process-wide objects created on first use and destroyed explicitly by the shutdown sequence.
+//
+//   class ConfigStore : public Singleton<ConfigStore> {
+//       friend class Singleton<ConfigStore>;   // when the constructor is private
+//       ...
+//   };
+//   ConfigStore::Instance()->...;   ConfigStore::DestroyInstance();
+//
+// The pointer is read without the lock on the fast path, so it is atomic; creation and
+// destruction happen under the class's own critical section.
+#pragma once
+
+#include <atomic>
+#include <new>
+
+#include "core/CriticalSection.h"
+
+template <typename T>
+class Singleton {
+public:
+    // The instance, created when there is none; null only when the allocation failed.
+    static T* Instance() {
+        if (T* existing = instance_.load(std::memory_order_acquire))
+            return existing;
+        ScopedLock lock(lock_);
+        T* current = instance_.load(std::memory_order_relaxed);
+        if (!current) {
+            current = new (std::nothrow) T();
+            instance_.store(current, std::memory_order_release);
+        }
+        return current;
+    }
+
+    // The instance when it exists, without creating it.
+    static T* Existing() { return instance_.load(std::memory_order_acquire); }
+
+    static void DestroyInstance() {
+        ScopedLock lock(lock_);
+        T* current = instance_.exchange(nullptr, std::memory_order_acq_rel);
+        delete current;
+    }
+
+protected:
+    Singleton() = default;
+    ~Singleton() = default;
+
+private:
+    static inline std::atomic<T*> instance_{nullptr};
+    static inline CriticalSection lock_;
+};
