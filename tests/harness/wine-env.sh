@@ -73,6 +73,7 @@ stop_locked() {
     rm -f "$STATE/xvfb.pid" "$STATE/display"
 }
 
+mkdir -p "$STATE"
 case "${1:-}" in
     start) with_lock start_locked </dev/null >>"$STATE/start.log" 2>&1 ;;
     stop) with_lock stop_locked ;;
