@@ -13,6 +13,11 @@ for f in Tessivo.exe; do
     expect_format "$i686/$f" pei-i386
     expect_format "$x64/$f" pei-x86-64
 done
+# The stand-ins the program loads from its own folder.
+for f in Resources.dll QuarvelAPI.dll; do
+    expect_format "$i686/$f" pei-i386
+    expect_format "$x64/$f" pei-x86-64
+done
 for f in "$i686"/*.dll; do [ -e "$f" ] && expect_format "$f" pei-i386; done
 for f in "$x64"/*.dll; do [ -e "$f" ] && expect_format "$f" pei-x86-64; done
 
