@@ -1,13 +1,46 @@
 // Suspend, resume and quit: the state changes other threads ask of the running program.
 #include "core/AppState.h"
+#include "core/ConfigStore.h"
+#include "core/Log.h"
+#include "tracking/EyeTracker.h"
+
+namespace {
+
+void LogInfo(const wchar_t* text) {
+    if (logger* log = logger::Instance())
+        log->Log(logger::Info, text);
+}
+
+// Switches off what must not act while suspended, remembering the user's values. The store
+// keeps saving those values, so a save while suspended never writes the zeros.
+void PutSettingsAside(AppStateData& app) {
+    ConfigStore* store = ConfigStore::Instance();
+    app.savedOffScreenActivation = static_cast<uint8_t>(store->GetBool(OffScreenActivation));
+    app.savedMouseMode = store->GetInt(MouseMode);
+    app.savedAccessButton = store->GetInt(AccessButton);
+    store->HoldPersistedValue(OffScreenActivation, store->GetInt(OffScreenActivation));
+    store->HoldPersistedValue(MouseMode, app.savedMouseMode);
+    store->HoldPersistedValue(AccessButton, app.savedAccessButton);
+    store->SetBool(OffScreenActivation, 0);
+    store->SetInt(MouseMode, 0);
+    store->SetInt(AccessButton, 0);
+}
+
+}  // namespace
 
 void SuspendApplication() {
     AppStateData& app = AppState();
     std::lock_guard lock(app.transitionLock);
+    LogInfo(L"Suspend application called");
     if (app.suspended)
         return;
-    // Windows to remember and fade, the three settings to put aside and the overlays to hide
-    // join here as they are built.
+    LogInfo(L"Suspending application");
+    // The settings window, the mode bar and the wizard are remembered and faded out here once
+    // they exist.
+    PutSettingsAside(app);
+    // The gaze and dwell overlays are hidden here once they exist.
+    if (EyeTracker* tracker = EyeTracker::Existing())
+        tracker->suspended = true;
     app.suspended = true;
 }
 
@@ -18,18 +51,33 @@ void SuspendApplicationAtStart() {
     app.gazeControlWindowWasVisible = true;
     app.configWindowWasVisible = false;
     app.wizardWindowWasVisible = false;
+    PutSettingsAside(app);
     app.suspended = true;
 }
 
 void ResumeApplication() {
     AppStateData& app = AppState();
     std::lock_guard lock(app.transitionLock);
+    LogInfo(L"Resume application called");
     if (!app.suspended)
         return;
+    LogInfo(L"Resuming application");
+    // The overlays are shown and the remembered windows faded in here once they exist.
+    ConfigStore* store = ConfigStore::Instance();
+    if (app.savedOffScreenActivation != 0)
+        store->SetBool(OffScreenActivation, app.savedOffScreenActivation);
+    if (app.savedMouseMode != 0)
+        store->SetInt(MouseMode, app.savedMouseMode);
+    if (app.savedAccessButton != 0)
+        store->SetInt(AccessButton, app.savedAccessButton);
+    store->ReleasePersistedValues();
+    if (EyeTracker* tracker = EyeTracker::Existing())
+        tracker->suspended = false;
     app.suspended = false;
 }
 
 void QuitApplication() {
+    LogInfo(L"Quit application called");
     AppStateData& app = AppState();
     app.quitting = true;
     PostThreadMessageW(app.mainThreadId, WM_QUIT, 0, 0);

@@ -4,15 +4,17 @@
 #include <objbase.h>
 
 #include "core/AppState.h"
+#include "core/ComSecurity.h"
+#include "core/ConfigStore.h"
+#include "core/CrashDumps.h"
 #include "core/ModuleFiles.h"
+#include "core/PowerSettings.h"
+#include "core/ResourceStrings.h"
+#include "core/ScreenInfo.h"
+#include "tracking/EyeTracker.h"
+#include "tracking/EyeTrackerAPI.h"
 
 namespace {
-
-// A fatal start-up condition (no display, a refused screen-size question) is thrown as a
-// wide text and ends the program through the last shutdown steps, without a message.
-struct FatalStartupCondition {
-    const wchar_t* reason;
-};
 
 bool IsStartOnDemand(const wchar_t* commandLine) {
     return commandLine != nullptr && _wcsicmp(commandLine, L"-") == 0;
@@ -28,16 +30,73 @@ void CreateMainThreadQueue() {
 
 void InitializeCom() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE,
-                         nullptr, EOAC_NONE, nullptr);
+    SetProcessComSecurity();
 }
 
-void StartSubsystems(bool startedByUser, int showCommand) {
-    // Screens, single instance, hook pipe, tracker manager, idle-state policy, tracker adapter,
-    // tracked screen, tracking mode, windows and services start here in that order as they are
-    // built.
-    (void)startedByUser;
-    (void)showCommand;
+void MeasureScreens() {
+    ScreenInfo::SizeOverrideHook = nullptr;
+    ScreenInfo primary(true);
+    if (!primary.valid)
+        throw L"No display is connected!";
+    // The screen-size question for the primary screen, and for a secondary one when there is
+    // one, joins here with its window; then every later ScreenInfo takes the sizes the user gave.
+}
+
+// Decides whether the tracker connection manages the processor idle states: when this run
+// disables them, and when an earlier run left them disabled without restoring them.
+void ApplyIdleStatePolicy(ConfigStore& store, EyeTracker& tracker) {
+    if (store.GetBool(HighPerformanceMode) && !IsProcessorIdleDisabled()) {
+        store.SetBool(AttemptedDisableIdleStates, 1);
+        store.Save(true, false);
+        tracker.idleStatesFlag = true;
+    }
+    if (IsProcessorIdleDisabled())
+        tracker.idleStatesFlag = store.GetBool(AttemptedDisableIdleStates);
+}
+
+void ConfigureTrackedScreen(ConfigStore& store, EyeTrackerAPI* api) {
+    const int activeScreen = store.GetInt(ActiveScreen);
+    ScreenInfo tracked(activeScreen);
+    if (activeScreen == 0 || activeScreen == 1) {
+        int width = store.GetInt(activeScreen == 0 ? GeometryScreenWidth : GeometryScreenWidth_Secondary);
+        int height = store.GetInt(activeScreen == 0 ? GeometryScreenHeight : GeometryScreenHeight_Secondary);
+        if (width != 0 && height != 0) {
+            tracked.widthMm = width;
+            tracked.heightMm = height;
+        }
+    }
+    if (api)
+        api->setScreen(tracked);
+}
+
+int TrackingModeOf(int setting) {
+    return setting == 1 || setting == 2 ? setting : 3;
+}
+
+void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
+    MeasureScreens();
+    // The remote-control pipe (single instance) and the hook pipe start here once they exist.
+
+    EyeTracker* tracker = EyeTracker::Instance();
+    tracker->StartWorker();
+    ApplyIdleStatePolicy(store, *tracker);
+    // The tracker adapter is created and handed to the tracker manager here once it exists.
+    tracker->suspended = !startedByUser;
+    ConfigureTrackedScreen(store, tracker->Api());
+    // The screen-diagonal check of the screen-size question joins here.
+    if (EyeTrackerAPI* api = tracker->Api())
+        api->setTrackingMode(TrackingModeOf(store.GetInt(TrackingMode)));
+
+    // The windows (gaze overlay, dwell overlay, access button, mode bar, settings window, tray
+    // icon) and the services start here once they exist.
+
+    if (!startedByUser) {
+        store.SetInt(MouseMode, 0);
+    } else {
+        // The update check, the start-up calibration or the mode bar (by showCommand) join here.
+        (void)showCommand;
+    }
+    store.LogAll();
 }
 
 void RunMessageLoop() {
@@ -51,14 +110,37 @@ void RunMessageLoop() {
     }
 }
 
-void StopSubsystems() {
-    // Hook pipe, windows, tracker adapter, remaining windows, services and the tracker manager
-    // stop here in that order; then the settings put aside by a suspend are restored.
+void StopSubsystems(ConfigStore& store) {
+    // The hook pipe, the settings window, the access button, the mode bar and the gaze overlay
+    // close here once they exist.
+    if (EyeTracker* tracker = EyeTracker::Existing()) {
+        if (EyeTrackerAPI* api = tracker->Api())
+            api->shutdown();
+    }
+    // Every remaining top-level window, The Grid 2 support and cursor injection end here.
+    EyeTracker::DestroyInstance();
+
+    AppStateData& app = AppState();
+    if (app.suspended) {
+        // The mouse mode stays paused; the other two are the user's again.
+        if (app.savedOffScreenActivation != 0)
+            store.SetBool(OffScreenActivation, app.savedOffScreenActivation);
+        if (app.savedAccessButton != 0)
+            store.SetInt(AccessButton, app.savedAccessButton);
+    }
 }
 
 void FinishShutdown() {
-    // Idle-state record, settings store, pending installer, updater, language libraries and
-    // remote-control pipe end here.
+    if (ConfigStore* store = ConfigStore::Existing()) {
+        if (store->GetBool(AttemptedDisableIdleStates) && !IsProcessorIdleDisabled()) {
+            store->SetBool(AttemptedDisableIdleStates, 0);
+            store->Save(true, false);
+        }
+    }
+    ConfigStore::DestroyInstance();
+    // A pending installer runs and the updater ends here once it exists.
+    ResourceStrings::DestroyInstance();
+    // The remote-control pipe closes here once it exists.
     AppState().crashDumpsEnabled = false;
 }
 
@@ -66,21 +148,27 @@ void FinishShutdown() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int showCommand) {
     CreateMainThreadQueue();
+    InstallCrashHandlers();
     AppStateData& app = AppState();
-
     app.resourceModule = LoadLibraryBesideProgram(L"Resources.dll");
 
+    ConfigStore* store = ConfigStore::Instance();
     const bool startedByUser = !IsStartOnDemand(commandLine);
+    store->SetBool(StartedByUser, startedByUser ? 1 : 0);
     InitializeCom();
+    store->Load(true, true);
     if (!startedByUser)
         SuspendApplicationAtStart();
+    ResourceStrings::Instance()->SetLanguage(store->GetInt(Language));
+    // The desktop-composition functions are loaded here once the toolkit exists.
 
     try {
-        StartSubsystems(startedByUser, showCommand);
+        StartSubsystems(*store, startedByUser, showCommand);
         RunMessageLoop();
-        StopSubsystems();
+        StopSubsystems(*store);
     } catch (...) {
-        // Fatal start-up conditions skip straight to the last shutdown steps.
+        // Fatal start-up conditions (no display, a refused screen-size question) end the program
+        // quietly through the last shutdown steps.
     }
     FinishShutdown();
     return 0;

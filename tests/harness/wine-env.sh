@@ -61,7 +61,7 @@ start_locked() {
     export DISPLAY; DISPLAY=$(cat "$STATE/display")
     ensure_prefix
     # Keep the server alive between programs: a start then costs milliseconds, not a second.
-    "$WINESERVER" -p 9>&-
+    "$WINESERVER" -p 9>&- || true  # already running from an earlier start
     # Boot Wine's own services now: started by a test program they would inherit its output pipe
     # and keep ctest waiting for it to close.
     "$WINE" wineboot 9>&-

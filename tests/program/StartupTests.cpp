@@ -1,8 +1,16 @@
+// The program as a whole: started under Wine as a user would start it, asked to quit, and
+// judged by its exit code, its log and the registry it leaves.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+#include "support/TestRegistry.h"
 
 namespace {
+
+const std::wstring kProductKey = L"Software\\Norvale\\Quarvel Tessivo";
 
 // The program's main thread is the process's first thread; its queue exists from the start, so
 // the quit request may arrive at any time after the process was created.
@@ -15,14 +23,78 @@ bool PostQuitWhenQueueExists(const ChildProcess& program) {
     return false;
 }
 
-TEST(ProgramLifecycle, QuitRequestEndsTheProgramWithZero) {
-    for (const wchar_t* commandLine : {L"", L"-"}) {
-        SCOPED_TRACE(testing::Message() << "command line '" << commandLine << "'");
-        ChildProcess program;
-        ASSERT_TRUE(program.Start(L"Tessivo.exe", commandLine));
-        ASSERT_TRUE(PostQuitWhenQueueExists(program));
-        EXPECT_EQ(program.Wait(30000), 0);
+// The log of the program's only run in this temporary folder, once it contains text.
+std::string WaitForLog(const TempFolder& temp, const char* text) {
+    std::string log;
+    for (int attempt = 0; attempt < 1000 && log.find(text) == std::string::npos; ++attempt) {
+        Sleep(10);
+        log = ReadFileBytes(temp.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt");
     }
+    return log;
+}
+
+class ProgramRun : public testing::Test {
+protected:
+    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str()); }
+    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str()); }
+
+    // Starts the program, waits until it has written its configuration, asks it to quit and
+    // returns its exit code; the log is left in log_.
+    int RunUntilStartedThenQuit(const wchar_t* commandLine) {
+        TempFolder temp(L"tessivo-program");
+        ChildProcess program;
+        if (!program.Start(L"Tessivo.exe", commandLine, temp.TempEnvironment()))
+            return -2;
+        log_ = WaitForLog(temp, "Current Config:");
+        if (!PostQuitWhenQueueExists(program))
+            return -3;
+        return program.Wait(30000);
+    }
+
+    std::string log_;
+};
+
+TEST_F(ProgramRun, QuitRequestEndsTheProgramWithZero) {
+    for (const wchar_t* commandLine : {L"", L"-", L"x"}) {
+        SCOPED_TRACE(testing::Message() << "command line '" << std::string(commandLine, commandLine + wcslen(commandLine))
+                                        << "'");
+        EXPECT_EQ(RunUntilStartedThenQuit(commandLine), 0);
+    }
+}
+
+TEST_F(ProgramRun, QuitBeforeTheMessageLoopIsNotLost) {
+    ChildProcess program;
+    TempFolder temp(L"tessivo-program");
+    ASSERT_TRUE(program.Start(L"Tessivo.exe", L"", temp.TempEnvironment()));
+    ASSERT_TRUE(PostQuitWhenQueueExists(program));
+    EXPECT_EQ(program.Wait(30000), 0);
+}
+
+TEST_F(ProgramRun, FirstStartCreatesTheDefaultProfileAndLogsTheConfiguration) {
+    ASSERT_EQ(RunUntilStartedThenQuit(L""), 0);
+    EXPECT_EQ(TestRegistryKey::GetText(kProductKey, L"CurrentUserProfile"), L"default");
+    EXPECT_NE(log_.find("\tCurrentUserProfile: default\r\n"), std::string::npos) << log_;
+    EXPECT_NE(log_.find("\tMouseMode: 1\r\n"), std::string::npos);
+    EXPECT_NE(log_.find("\t: True\r\n"), std::string::npos);  // started by the user
+}
+
+TEST_F(ProgramRun, StartOnDemandSwitchesOffInMemoryButKeepsTheUsersValues) {
+    const std::wstring profileKey = kProductKey + L"\\default";
+    TestRegistryKey::SetText(kProductKey, L"CurrentUserProfile", L"default");
+    TestRegistryKey::SetText(kProductKey, L"AvailableUserProfiles", L"default");
+    TestRegistryKey::SetDword(kProductKey, L"Config_1_4_Imported", 1);
+    TestRegistryKey::SetDword(profileKey, L"MouseMode", 2);
+    TestRegistryKey::SetDword(profileKey, L"OffScreenActivation", 3);
+    TestRegistryKey::SetDword(profileKey, L"AccessButton", 4);
+
+    ASSERT_EQ(RunUntilStartedThenQuit(L"-"), 0);
+    EXPECT_NE(log_.find("\tMouseMode: 0\r\n"), std::string::npos) << log_;
+    EXPECT_NE(log_.find("\tOffScreenActivation: 0\r\n"), std::string::npos);
+    EXPECT_NE(log_.find("\tAccessButton: 0\r\n"), std::string::npos);
+    EXPECT_NE(log_.find("\t: False\r\n"), std::string::npos);
+    EXPECT_EQ(TestRegistryKey::GetDword(profileKey, L"MouseMode"), 2u);
+    EXPECT_EQ(TestRegistryKey::GetDword(profileKey, L"OffScreenActivation"), 3u);
+    EXPECT_EQ(TestRegistryKey::GetDword(profileKey, L"AccessButton"), 4u);
 }
 
 }  // namespace

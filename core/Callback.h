@@ -1,0 +1,163 @@
+// Deferred member calls. Every call that crosses a thread, every thread body and every subscriber of
+// a notice is a `Callback`: an object, one of its member operations and the argument values, plus a
+// `CallbackDeliver` policy that knows on which thread the call is to run:
+//
+//   auto* cb = new CallbackOM<Window, int, int>(new CallbackMarshalledDeliver<UIWindowsRoot>(root),
+//                                               window, &Window::SetLevel, &result, 3);
+//   bool ran = cb->Invoke(false);   // runs on the window's GUI thread; result written there
+//   delete cb;
+//
+// A callback belongs to whoever holds the pointer; `Clone` is the only way it crosses to another
+// holder (lists and queues keep clones, never the caller's object).
+#pragma once
+
+#include <memory>
+#include <new>
+#include <tuple>
+#include <type_traits>
+
+class Callback;
+
+class CallbackDeliver {
+public:
+    virtual ~CallbackDeliver() = default;
+    // Runs cb or hands it to the thread it belongs to; cb stays with the caller. True when the call
+    // ran (synchronous) or was queued (asynchronous); false when it was dropped, in which case a
+    // synchronous caller's result variable keeps the value it had.
+    virtual bool Deliver(Callback* cb, bool async) = 0;
+    // Null when memory is exhausted.
+    virtual CallbackDeliver* Clone() const = 0;
+};
+
+// Calls at once on the calling thread; async makes no difference.
+class CallbackDirectDeliver final : public CallbackDeliver {
+public:
+    bool Deliver(Callback* cb, bool async) override;
+    CallbackDeliver* Clone() const override { return new (std::nothrow) CallbackDirectDeliver(); }
+};
+
+// Carries the call to the GUI thread of a target (a root window). The target provides
+//   bool DeliverCallback(Callback* cb, bool async);
+// with this contract: on the target's GUI thread cb->Call() runs at once; elsewhere the target
+// queues cb->Clone() and posts (async) or sends (waits for) its private message, starting its
+// thread first when it has none; a target without a native window drops the clone. The return
+// value is that of `CallbackDeliver::Deliver`.
+template <typename Target>
+class CallbackMarshalledDeliver final : public CallbackDeliver {
+public:
+    explicit CallbackMarshalledDeliver(Target* target) : target_(target) {}
+
+    bool Deliver(Callback* cb, bool async) override { return target_->DeliverCallback(cb, async); }
+    CallbackDeliver* Clone() const override { return new (std::nothrow) CallbackMarshalledDeliver(target_); }
+
+    Target* GetTarget() const { return target_; }
+
+private:
+    Target* target_;  // not owned
+};
+
+class Callback {
+public:
+    virtual ~Callback() = default;
+    Callback& operator=(const Callback&) = delete;
+
+    // Hands the call to its policy; see `CallbackDeliver::Deliver`. False without a policy.
+    bool Invoke(bool async) { return deliver_ && deliver_->Deliver(this, async); }
+
+    // Replaces the first stored argument by the value of the first argument type at firstArg;
+    // does nothing for a call without arguments.
+    virtual void SetArgs(const void* firstArg) = 0;
+    // Runs the member operation on the calling thread and writes its result, when asked for.
+    virtual void Call() = 0;
+    // A heap copy with the same object, operation, result pointer, arguments and a copy of the
+    // policy; null when memory is exhausted.
+    virtual Callback* Clone() const = 0;
+    // Size in bytes of the result type, 0 for void.
+    virtual unsigned ResultSize() const = 0;
+
+protected:
+    explicit Callback(CallbackDeliver* deliver) : deliver_(deliver) {}
+    Callback(const Callback& other) : deliver_(other.deliver_ ? other.deliver_->Clone() : nullptr) {
+        if (other.deliver_ && !deliver_)
+            throw std::bad_alloc();
+    }
+
+private:
+    std::unique_ptr<CallbackDeliver> deliver_;
+};
+
+template <typename T>
+class CallbackO : public Callback {
+public:
+    T* Object() const { return object_; }
+
+protected:
+    CallbackO(CallbackDeliver* deliver, T* object) : Callback(deliver), object_(object) {}
+
+    T* object_;  // not owned
+};
+
+// A member call of T returning R with the arguments Args (none to three in this program). Each
+// argument is stored as a copy (a const reference parameter refers to that copy when called), so a
+// queued call never refers to its creator's storage.
+template <typename T, typename R, typename... Args>
+class CallbackOM final : public CallbackO<T> {
+public:
+    using Method = R (T::*)(Args...);
+
+    // Takes deliver. With a result type, result (may be null) is where Call writes the result.
+    CallbackOM(CallbackDeliver* deliver, T* object, Method method, Args... args)
+        requires std::is_void_v<R>
+        : CallbackO<T>(deliver, object), method_(method), args_(args...) {}
+    CallbackOM(CallbackDeliver* deliver, T* object, Method method, R* result, Args... args)
+        requires(!std::is_void_v<R>)
+        : CallbackO<T>(deliver, object), method_(method), result_(result), args_(args...) {}
+
+    void SetArgs(const void* firstArg) override {
+        if constexpr (sizeof...(Args) > 0) {
+            if (firstArg)
+                std::get<0>(args_) = *static_cast<const std::tuple_element_t<0, Stored>*>(firstArg);
+        }
+    }
+
+    void Call() override {
+        auto invoke = [this](auto&... args) -> R { return (this->object_->*method_)(args...); };
+        if constexpr (std::is_void_v<R>) {
+            std::apply(invoke, args_);
+        } else {
+            R value = std::apply(invoke, args_);
+            if (result_)
+                *result_ = value;
+        }
+    }
+
+    Callback* Clone() const override {
+        try {
+            return new (std::nothrow) CallbackOM(*this);
+        } catch (const std::bad_alloc&) {  // the policy or an argument could not be copied
+            return nullptr;
+        }
+    }
+
+    unsigned ResultSize() const override {
+        if constexpr (std::is_void_v<R>)
+            return 0;
+        else
+            return sizeof(R);
+    }
+
+private:
+    using Result = std::conditional_t<std::is_void_v<R>, void*, R*>;
+    using Stored = std::tuple<std::decay_t<Args>...>;
+
+    CallbackOM(const CallbackOM&) = default;
+
+    Method method_;
+    Result result_ = nullptr;  // not owned; unused for void
+    Stored args_;
+};
+
+inline bool CallbackDirectDeliver::Deliver(Callback* cb, bool) {
+    cb->Call();
+    return true;
+}

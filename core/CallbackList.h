@@ -1,0 +1,64 @@
+// A list of subscribers' callbacks, keyed by the subscriber (its `this`, compared by address).
+// Firing copies the entries under the lock and calls the copies outside it, in the order they
+// were added, so a subscriber may add or remove subscriptions (its own too) from inside a notice.
+//
+// `Remove` is safe against deliveries in flight: once it returns, no delivery to that key is
+// running on another thread and none will start, so a subscriber may be deleted right after
+// removing itself. A subscriber removing itself from inside its own delivery does not wait for
+// that delivery. Do not call `Remove` while holding a lock that the subscriber's delivery takes.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/CriticalSection.h"
+
+class Callback;
+
+class CallbackList {
+public:
+    CallbackList() = default;
+    ~CallbackList();
+    CallbackList(const CallbackList&) = delete;
+    CallbackList& operator=(const CallbackList&) = delete;
+
+    // Stores a clone of cb under key and deletes cb (the caller hands it over). The same key may
+    // be added several times; it then receives every notice once per entry. False when cb is null
+    // or could not be cloned (nothing is stored).
+    bool Add(void* key, Callback* cb);
+    // Erases every entry of key and waits for deliveries to key in flight on other threads.
+    // Returns whether an entry was erased.
+    bool Remove(void* key);
+    // Invokes (async) a clone of every entry.
+    void Fire(bool async);
+    // Like Fire, but first sets the first argument of each clone from firstArg; always async.
+    void FireWithArgs(const void* firstArg);
+
+private:
+    struct Entry {
+        void* key;
+        uint64_t serial;  // tells a later entry of the same key from this one
+        std::unique_ptr<Callback> callback;
+    };
+    struct Delivery {
+        void* key;
+        DWORD threadId;
+    };
+    // A Remove waiting for deliveries to its key; woken at the end of each delivery to that key.
+    struct Waiter {
+        void* key;
+        HANDLE wake;
+    };
+
+    void FireCopies(const void* firstArg, bool async);
+    bool DeliveryRunningElsewhere(void* key) const;  // under lock_
+
+    CriticalSection lock_;
+    std::vector<Entry> entries_;
+    uint64_t nextSerial_ = 1;
+    std::vector<Delivery> deliveries_;  // running deliveries, one record each
+    std::vector<Waiter> waiters_;
+};

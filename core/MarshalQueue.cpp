@@ -1,0 +1,114 @@
+#include "core/MarshalQueue.h"
+
+#include <algorithm>
+
+#include "core/Callback.h"
+#include "core/MessageWait.h"
+#include "core/UniqueHandle.h"
+
+MarshalQueue::Entry::~Entry() {
+    if (completion)
+        Finish(false);
+}
+
+void MarshalQueue::Entry::Finish(bool ran) {
+    // The call is deleted before the sender is released: after SetEvent its stack (the result
+    // variable and the completion) may be gone.
+    call.reset();
+    if (Completion* waiting = std::exchange(completion, nullptr)) {
+        waiting->ran = ran;
+        SetEvent(waiting->done);
+    }
+}
+
+MarshalQueue::~MarshalQueue() {
+    DropAll();
+}
+
+bool MarshalQueue::Deliver(Callback* cb, bool async, DWORD guiThreadId, HWND window) {
+    if (!cb)
+        return false;
+    if (guiThreadId != 0 && guiThreadId == GetCurrentThreadId()) {
+        cb->Call();
+        return true;
+    }
+    if (!window)
+        return false;
+    Callback* clone = cb->Clone();
+    if (!clone)
+        return false;
+    return async ? Post(clone, window) : Send(clone, window);
+}
+
+bool MarshalQueue::Post(Callback* call, HWND window) {
+    if (!call)
+        return false;
+    std::list<Entry> dropped;
+    {
+        ScopedLock lock(lock_);
+        if (std::any_of(queue_.begin(), queue_.end(), [call](const Entry& e) { return e.call.get() == call; }))
+            return true;
+        queue_.emplace_back(call, nullptr);
+        if (window && PostMessageW(window, WM_MARSHALLED_CALL, 0, 0))
+            return true;
+        // Still the last entry: the GUI thread takes entries only under the lock.
+        dropped.splice(dropped.end(), queue_, std::prev(queue_.end()));
+    }
+    return false;
+}
+
+bool MarshalQueue::Send(Callback* call, HWND window) {
+    std::unique_ptr<Callback> owned(call);
+    if (!owned || !window)
+        return false;
+    UniqueEvent done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!done)
+        return false;
+
+    Completion completion{done.Get()};
+    {
+        ScopedLock lock(lock_);
+        queue_.emplace_back(owned.release(), &completion);
+    }
+    SendMessageW(window, WM_MARSHALLED_CALL, 0, 0);
+
+    // SendMessageW also returns when the window is gone, or when a drain that was already running
+    // (a call that handles messages while it waits) answered the message before reaching this call.
+    // A call still queued is taken back and dropped; one that was taken is waited for.
+    std::list<Entry> dropped;
+    {
+        ScopedLock lock(lock_);
+        auto it = std::find_if(queue_.begin(), queue_.end(),
+                               [&completion](const Entry& e) { return e.completion == &completion; });
+        if (it != queue_.end())
+            dropped.splice(dropped.end(), queue_, it);
+    }
+    dropped.clear();
+    WaitHandlingSentMessages(done.Get());
+    return completion.ran;
+}
+
+bool MarshalQueue::RunQueued() {
+    bool handled = false;
+    for (;;) {
+        std::list<Entry> taken;
+        {
+            ScopedLock lock(lock_);
+            if (queue_.empty())
+                break;
+            taken.splice(taken.end(), queue_, queue_.begin());
+        }
+        handled = true;
+        Entry& entry = taken.front();
+        entry.Finish(entry.call->Invoke(false));
+    }
+    return handled;
+}
+
+void MarshalQueue::DropAll() {
+    std::list<Entry> dropped;
+    {
+        ScopedLock lock(lock_);
+        dropped.splice(dropped.end(), queue_);
+    }
+}

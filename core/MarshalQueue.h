@@ -1,0 +1,68 @@
+// The calls that other threads hand to one GUI thread. Callers queue a clone and post (do not wait)
+// or send (wait) the window's private message; the window's handler runs the queued calls in order
+// on its GUI thread. Any target of `CallbackMarshalledDeliver` (a root window, `MarshalTarget`)
+// keeps one queue and forwards its `DeliverCallback`, its private message and its end to it.
+//
+// A call that cannot be run is dropped: it is deleted unexecuted (never twice, never leaked) and a
+// synchronous caller gets false, its result variable keeping the value it had.
+#pragma once
+
+#include <windows.h>
+
+#include <list>
+#include <memory>
+
+#include "core/CriticalSection.h"
+
+class Callback;
+
+// The private message of a window that runs its marshalled calls.
+constexpr UINT WM_MARSHALLED_CALL = WM_USER + 1;
+
+class MarshalQueue {
+public:
+    MarshalQueue() = default;
+    ~MarshalQueue();  // drops what is still queued
+    MarshalQueue(const MarshalQueue&) = delete;
+    MarshalQueue& operator=(const MarshalQueue&) = delete;
+
+    // The target side of the marshalled deliverer: on guiThreadId cb runs at once; elsewhere a clone
+    // is posted (async) or sent to window. cb stays the caller's.
+    bool Deliver(Callback* cb, bool async, DWORD guiThreadId, HWND window);
+
+    // Queue call (owned from here) and post window's message. A callback object that is already
+    // queued is not queued again. False when dropped (no window, the message could not be posted).
+    bool Post(Callback* call, HWND window);
+    // Queue call (owned from here) and send window's message; returns once the call has run or has
+    // been dropped: true when it ran.
+    bool Send(Callback* call, HWND window);
+
+    // On the GUI thread, for `WM_MARSHALLED_CALL`: runs queued calls in order until the queue is
+    // empty; the lock is not held while a call runs, so calls may queue further calls. True when
+    // any call was taken.
+    bool RunQueued();
+
+    // Deletes every queued call unexecuted; for a window that is going away.
+    void DropAll();
+
+private:
+    // A sending thread waits on this until its call has run or been dropped.
+    struct Completion {
+        HANDLE done = nullptr;
+        bool ran = false;
+    };
+    // Deleting an entry that carries a completion releases its waiting sender.
+    struct Entry {
+        Entry(Callback* call, Completion* completion) : call(call), completion(completion) {}
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        ~Entry();
+        void Finish(bool ran);
+
+        std::unique_ptr<Callback> call;
+        Completion* completion;  // on the sender's stack; null for posted calls
+    };
+
+    CriticalSection lock_;  // guards queue_ only, never held while a call runs or is deleted
+    std::list<Entry> queue_;  // entries leave by splicing, so they are deleted outside the lock
+};

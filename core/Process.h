@@ -1,0 +1,14 @@
+// Finding and ending other processes by image name and id (the tracker server).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+// The id of the first running process whose image file name (without folder) equals exeName,
+// compared without regard to case; 0 when none does or the processes cannot be listed. When
+// process is given it receives an open handle on the match (the caller closes it), or null.
+uint32_t FindProcessByName(const wchar_t* exeName, HANDLE* process);
+
+// Ends the process with exit code 0; does nothing when it cannot be opened for that.
+void TerminateProcessById(uint32_t processId);

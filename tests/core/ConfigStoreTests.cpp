@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/ConfigStore.h"
+#include "support/TestRegistry.h"
+
+namespace {
+
+std::wstring TestName() {
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    return std::wstring(name.begin(), name.end());
+}
+
+class ConfigStoreTest : public testing::Test {
+protected:
+    ConfigStoreTest()
+        : registry_(TestName()),
+          location_{registry_.Sub(L"Product"), registry_.Sub(L"Old")} {}
+
+    std::wstring ProductKey() const { return location_.productKey; }
+    std::wstring ProfileKey(const std::wstring& profile) const { return location_.productKey + L"\\" + profile; }
+
+    TestRegistryKey registry_;
+    ConfigStore::RegistryLocation location_;
+};
+
+TEST_F(ConfigStoreTest, FirstRunCreatesTheDefaultProfile) {
+    ConfigStore store(location_);
+    store.Load(true, true);
+
+    EXPECT_EQ(store.GetString(CurrentUserProfile), L"default");
+    ASSERT_EQ(store.GetProfiles().size(), 1u);
+    EXPECT_EQ(store.GetProfiles()[0], L"default");
+    EXPECT_EQ(TestRegistryKey::GetText(ProductKey(), L"CurrentUserProfile"), L"default");
+    EXPECT_EQ(TestRegistryKey::GetText(ProductKey(), L"AvailableUserProfiles"), L"default");
+    EXPECT_EQ(TestRegistryKey::GetDword(ProductKey(), L"Config_1_4_Imported"), 1u);
+    EXPECT_EQ(store.GetInt(MouseMode), 1);
+    EXPECT_EQ(store.GetInt(MouseDwellDuration), 1000);
+    EXPECT_EQ(store.GetInt(CalibrationPointColor), -256);
+}
+
+TEST_F(ConfigStoreTest, OlderEditionKeyIsImportedOnce) {
+    std::wstring old = location_.oldEditionKey;
+    TestRegistryKey::SetText(old, L"CurrentUserProfile", L"alice");
+    TestRegistryKey::SetText(old, L"AvailableUserProfiles", L"alice");
+    TestRegistryKey::SetDword(old + L"\\alice", L"MouseMode", 3);
+    {
+        ConfigStore store(location_);
+        store.Load(true, true);
+        EXPECT_EQ(store.GetString(CurrentUserProfile), L"alice");
+        EXPECT_EQ(store.GetInt(MouseMode), 3);
+        EXPECT_FALSE(TestRegistryKey::KeyExists(old));
+        EXPECT_EQ(TestRegistryKey::GetDword(ProfileKey(L"alice"), L"MouseMode"), 3u);
+    }
+    // An older key that turns up again is not imported a second time.
+    TestRegistryKey::SetText(old, L"CurrentUserProfile", L"bob");
+    ConfigStore again(location_);
+    again.Load(true, true);
+    EXPECT_EQ(again.GetString(CurrentUserProfile), L"alice");
+    EXPECT_TRUE(TestRegistryKey::KeyExists(old));
+}
+
+TEST_F(ConfigStoreTest, ValuesAreReadAcrossRegistryTypes) {
+    TestRegistryKey::SetText(ProductKey(), L"CurrentUserProfile", L"p");
+    TestRegistryKey::SetDword(ProductKey(), L"Config_1_4_Imported", 1);
+    TestRegistryKey::SetText(ProfileKey(L"p"), L"MouseDwellSize", L"25");
+    TestRegistryKey::SetDword(ProfileKey(L"p"), L"ProfileImage", 7);
+    TestRegistryKey::SetText(ProfileKey(L"p"), L"CalibrationSound", L"0");
+    TestRegistryKey::SetDword(ProfileKey(L"p"), L"WindowSetupPLAY", static_cast<uint32_t>(-5));
+
+    ConfigStore store(location_);
+    store.Load(true, true);
+    EXPECT_EQ(store.GetInt(MouseDwellSize), 25);
+    EXPECT_EQ(store.GetString(ProfileImage), L"7");
+    EXPECT_FALSE(store.GetBool(CalibrationSound));
+    EXPECT_EQ(store.GetString(WindowSetupPLAY), L"-5");
+}
+
+TEST_F(ConfigStoreTest, SaveWritesOnlyValuesThatDifferFromTheirDefault) {
+    ConfigStore store(location_);
+    store.Load(true, true);
+    store.SetInt(MouseMode, 2);
+    store.SetInt(MouseDwellDuration, 1500);
+    store.SetBool(CalibrationSound, 0);
+    store.SetString(WindowSetupPLAY, L"1;2;3;4");
+    store.SetInt(GeometryScreenWidth, 520);
+    store.Save(true, true);
+    EXPECT_EQ(TestRegistryKey::GetDword(ProfileKey(L"default"), L"MouseMode"), 2u);
+    EXPECT_EQ(TestRegistryKey::GetDword(ProfileKey(L"default"), L"CalibrationSound"), 0u);
+    EXPECT_EQ(TestRegistryKey::GetText(ProfileKey(L"default"), L"WindowSetupPLAY"), L"1;2;3;4");
+    EXPECT_EQ(TestRegistryKey::GetDword(ProductKey(), L"GeometryScreenWidth"), 520u);
+
+    // Back to the defaults: the values disappear from the registry.
+    store.SetInt(MouseMode, 1);
+    store.SetInt(MouseDwellDuration, 1000);
+    store.SetBool(CalibrationSound, 1);
+    store.SetString(WindowSetupPLAY, L"");
+    store.Save(false, true);
+    for (const wchar_t* name : {L"MouseMode", L"MouseDwellDuration", L"CalibrationSound", L"WindowSetupPLAY"})
+        EXPECT_FALSE(TestRegistryKey::ValueExists(ProfileKey(L"default"), name)) << name;
+    EXPECT_TRUE(TestRegistryKey::ValueExists(ProductKey(), L"GeometryScreenWidth"));
+}
+
+TEST_F(ConfigStoreTest, LongProfileListSurvivesSaveAndReload) {
+    std::vector<StringW> names;
+    std::wstring joined;
+    for (int i = 0; names.size() < 25; ++i) {
+        names.push_back(StringW(L"Profile number %02d", i));  // 17 characters each: 449 in all
+    }
+    {
+        ConfigStore store(location_);
+        store.Load(true, true);
+        store.SetProfiles(names);
+        store.Save(true, false);
+    }
+    ConfigStore reloaded(location_);
+    reloaded.Load(true, true);
+    EXPECT_EQ(reloaded.GetProfiles(), names);
+    reloaded.Save(true, false);  // a global save must not write an empty list over it
+    ConfigStore third(location_);
+    third.Load(true, true);
+    EXPECT_EQ(third.GetProfiles(), names);
+}
+
+TEST_F(ConfigStoreTest, ProfileNamesRoundTripThroughTheEscapedList) {
+    struct Case {
+        const wchar_t* stored;
+        std::vector<std::wstring> names;
+    };
+    const Case cases[] = {
+        {L"a;b", {L"a", L"b"}},
+        {L"semi\\;colon;x", {L"semi;colon", L"x"}},
+        {L";;a;;b;", {L"a", L"b"}},
+        {L"", {}},
+    };
+    ConfigStore store(location_);
+    for (const Case& c : cases) {
+        store.SetString(AvailableUserProfiles, c.stored);
+        std::vector<StringW> profiles = store.GetProfiles();
+        ASSERT_EQ(profiles.size(), c.names.size()) << c.stored;
+        for (size_t i = 0; i < profiles.size(); ++i)
+            EXPECT_EQ(std::wstring(profiles[i].CStr()), c.names[i]) << c.stored;
+    }
+    store.SetProfiles({StringW(L"one;two"), StringW(L"three")});
+    EXPECT_EQ(store.GetString(AvailableUserProfiles), L"one\\;two;three");
+}
+
+TEST_F(ConfigStoreTest, PathLikeOrEmptyProfileNamesNeverBecomeKeys) {
+    struct Case {
+        const wchar_t* name;
+        bool valid;
+    };
+    const Case cases[] = {{L"default", true}, {L"My profile; 2", true}, {L"", false},
+                          {L"a\\b", false},   {L"\\", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ConfigStore::IsValidProfileName(StringW(c.name)), c.valid) << c.name;
+    EXPECT_FALSE(ConfigStore::IsValidProfileName(StringW(std::wstring(256, L'x').c_str())));
+
+    ConfigStore store(location_);
+    store.Load(true, true);
+    store.Save(true, true);
+    store.DeleteProfileKey(StringW(L""));
+    EXPECT_TRUE(TestRegistryKey::KeyExists(ProductKey()));
+
+    // A current profile that is not a valid name reads and writes no profile key.
+    store.SetString(CurrentUserProfile, L"..\\Old");
+    store.SetInt(MouseMode, 3);
+    store.Save(false, true);
+    EXPECT_FALSE(TestRegistryKey::KeyExists(location_.oldEditionKey));
+}
+
+TEST_F(ConfigStoreTest, HeldValuesAreSavedWhileTheMemoryHoldsOthers) {
+    ConfigStore store(location_);
+    store.Load(true, true);
+    store.SetInt(MouseMode, 2);
+    store.SetInt(AccessButton, 3);
+
+    // Suspended: switched off in memory, the user's values held for saving.
+    store.HoldPersistedValue(MouseMode, 2);
+    store.HoldPersistedValue(AccessButton, 3);
+    store.SetInt(MouseMode, 0);
+    store.SetInt(AccessButton, 0);
+    store.Save(true, true);
+    EXPECT_EQ(TestRegistryKey::GetDword(ProfileKey(L"default"), L"MouseMode"), 2u);
+    EXPECT_EQ(TestRegistryKey::GetDword(ProfileKey(L"default"), L"AccessButton"), 3u);
+    EXPECT_EQ(store.GetInt(MouseMode), 0);
+
+    store.ReleasePersistedValues();
+    store.Save(false, true);
+    EXPECT_EQ(TestRegistryKey::GetDword(ProfileKey(L"default"), L"MouseMode"), 0u);
+}
+
+TEST_F(ConfigStoreTest, LoadOfMissingKeyChangesNothing) {
+    ConfigStore store(location_);
+    store.SetInt(MouseMode, 4);
+    store.Load(true, false);
+    store.Load(false, true);
+    EXPECT_EQ(store.GetInt(MouseMode), 4);
+}
+
+TEST_F(ConfigStoreTest, ConfigurationTextListsEveryRowInTableOrder) {
+    ConfigStore store(location_);
+    store.SetString(CurrentUserProfile, L"100% \"me\"\tx\u00e9");
+    store.SetInt(GeometryInclAngle, -12);
+    store.SetBool(HintManualAcceptKey, 0);
+    std::wstring text = store.ConfigurationText();
+
+    EXPECT_EQ(text.rfind(L"Current Config:\n\tCurrentUserProfile: 100% \"me\"x9xxe9\n\tAvailableUserProfiles: \n", 0),
+              0u);
+    const wchar_t* expectedLines[] = {
+        L"\n\tHintManualAcceptKey: False\n", L"\n\tGeometryInclAngle: -12\n",
+        L"\n\t: False\n",  // the run-time-only row has no name
+        L"\n\tCalibrationPointColor: -256\n", L"\n\tMouseIdleDelay: 1500\n",
+        L"\n\tAttemptedDisableIdleStates: False\n"};
+    for (const wchar_t* line : expectedLines)
+        EXPECT_NE(text.find(line), std::wstring::npos) << line;
+    EXPECT_LT(text.find(L"\tMouseMode:"), text.find(L"\tWindowSetupACCESS:"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 1 + 68);
+}
+
+TEST_F(ConfigStoreTest, SetBoolKeepsTheUpperBytesOfSmallNumbers) {
+    ConfigStore store(location_);
+    store.SetInt(OffScreenActivation, 0x103);
+    EXPECT_TRUE(store.GetBool(OffScreenActivation));
+    store.SetBool(OffScreenActivation, 0);
+    EXPECT_EQ(store.GetInt(OffScreenActivation), 0x100);
+    store.ToggleBool(OffScreenActivation);
+    EXPECT_EQ(store.GetInt(OffScreenActivation), 0x101);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// A registry key of its own under HKEY_CURRENT_USER for one test, removed before and after.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class TestRegistryKey {
+public:
+    explicit TestRegistryKey(const std::wstring& name);
+    ~TestRegistryKey();
+    TestRegistryKey(const TestRegistryKey&) = delete;
+    TestRegistryKey& operator=(const TestRegistryKey&) = delete;
+
+    const std::wstring& Path() const { return path_; }
+    std::wstring Sub(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+
+    static void SetDword(const std::wstring& key, const wchar_t* name, uint32_t value);
+    static void SetText(const std::wstring& key, const wchar_t* name, const std::wstring& value);
+    static std::optional<uint32_t> GetDword(const std::wstring& key, const wchar_t* name);
+    static std::optional<std::wstring> GetText(const std::wstring& key, const wchar_t* name);
+    static bool KeyExists(const std::wstring& key);
+    static bool ValueExists(const std::wstring& key, const wchar_t* name);
+
+private:
+    std::wstring path_;
+};

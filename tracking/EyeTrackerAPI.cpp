@@ -1,0 +1,66 @@
+#include "tracking/EyeTrackerAPI.h"
+
+#include <vector>
+
+#include "core/MonitorSources.h"
+
+EyeTrackerAPI::EyeTrackerAPI() : trackedScreen(true) {}
+
+bool EyeTrackerAPI::saveCalibration(const StringW& name) {
+    if (name.length != 0)
+        calibrationName = name;
+    return false;
+}
+
+bool EyeTrackerAPI::loadCalibration(const StringW& name) {
+    return EyeTrackerAPI::saveCalibration(name);
+}
+
+void EyeTrackerAPI::refreshScreen() {
+    // The physical size is measured again with the rectangle; a monitor that no longer passes the
+    // filter leaves the rectangle as it was.
+    trackedScreen.widthMm = 1;
+    trackedScreen.heightMm = 1;
+    const ScreenSources& sources = SystemScreenSources();
+    std::vector<MonitorEntry> monitors = sources.monitors.Monitors();
+    // The last monitor of the enumeration that passes the filter, as when the screen was measured.
+    for (auto monitor = monitors.rbegin(); monitor != monitors.rend(); ++monitor) {
+        bool primary = (monitor->info.dwFlags & MONITORINFOF_PRIMARY) != 0;
+        if ((trackedScreen.filter & ScreenInfo::kFilterPrimaryOnly) && !primary)
+            continue;
+        if ((trackedScreen.filter & ScreenInfo::kFilterSecondaryOnly) && primary)
+            continue;
+        trackedScreen.Fill(*monitor, sources);
+        return;
+    }
+}
+
+bool EyeTrackerAPI::setTrackingMode(int32_t mode) {
+    trackingMode = mode;
+    return false;
+}
+
+bool EyeTrackerAPI::setGeometry(const int32_t* height, const int32_t* depth, const int32_t* angle) {
+    if (height)
+        geometryHeight = *height;
+    if (depth)
+        geometryDepth = *depth;
+    if (angle)
+        geometryAngle = *angle;
+    return true;
+}
+
+bool EyeTrackerAPI::getGeometry(int32_t* height, int32_t* depth, int32_t* angle) {
+    if (height)
+        *height = geometryHeight;
+    if (depth)
+        *depth = geometryDepth;
+    if (angle)
+        *angle = geometryAngle;
+    return true;
+}
+
+bool EyeTrackerAPI::setLowPowerPickUp(bool on) {
+    lowPowerPickUp = on;
+    return false;
+}
