@@ -8,6 +8,7 @@
 
 #include "core/CrashDumps.h"
 #include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -28,42 +29,14 @@ std::wstring Now() {
     return TimeStamp(now);
 }
 
-void DeleteFolder(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            std::wstring path = folder + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteFolder(path);
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 // A temporary folder of its own for one crashing child, which sees it as its TMP and TEMP.
 class CrashFixture {
 public:
-    CrashFixture() {
-        static int counter = 0;
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder_ = std::wstring(temp) + L"crash-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                  std::to_wstring(++counter);
-        DeleteFolder(folder_);
-        CreateDirectoryW(folder_.c_str(), nullptr);
-    }
-    ~CrashFixture() { DeleteFolder(folder_); }
+    CrashFixture() : temp_(L"crash-test") {}
 
     bool Start(ChildProcess& child, const std::wstring& arguments) {
         before_ = Now();
-        return child.Start(L"crasher.exe", arguments, L"TMP=" + folder_ + L"\nTEMP=" + folder_);
+        return child.Start(L"crasher.exe", arguments, temp_.TempEnvironment());
     }
 
     int Finish(ChildProcess& child) {
@@ -77,7 +50,7 @@ public:
         return Start(child, arguments) ? Finish(child) : -2;
     }
 
-    std::wstring DumpFolder() const { return folder_ + L"\\" + kCrashDumpFolder; }
+    std::wstring DumpFolder() const { return temp_.Path().wstring() + L"\\" + kCrashDumpFolder; }
 
     std::vector<std::wstring> Dumps() const {
         std::vector<std::wstring> names;
@@ -123,7 +96,7 @@ public:
     }
 
 private:
-    std::wstring folder_;
+    TempFolder temp_;
     std::wstring before_;
     std::wstring after_;
 };

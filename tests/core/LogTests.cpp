@@ -11,37 +11,15 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A temporary folder of its own, standing in for the user's temporary folder.
-class TempFolder {
-public:
-    explicit TempFolder(const std::wstring& name) {
-        static int counter = 0;
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        path_ = fs::path(base) / (name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                  std::to_wstring(++counter));
-        std::error_code error;
-        fs::remove_all(path_, error);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const fs::path& Path() const { return path_; }
-    fs::path LogFolder() const { return path_ / L"Quarvel-Vantro-Logs"; }
-
-private:
-    fs::path path_;
-};
+fs::path LogFolder(const TempFolder& temp) {
+    return temp.Path() / L"Quarvel-Vantro-Logs";
+}
 
 struct LogRun {
     int exitCode = -1;
@@ -54,19 +32,13 @@ LogRun RunLogWriter(const TempFolder& folder, const std::vector<std::pair<int, s
     std::wstring arguments;
     for (const auto& [level, text] : entries)
         arguments += std::to_wstring(level) + L" \"" + text + L"\" ";
-    std::wstring temp = folder.Path().wstring();
     ChildProcess child;
     LogRun run;
-    if (!child.Start(L"log_writer.exe", arguments, L"TMP=" + temp + L"\nTEMP=" + temp))
+    if (!child.Start(L"log_writer.exe", arguments, folder.TempEnvironment()))
         return run;
     run.threadId = child.MainThreadId();
     run.exitCode = child.Wait(30000);
     return run;
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
@@ -78,7 +50,7 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 std::map<std::wstring, std::string> FolderContents(const fs::path& folder) {
     std::map<std::wstring, std::string> contents;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        contents[entry.path().filename().wstring()] = entry.is_directory() ? "<dir>" : ReadBytes(entry.path());
+        contents[entry.path().filename().wstring()] = entry.is_directory() ? "<dir>" : ReadFileBytes(entry.path());
     return contents;
 }
 
@@ -117,7 +89,7 @@ TEST(LogFiles, FreshTemporaryFolderGetsOnlyTheFirstFile) {
     LogRun run = RunLogWriter(temp, {{4, L"hello"}});
     ASSERT_EQ(run.exitCode, 0);
 
-    auto files = FolderContents(temp.LogFolder());
+    auto files = FolderContents(LogFolder(temp));
     ASSERT_EQ(files.size(), 1u);
     ASSERT_EQ(files.begin()->first, L"vantro__log-01.txt");
     std::vector<std::string> lines = SplitLines(files.begin()->second);
@@ -127,15 +99,15 @@ TEST(LogFiles, FreshTemporaryFolderGetsOnlyTheFirstFile) {
 
 TEST(LogFiles, RotationKeepsElevenEarlierRunsAndLeavesOtherNamesAlone) {
     TempFolder temp(L"tessivo-log");
-    fs::create_directories(temp.LogFolder());
+    fs::create_directories(LogFolder(temp));
     auto logName = [](int run) {
         wchar_t name[32];
         swprintf(name, std::size(name), L"vantro__log-%02d.txt", run);
         return std::wstring(name);
     };
     for (int run = 1; run <= 12; ++run)
-        WriteBytes(temp.LogFolder() / logName(run), "run " + std::to_string(run) + "\r\n");
-    WriteBytes(temp.LogFolder() / L"vantro__log-15.txt", "run 15\r\n");
+        WriteBytes(LogFolder(temp) / logName(run), "run " + std::to_string(run) + "\r\n");
+    WriteBytes(LogFolder(temp) / L"vantro__log-15.txt", "run 15\r\n");
     // Names that do not follow the pattern, several of them with digits where a run number
     // would be: rotation must neither move nor delete them.
     const std::map<std::wstring, std::string> strangers = {
@@ -145,13 +117,13 @@ TEST(LogFiles, RotationKeepsElevenEarlierRunsAndLeavesOtherNamesAlone) {
         {L"vantro__log-07", "no suffix"},
     };
     for (const auto& [name, bytes] : strangers)
-        WriteBytes(temp.LogFolder() / name, bytes);
-    fs::create_directory(temp.LogFolder() / L"vantro__log-20.txt");  // a folder is not a log file
+        WriteBytes(LogFolder(temp) / name, bytes);
+    fs::create_directory(LogFolder(temp) / L"vantro__log-20.txt");  // a folder is not a log file
 
     LogRun run = RunLogWriter(temp, {{4, L"new run"}});
     ASSERT_EQ(run.exitCode, 0);
 
-    auto files = FolderContents(temp.LogFolder());
+    auto files = FolderContents(LogFolder(temp));
     std::vector<std::string> lines = SplitLines(files[L"vantro__log-01.txt"]);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(TextAfterStamp(lines[0], "Info", run.threadId), "new run");
@@ -178,7 +150,7 @@ TEST(LogLines, EveryEntryCarriesDateTimeLevelAndThread) {
     GetLocalTime(&after);
     ASSERT_EQ(run.exitCode, 0);
 
-    std::vector<std::string> lines = SplitLines(ReadBytes(temp.LogFolder() / L"vantro__log-01.txt"));
+    std::vector<std::string> lines = SplitLines(ReadFileBytes(LogFolder(temp) / L"vantro__log-01.txt"));
     ASSERT_EQ(lines.size(), 7u);
     for (int level = 0; level <= 6; ++level) {
         EXPECT_EQ(TextAfterStamp(lines[level], levelNames[level], run.threadId), "level " + std::to_string(level));
@@ -208,7 +180,7 @@ TEST(LogLines, TextIsWrittenOneBytePerCharacterAndNothingStopsLaterLines) {
                                     });
     ASSERT_EQ(run.exitCode, 0);
 
-    std::vector<std::string> lines = SplitLines(ReadBytes(temp.LogFolder() / L"vantro__log-01.txt"));
+    std::vector<std::string> lines = SplitLines(ReadFileBytes(LogFolder(temp) / L"vantro__log-01.txt"));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(TextAfterStamp(lines[0], "Info", run.threadId), "caf\xe9 \xff");
     EXPECT_EQ(TextAfterStamp(lines[1], "Warning", run.threadId), "euro x20ac omega x3a9");
@@ -222,7 +194,7 @@ TEST(LogFiles, TemporaryFolderNameOutsideTheAnsiCodePage) {
     LogRun run = RunLogWriter(temp, {{4, L"kept"}});
     ASSERT_EQ(run.exitCode, 0);
 
-    std::vector<std::string> lines = SplitLines(ReadBytes(temp.LogFolder() / L"vantro__log-01.txt"));
+    std::vector<std::string> lines = SplitLines(ReadFileBytes(LogFolder(temp) / L"vantro__log-01.txt"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(TextAfterStamp(lines[0], "Info", run.threadId), "kept");
 }
