@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
+#include "core/Callback.h"
 #include "core/ConfigStore.h"
 #include "support/TestRegistry.h"
 
@@ -24,6 +26,7 @@ protected:
 
     TestRegistryKey registry_;
     ConfigStore::RegistryLocation location_;
+    ConfigStore store_{location_};
 };
 
 TEST_F(ConfigStoreTest, FirstRunCreatesTheDefaultProfile) {
@@ -228,6 +231,65 @@ TEST_F(ConfigStoreTest, SetBoolKeepsTheUpperBytesOfSmallNumbers) {
     EXPECT_EQ(store.GetInt(OffScreenActivation), 0x100);
     store.ToggleBool(OffScreenActivation);
     EXPECT_EQ(store.GetInt(OffScreenActivation), 0x101);
+}
+
+}  // namespace
+
+namespace {
+
+// Records every notice it hears, on the thread that fires it.
+class NoticeRecorder {
+public:
+    void OnSettingChanged(EID id) { ids.push_back(id); }
+    std::vector<int32_t> ids;
+};
+
+void Subscribe(ConfigStore& store, NoticeRecorder& recorder) {
+    store.changeListeners.Add(&recorder, new CallbackOM<NoticeRecorder, void, EID>(
+                                             new CallbackDirectDeliver(), &recorder,
+                                             &NoticeRecorder::OnSettingChanged, EndOfTable));
+}
+
+TEST_F(ConfigStoreTest, NoticesNameEveryChangeAndOnlyChanges) {
+    ConfigStore store(location_);
+    NoticeRecorder recorder;
+    Subscribe(store, recorder);
+
+    store.SetInt(MouseMode, 1);  // unchanged
+    store.SetInt(MouseMode, 2);
+    store.SetBool(CalibrationSound, 1);  // unchanged
+    store.ToggleBool(CalibrationSound);
+    store.ToggleBool(CalibrationSound);
+    store.SetString(WindowSetupPLAY, L"");  // never set before: a change
+    store.SetString(WindowSetupPLAY, L"");
+    EXPECT_EQ(recorder.ids, (std::vector<int32_t>{MouseMode, CalibrationSound, CalibrationSound, WindowSetupPLAY}));
+
+    store.Load(true, true);
+    store.Save(true, true);
+    recorder.ids.clear();
+    store.Load(false, true);
+    EXPECT_EQ(recorder.ids, std::vector<int32_t>{AllReloaded});
+    store.changeListeners.Remove(&recorder);
+}
+
+// A listener may wait for a thread that reads the store: the notices come after the store has
+// left its lock, so the reader is not blocked by the change that is being announced.
+TEST_F(ConfigStoreTest, ListenerMayWaitForAnotherThreadReadingTheStore) {
+    struct WaitingListener {
+        ConfigStore* store;
+        int32_t seen = -1;
+        void OnSettingChanged(EID) {
+            std::thread reader([this] { seen = store->GetInt(MouseDwellDuration); });
+            reader.join();
+        }
+    } listener{&store_};
+    store_.changeListeners.Add(&listener, new CallbackOM<WaitingListener, void, EID>(
+                                              new CallbackDirectDeliver(), &listener,
+                                              &WaitingListener::OnSettingChanged, EndOfTable));
+    std::thread writer([this] { store_.SetInt(MouseDwellDuration, 1200); });
+    writer.join();
+    EXPECT_EQ(listener.seen, 1200);
+    store_.changeListeners.Remove(&listener);
 }
 
 }  // namespace
