@@ -8,19 +8,11 @@
 #include "core/Singleton.h"
 #include "core/UniqueHandle.h"
 #include "core/WorkerThread.h"
+#include "support/Events.h"
 
 namespace {
 
-constexpr DWORD kWait = 10000;  // for what must happen; generous on a shared machine
-constexpr DWORD kQuiet = 200;   // for showing that something does not happen
-
-UniqueEvent NewEvent() {
-    return UniqueEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-}
-
-bool Signalled(const UniqueEvent& event, DWORD milliseconds) {
-    return WaitForSingleObject(event.Get(), milliseconds) == WAIT_OBJECT_0;
-}
+using namespace test_events;
 
 // Thread bodies that report what they saw of their own record.
 struct Body {
