@@ -19,8 +19,8 @@ UniqueRegKey OpenKey(const std::wstring& path, REGSAM access) {
 
 UniqueRegKey OpenOrCreateKey(const std::wstring& path, REGSAM access) {
     UniqueRegKey key = OpenKey(path, access);
-    if (!key && RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, access, nullptr, key.Put(),
-                                nullptr) != ERROR_SUCCESS)
+    if (!key && RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, access, nullptr, key.Put(), nullptr) !=
+                    ERROR_SUCCESS)
         key.Release();
     return key;
 }
@@ -286,30 +286,18 @@ void ConfigStore::ResetProfileRows() {
 void ConfigStore::SetFromDword(Row& row, uint32_t value) {
     switch (row.entry->Type()) {
     case ConfigEntry::Int:
-    case ConfigEntry::UInt:
-        row.number = static_cast<int32_t>(value);
-        break;
-    case ConfigEntry::Bool:
-        row.number = value != 0;
-        break;
-    case ConfigEntry::String:
-        row.text = StringW(L"%d", static_cast<int32_t>(value));
-        break;
+    case ConfigEntry::UInt: row.number = static_cast<int32_t>(value); break;
+    case ConfigEntry::Bool: row.number = value != 0; break;
+    case ConfigEntry::String: row.text = StringW(L"%d", static_cast<int32_t>(value)); break;
     }
 }
 
 void ConfigStore::SetFromText(Row& row, const wchar_t* text) {
     switch (row.entry->Type()) {
     case ConfigEntry::Int:
-    case ConfigEntry::UInt:
-        row.number = _wtoi(text);
-        break;
-    case ConfigEntry::Bool:
-        row.number = _wtoi(text) != 0;
-        break;
-    case ConfigEntry::String:
-        row.text = StringW(text);
-        break;
+    case ConfigEntry::UInt: row.number = _wtoi(text); break;
+    case ConfigEntry::Bool: row.number = _wtoi(text) != 0; break;
+    case ConfigEntry::String: row.text = StringW(text); break;
     }
 }
 
@@ -406,24 +394,20 @@ std::wstring ConfigStore::ConfigurationText() {
     std::wstring text = L"Current Config:\n";
     Transaction transaction(*this);
     for (const Row& row : rows_) {
-            text += L"\t";
-            if (row.entry->name)
-                text += row.entry->name;
-            text += L": ";
-            switch (row.entry->Type()) {
-            case ConfigEntry::Int:
-            case ConfigEntry::UInt:
-                text += std::to_wstring(row.number);
-                break;
-            case ConfigEntry::Bool:
-                text += static_cast<uint8_t>(row.number) ? L"True" : L"False";
-                break;
-            case ConfigEntry::String:
-                if (row.text)
-                    text += row.text->EscapeNonPrintable().CStr();
-                break;
-            }
-            text += L"\n";
+        text += L"\t";
+        if (row.entry->name)
+            text += row.entry->name;
+        text += L": ";
+        switch (row.entry->Type()) {
+        case ConfigEntry::Int:
+        case ConfigEntry::UInt: text += std::to_wstring(row.number); break;
+        case ConfigEntry::Bool: text += static_cast<uint8_t>(row.number) ? L"True" : L"False"; break;
+        case ConfigEntry::String:
+            if (row.text)
+                text += row.text->EscapeNonPrintable().CStr();
+            break;
+        }
+        text += L"\n";
     }
     return text;
 }

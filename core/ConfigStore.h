@@ -72,8 +72,8 @@ public:
 private:
     struct Row {
         const ConfigEntry* entry;
-        int32_t number;                // Int, UInt, Bool (low byte)
-        std::optional<StringW> text;   // String; empty optional until the first set
+        int32_t number;               // Int, UInt, Bool (low byte)
+        std::optional<StringW> text;  // String; empty optional until the first set
     };
 
     // Holds dataLock for one public operation; the outermost one announces the changes

@@ -23,8 +23,15 @@ UniqueModule ResourceStrings::LoadLanguageLibrary(const wchar_t* fileName) const
 
 const wchar_t* ResourceStrings::LibraryName(int language) {
     static const wchar_t* const kLibraries[] = {
-        nullptr,           L"Resources_EN.dll", L"Resources_DE.dll", L"Resources_CHS.dll", L"Resources_HE.dll",
-        L"Resources_NO.dll", L"Resources_FR.dll", L"Resources_SW.dll", L"Resources_US.dll",
+        nullptr,
+        L"Resources_EN.dll",
+        L"Resources_DE.dll",
+        L"Resources_CHS.dll",
+        L"Resources_HE.dll",
+        L"Resources_NO.dll",
+        L"Resources_FR.dll",
+        L"Resources_SW.dll",
+        L"Resources_US.dll",
     };
     if (language < 1 || language > 8)
         return nullptr;
@@ -74,13 +81,13 @@ int ResourceStrings::DetectLanguage() {
 
 int ResourceStrings::DetectLanguageFor(LANGID uiLanguage) {
     switch (uiLanguage & 0x1FF) {
-    case 0x04: return 3;  // Chinese
-    case 0x07: return 2;  // German
+    case 0x04: return 3;                             // Chinese
+    case 0x07: return 2;                             // German
     case 0x09: return uiLanguage == 0x0409 ? 8 : 1;  // US English, else British English
-    case 0x0C: return 6;  // French
-    case 0x0D: return 4;  // Hebrew
-    case 0x14: return 5;  // Norwegian
-    case 0x1D: return 7;  // Swedish
+    case 0x0C: return 6;                             // French
+    case 0x0D: return 4;                             // Hebrew
+    case 0x14: return 5;                             // Norwegian
+    case 0x1D: return 7;                             // Swedish
     default: return 1;
     }
 }
