@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -12,6 +13,7 @@
 
 namespace {
 
+// The cached blocks are freed when the process ends normally.
 [[maybe_unused]] const int kFlushRegistered = (atexit(&StringA::FlushBlockCache), 0);
 
 size_t TextLength(const char* text) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <iterator>
 #include <utility>
@@ -13,6 +14,7 @@
 
 namespace {
 
+// The cached blocks are freed when the process ends normally.
 [[maybe_unused]] const int kFlushRegistered = (atexit(&StringW::FlushBlockCache), 0);
 
 size_t TextLength(const wchar_t* text) {

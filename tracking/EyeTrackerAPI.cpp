@@ -7,9 +7,26 @@
 EyeTrackerAPI::EyeTrackerAPI() : trackedScreen(true) {}
 
 bool EyeTrackerAPI::saveCalibration(const StringW& name) {
-    if (name.length != 0)
+    if (name.length != 0) {
+        ScopedLock lock(fieldLock);
         calibrationName = name;
+    }
     return false;
+}
+
+StringW EyeTrackerAPI::getCalibrationName() {
+    ScopedLock lock(fieldLock);
+    return calibrationName;
+}
+
+void EyeTrackerAPI::setScreen(const ScreenInfo& screen) {
+    ScopedLock lock(fieldLock);
+    trackedScreen = screen;
+}
+
+ScreenInfo EyeTrackerAPI::getScreen() const {
+    ScopedLock lock(fieldLock);
+    return trackedScreen;
 }
 
 bool EyeTrackerAPI::loadCalibration(const StringW& name) {
@@ -17,22 +34,26 @@ bool EyeTrackerAPI::loadCalibration(const StringW& name) {
 }
 
 void EyeTrackerAPI::refreshScreen() {
+    // Measured on a copy: measuring may ask WMI, which takes far longer than readers should wait.
+    ScreenInfo screen = getScreen();
     // The physical size is measured again with the rectangle; a monitor that no longer passes the
     // filter leaves the rectangle as it was.
-    trackedScreen.widthMm = 1;
-    trackedScreen.heightMm = 1;
+    screen.widthMm = 1;
+    screen.heightMm = 1;
     const ScreenSources& sources = SystemScreenSources();
     std::vector<MonitorEntry> monitors = sources.monitors.Monitors();
     // The last monitor of the enumeration that passes the filter, as when the screen was measured.
     for (auto monitor = monitors.rbegin(); monitor != monitors.rend(); ++monitor) {
         bool primary = (monitor->info.dwFlags & MONITORINFOF_PRIMARY) != 0;
-        if ((trackedScreen.filter & ScreenInfo::kFilterPrimaryOnly) && !primary)
+        if ((screen.filter & ScreenInfo::kFilterPrimaryOnly) && !primary)
             continue;
-        if ((trackedScreen.filter & ScreenInfo::kFilterSecondaryOnly) && primary)
+        if ((screen.filter & ScreenInfo::kFilterSecondaryOnly) && primary)
             continue;
-        trackedScreen.Fill(*monitor, sources);
-        return;
+        screen.Fill(*monitor, sources);
+        break;
     }
+    ScopedLock lock(fieldLock);
+    trackedScreen = screen;
 }
 
 bool EyeTrackerAPI::setTrackingMode(int32_t mode) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/CriticalSection.h"
 #include "core/ScreenInfo.h"
 #include "core/StringW.h"
 
@@ -42,6 +43,12 @@ public:
 
     static constexpr int32_t kGeometryNotSet = 9999;
 
+    // calibrate (method): 0 is the provisional zero-point calibration the program applies by itself
+    // (reported as CalibratedProvisionally, never saved over a stored one); -1 is the same
+    // zero-point calibration asked for by the user, which counts as a real calibration.
+    static constexpr int32_t kProvisionalCalibration = 0;
+    static constexpr int32_t kUserZeroPointCalibration = -1;
+
     // Tracks the primary monitor until told otherwise.
     EyeTrackerAPI();
     EyeTrackerAPI(const EyeTrackerAPI&) = delete;
@@ -64,10 +71,11 @@ public:
     // The base only remembers a non-empty name; nothing is stored in a tracker, hence false.
     virtual bool saveCalibration(const StringW& name);
     virtual bool loadCalibration(const StringW& name);
-    virtual const StringW& getCalibrationName() { return calibrationName; }
+    // A copy: the name changes on other threads.
+    virtual StringW getCalibrationName();
     // Measures the tracked monitor again (its filter picks it among the monitors).
     virtual void refreshScreen();
-    virtual void setScreen(const ScreenInfo& screen) { trackedScreen = screen; }
+    virtual void setScreen(const ScreenInfo& screen);
     virtual bool getTimestamp(int64_t* out) { return false; }
     virtual bool setTrackingMode(int32_t mode);
     virtual int32_t getTrackingMode() { return trackingMode; }
@@ -82,9 +90,13 @@ public:
     // -1: no limit known.
     virtual int32_t getMaxScreenDiagonal() { return -1; }
 
-    ScreenInfo getScreen() const { return trackedScreen; }
+    ScreenInfo getScreen() const;
 
 protected:
+    // Guards trackedScreen and calibrationName: one thread changes them while others (the worker,
+    // the connection thread, GUI threads) read them. Held only to copy them, never across a call
+    // into the tracker library.
+    mutable CriticalSection fieldLock;
     // Gaze coordinates are pixels relative to this monitor's top left corner.
     ScreenInfo trackedScreen;
     StringW calibrationName;  // empty when there is none

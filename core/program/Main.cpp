@@ -13,6 +13,7 @@
 #include "core/ScreenInfo.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
+#include "tracking/EyeTrackerQvl.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     EyeTracker* tracker = EyeTracker::Instance();
     tracker->StartWorker();
     ApplyIdleStatePolicy(store, *tracker);
-    // The tracker adapter is created and handed to the tracker manager here once it exists.
+    // Loads the tracker library, checks its version and starts the connection thread.
+    tracker->SetApi(new EyeTrackerQvlNG());
     tracker->suspended = !startedByUser;
     ConfigureTrackedScreen(store, tracker->Api());
     // The screen-diagonal check of the screen-size question joins here.

@@ -1,12 +1,43 @@
-// Calibration: set-up, points, status and quality, and calibrations kept by name.
-#include "standins/quarvel/TrackerState.h"
+// Calibration: set-up, points, status and quality, and calibrations kept by name. Every call
+// needs a connection to the server; the points a calibration shows are announced afterwards
+// through the calibration callback, on the library's thread.
+#include <string>
 
-#include <cstring>
+#include "standins/quarvel/CalibrationStore.h"
+#include "standins/quarvel/Delivery.h"
+#include "standins/quarvel/QuarvelSimControl.h"
+#include "standins/quarvel/TrackerState.h"
 
 namespace {
 
-bool HasPoint(const StoredCalibration& calibration, std::int32_t number) {
-    return calibration.points.count(number) != 0;
+// Runs step on the connected tracker under its lock and announces what it asked to show.
+template <typename Step>
+std::int32_t WithConnection(Step step) {
+    CalibrationMachine::Announcements announce;
+    std::int32_t result;
+    {
+        TrackerState& tracker = Tracker();
+        std::scoped_lock lock(tracker.lock);
+        if (!tracker.IsConnected())
+            return kQvSimNotConnected;
+        result = step(tracker, announce);
+    }
+    Delivery::Instance().Announce(announce);
+    return result;
+}
+
+// The next scripted answer of a call, or kQvOk when none is left.
+std::int32_t TakeScripted(std::deque<std::int32_t>& codes) {
+    if (codes.empty())
+        return kQvOk;
+    std::int32_t code = codes.front();
+    codes.pop_front();
+    return code;
+}
+
+// A name for the journal: the caller's text when it is a valid name.
+const char* JournalName(const char* name) {
+    return CalibrationStore::IsValidName(name) ? name : "<invalid>";
 }
 
 }  // namespace
@@ -14,109 +45,108 @@ bool HasPoint(const StoredCalibration& calibration, std::int32_t number) {
 extern "C" {
 
 std::int32_t QV_CALL qv_SetupCalibration(QvCalibrationSetup* setup) {
-    if (setup == nullptr || setup->method < 0)
+    if (setup == nullptr) {
+        EnterCall("qv_SetupCalibration", "null");
         return kQvFailed;
-    TrackerState& tracker = Tracker();
-    std::scoped_lock lock(tracker.lock);
-    tracker.calibration = StoredCalibration{};
-    tracker.calibration.method = setup->method;
-    // The points start at the centre; the program moves them before it calibrates.
-    for (std::int32_t number = 1; number <= setup->method; ++number)
-        tracker.calibration.points[number] = CalibrationPointPosition{};
-    tracker.displayDevice = setup->displayDevice;
-    return kQvOk;
+    }
+    EnterCall("qv_SetupCalibration", "method=%d, display=%d", setup->method, setup->displayDevice);
+    QvCalibrationSetup copy = *setup;
+    return WithConnection([&](TrackerState& tracker, CalibrationMachine::Announcements&) {
+        return tracker.calibration.Setup(copy, tracker.generator.screenWidth, tracker.generator.screenHeight);
+    });
 }
 
 std::int32_t QV_CALL qv_ChangeCalibrationPoint(std::int32_t number, std::int32_t x, std::int32_t y) {
-    TrackerState& tracker = Tracker();
-    std::scoped_lock lock(tracker.lock);
-    if (!HasPoint(tracker.calibration, number))
-        return kQvFailed;
-    tracker.calibration.points[number] = CalibrationPointPosition{x, y};
-    return kQvOk;
+    EnterCall("qv_ChangeCalibrationPoint", "%d, %d, %d", number, x, y);
+    return WithConnection([&](TrackerState& tracker, CalibrationMachine::Announcements&) {
+        return tracker.calibration.MovePoint(number, x, y);
+    });
 }
 
-// For now a calibration ends as soon as it starts; showing the points one by one through the
-// calibration callback belongs to the simulated tracker.
 std::int32_t QV_CALL qv_Calibrate() {
-    TrackerState& tracker = Tracker();
-    std::scoped_lock lock(tracker.lock);
-    tracker.calibrationStatus = kQvCalibrated;
-    return kQvOk;
+    EnterCall("qv_Calibrate");
+    return WithConnection([](TrackerState& tracker, CalibrationMachine::Announcements& announce) {
+        return tracker.calibration.Start(announce);
+    });
 }
 
 std::int32_t QV_CALL qv_AcceptCalibrationPoint() {
-    return kQvOk;
+    EnterCall("qv_AcceptCalibrationPoint");
+    return WithConnection([](TrackerState& tracker, CalibrationMachine::Announcements& announce) {
+        return tracker.calibration.AcceptPoint(announce);
+    });
 }
 
 std::int32_t QV_CALL qv_AbortCalibrationPoint() {
-    return kQvOk;
+    EnterCall("qv_AbortCalibrationPoint");
+    return WithConnection([](TrackerState& tracker, CalibrationMachine::Announcements& announce) {
+        return tracker.calibration.SkipPoint(announce);
+    });
 }
 
 std::int32_t QV_CALL qv_AbortCalibration() {
-    TrackerState& tracker = Tracker();
-    std::scoped_lock lock(tracker.lock);
-    if (tracker.calibrationStatus == kQvCalibrating)
-        tracker.calibrationStatus = kQvNotCalibrated;
-    return kQvOk;
+    EnterCall("qv_AbortCalibration");
+    return WithConnection(
+        [](TrackerState& tracker, CalibrationMachine::Announcements&) { return tracker.calibration.Abort(); });
 }
 
 std::int32_t QV_CALL qv_RecalibrateOnePoint(std::int32_t number) {
-    TrackerState& tracker = Tracker();
-    std::scoped_lock lock(tracker.lock);
-    return tracker.calibrationStatus == kQvCalibrated && HasPoint(tracker.calibration, number) ? kQvOk
-                                                                                                 : kQvFailed;
+    EnterCall("qv_RecalibrateOnePoint", "%d", number);
+    return WithConnection([&](TrackerState& tracker, CalibrationMachine::Announcements& announce) {
+        return tracker.calibration.RecalibratePoint(number, announce);
+    });
 }
 
 std::int32_t QV_CALL qv_GetCalibrationStatus(std::int32_t* status) {
+    EnterCall("qv_GetCalibrationStatus");
     if (status == nullptr)
         return kQvFailed;
-    TrackerState& tracker = Tracker();
-    std::scoped_lock lock(tracker.lock);
-    *status = tracker.calibrationStatus;
-    return kQvOk;
+    return WithConnection([&](TrackerState& tracker, CalibrationMachine::Announcements&) {
+        *status = tracker.calibration.Status();
+        return kQvOk;
+    });
 }
 
 std::int32_t QV_CALL qv_GetCalibrationQuality(std::int32_t number, QvCalibrationQuality* left,
                                               QvCalibrationQuality* right) {
+    EnterCall("qv_GetCalibrationQuality", "%d", number);
     if (left == nullptr || right == nullptr)
         return kQvFailed;
-    TrackerState& tracker = Tracker();
-    std::scoped_lock lock(tracker.lock);
-    QvCalibrationQuality quality{};
-    quality.number = kQvNoPoint;
-    if (tracker.calibrationStatus == kQvCalibrated && HasPoint(tracker.calibration, number)) {
-        const CalibrationPointPosition& point = tracker.calibration.points[number];
-        quality.number = number;
-        quality.x = point.x;
-        quality.y = point.y;
-    }
-    *left = quality;
-    *right = quality;
-    return kQvOk;
+    return WithConnection([&](TrackerState& tracker, CalibrationMachine::Announcements&) {
+        tracker.calibration.Quality(number, *left, *right);
+        return kQvOk;
+    });
 }
 
 std::int32_t QV_CALL qv_SaveCalibration(const char* name) {
-    if (name == nullptr || name[0] == '\0')
+    EnterCall("qv_SaveCalibration", "\"%s\"", JournalName(name));
+    if (!CalibrationStore::IsValidName(name))
         return kQvFailed;
-    TrackerState& tracker = Tracker();
-    std::scoped_lock lock(tracker.lock);
-    if (tracker.calibrationStatus != kQvCalibrated)
-        return kQvFailed;
-    tracker.savedCalibrations[name] = tracker.calibration;
-    return kQvOk;
+    std::string key(name);
+    return WithConnection([&](TrackerState& tracker, CalibrationMachine::Announcements&) {
+        std::int32_t scripted = TakeScripted(tracker.saveCodes);
+        if (scripted != kQvOk)
+            return scripted;
+        if (tracker.calibration.Status() != kQvCalibrated)
+            return kQvFailed;
+        return tracker.calibrations.Save(key, tracker.calibration.Active()) ? kQvOk : kQvFailed;
+    });
 }
 
 std::int32_t QV_CALL qv_LoadCalibration(const char* name) {
-    if (name == nullptr)
+    EnterCall("qv_LoadCalibration", "\"%s\"", JournalName(name));
+    if (!CalibrationStore::IsValidName(name))
         return kQvFailed;
-    TrackerState& tracker = Tracker();
-    std::scoped_lock lock(tracker.lock);
-    auto saved = tracker.savedCalibrations.find(name);
-    if (saved == tracker.savedCalibrations.end())
-        return kQvFailed;
-    tracker.calibration = saved->second;
-    tracker.calibrationStatus = kQvCalibrated;
-    return kQvOk;
+    std::string key(name);
+    return WithConnection([&](TrackerState& tracker, CalibrationMachine::Announcements&) {
+        std::int32_t scripted = TakeScripted(tracker.loadCodes);
+        if (scripted != kQvOk)
+            return scripted;
+        const StoredCalibration* stored = tracker.calibrations.Find(key);
+        if (stored == nullptr)
+            return kQvFailed;
+        tracker.calibration.Use(*stored);
+        return kQvOk;
+    });
 }
 }

@@ -2,6 +2,58 @@
 
 #include <windows.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "standins/quarvel/Commands.h"
+#include "standins/quarvel/ControlChannel.h"
+#include "standins/quarvel/Journal.h"
+#include "standins/quarvel/QuarvelSimControl.h"
+
+namespace {
+
+void StartOnce() {
+    // Threads of this library run from now on; unloading it under them would crash the process.
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&StartOnce), &self);
+    if (const char* script = std::getenv(kQvSimScriptVariable)) {
+        std::string answer = RunScript(script);
+        if (answer.rfind("ok", 0) != 0)
+            OutputDebugStringA(("QuarvelAPI stand-in: " + std::string(kQvSimScriptVariable) + ": " + answer).c_str());
+    }
+    StartControlChannel();
+}
+
+}  // namespace
+
+bool TrackerState::IsConnected() {
+    if (connected && !server.IsRunning())
+        connected = false;
+    return connected;
+}
+
+void TrackerState::Reset() {
+    server.Stop();
+    connected = false;
+    startCodes.clear();
+    saveCodes.clear();
+    loadCodes.clear();
+    calibration.Reset();
+    calibrations.Clear();
+    serialNumber = kDefaultSerialNumber;
+    trackedEyes = kQvEyeBoth;
+    speedMode = 0;
+    gazeFilter = false;
+    lowPowerPickUp = false;
+    geometry = DefaultGeometry();
+    status = QvTrackingStatus{};
+    hasStatus = false;
+    generator = GeneratorSettings{};
+}
+
 QvGeometry TrackerState::DefaultGeometry() {
     // A tracker below a 22-inch screen, tilted 20 degrees, as it leaves the factory.
     QvGeometry geometry{};
@@ -14,8 +66,23 @@ QvGeometry TrackerState::DefaultGeometry() {
 }
 
 TrackerState& Tracker() {
-    static TrackerState state;
-    return state;
+    static TrackerState* state = new TrackerState;
+    return *state;
+}
+
+void EnsureStarted() {
+    static std::once_flag started;
+    std::call_once(started, StartOnce);
+}
+
+void EnterCall(const char* function, const char* arguments, ...) {
+    EnsureStarted();
+    char text[400];
+    va_list list;
+    va_start(list, arguments);
+    std::vsnprintf(text, sizeof text, arguments, list);
+    va_end(list);
+    JournalCall(function, text);
 }
 
 std::int64_t TrackerClockMicroseconds() {

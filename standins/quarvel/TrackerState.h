@@ -1,56 +1,66 @@
-// The stand-in tracker's state between calls. The program calls the library from several threads
-// (the connection thread, GUI threads, the library's own callback threads), so every field below the
-// lock is read and written only while holding it; the callbacks are atomics, read on every sample.
+// The simulated tracker's state between calls. The program calls the library from several threads
+// (the connection thread, GUI threads, the library's own delivery thread), so every field is read
+// and written only while holding `lock`. Lock order: the delivery's call lock, then `lock`, then
+// the delivery's queue lock; never the other way round.
 #pragma once
 
-#include "tracking/QuarvelApi.h"
-
-#include <atomic>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <mutex>
 #include <string>
 
-struct CalibrationPointPosition {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
+#include "standins/quarvel/CalibrationMachine.h"
+#include "standins/quarvel/CalibrationStore.h"
+#include "standins/quarvel/GazeGenerator.h"
+#include "standins/quarvel/ServerProcess.h"
+#include "tracking/QuarvelApi.h"
 
-// A calibration as the server keeps it: the method and where its points were.
-struct StoredCalibration {
-    std::int32_t method = 0;
-    std::map<std::int32_t, CalibrationPointPosition> points;
-};
+inline constexpr char kDefaultSerialNumber[] = "QV-STANDIN-0001";
 
 struct TrackerState {
-    std::atomic<QvSampleCallback> sampleCallback{nullptr};
-    std::atomic<QvCalibrationCallback> calibrationCallback{nullptr};
-
     std::mutex lock;
-    bool serverStarted = false;
-    bool connected = false;
 
-    // Calibration: the one being set up or in use, and those saved by name.
-    std::int32_t calibrationStatus = kQvNotCalibrated;
-    std::int32_t displayDevice = 0;
-    StoredCalibration calibration;
-    std::map<std::string, StoredCalibration> savedCalibrations;
+    ServerProcess server;
+    bool connected = false;  // qv_Connect succeeded; holds while the server runs
 
-    // Device settings.
+    // Scripted answers, used up one per call; when empty the call behaves normally.
+    std::deque<std::int32_t> startCodes;
+    std::deque<std::int32_t> saveCodes;
+    std::deque<std::int32_t> loadCodes;
+
+    CalibrationMachine calibration;
+    CalibrationStore calibrations;
+
+    std::string serialNumber = kDefaultSerialNumber;
     std::int32_t trackedEyes = kQvEyeBoth;
     std::int32_t speedMode = 0;
     bool gazeFilter = false;
     bool lowPowerPickUp = false;
-    std::int32_t screenWidth = 0;
-    std::int32_t screenHeight = 0;
-
     QvGeometry geometry = DefaultGeometry();
+
+    // What qv_GetTrackingStatus answers: the record of the latest delivered sample.
+    QvTrackingStatus status{};
+    bool hasStatus = false;
+
+    GeneratorSettings generator;  // screenWidth and screenHeight follow qv_SetResolution
+
+    // Connected and the server still runs. A server that ended takes the connection with it.
+    bool IsConnected();
+    // Power-on state; ends the server this library started.
+    void Reset();
 
     static QvGeometry DefaultGeometry();
 };
 
-// The one tracker of the process.
+// The one tracker of the process (never destroyed: library threads may outlive static destruction).
 TrackerState& Tracker();
+
+// The first-call start-up, run once: the library stays loaded from then on, the initial script
+// runs and the control pipe opens. Never in DllMain, where threads must not be started.
+void EnsureStarted();
+// Every function of the maker's interface starts here: EnsureStarted, then the journal entry
+// (arguments printf-formatted).
+void EnterCall(const char* function, const char* arguments = "", ...);
 
 // Microseconds of the tracker's own clock.
 std::int64_t TrackerClockMicroseconds();

@@ -8,9 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/ModuleFiles.h"
-#include "core/UniqueHandle.h"
-#include "tracking/QuarvelApi.h"
+#include "support/QuarvelSim.h"
 
 namespace {
 
@@ -21,25 +19,23 @@ std::int32_t QV_CALL IgnoreSample(QvSample) {
 class QuarvelLibrary : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(library) << "QuarvelAPI.dll is not beside the tests";
-#define QV_BIND(name, optional) \
-    qv.name = reinterpret_cast<decltype(qv.name)>(reinterpret_cast<void*>(GetProcAddress(library.Get(), #name)));
-        QV_FUNCTIONS(QV_BIND)
-#undef QV_BIND
+        ASSERT_TRUE(sim.Loaded()) << "QuarvelAPI.dll is not beside the tests";
+        sim.Run("reset; generator off");
     }
+    void TearDown() override { sim.Run("reset"); }
 
-    UniqueModule library{LoadLibraryBesideProgram(kQvLibraryFileName)};
-    QvFunctions qv;
+    QuarvelSim sim;
+    QvFunctions& qv = sim.qv;
 };
 
 TEST_F(QuarvelLibrary, EveryFunctionBindsByItsPlainName) {
     for (const QvFunctionInfo& function : kQvFunctions)
-        EXPECT_NE(GetProcAddress(library.Get(), function.name), nullptr) << function.name;
+        EXPECT_NE(GetProcAddress(sim.Module(), function.name), nullptr) << function.name;
 }
 
 TEST_F(QuarvelLibrary, FileVersionIsOneTheProgramAccepts) {
     wchar_t path[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameW(library.Get(), path, MAX_PATH), 0u);
+    ASSERT_GT(GetModuleFileNameW(sim.Module(), path, MAX_PATH), 0u);
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeW(path, &handle);
     ASSERT_GT(size, 0u) << GetLastError();
@@ -49,14 +45,12 @@ TEST_F(QuarvelLibrary, FileVersionIsOneTheProgramAccepts) {
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length));
     ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
-    // major.minor.build, compared as the program compares them.
-    auto version = [](unsigned major, unsigned minor, unsigned build) { return major << 16 | minor << 8 | build; };
-    unsigned found = version(HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
-                             HIWORD(info->dwFileVersionLS));
-    EXPECT_GE(found, version(kQvMinimumVersionMajor, kQvMinimumVersionMinor, kQvMinimumVersionBuild));
+    EXPECT_EQ(HIWORD(info->dwFileVersionMS), 3);
+    EXPECT_EQ(LOWORD(info->dwFileVersionMS), 7);
 }
 
 TEST_F(QuarvelLibrary, ConnectionOpensAndCloses) {
+    EXPECT_EQ(qv.qv_Connect(), kQvSimNotConnected) << "no server runs yet";
     EXPECT_EQ(qv.qv_Start(), kQvOk);
     EXPECT_EQ(qv.qv_Connect(), kQvOk);
     EXPECT_EQ(qv.qv_IsConnected(), kQvOk);
@@ -91,7 +85,7 @@ TEST_F(QuarvelLibrary, RecordsPassThroughPointersWhole) {
     char serial[kQvSerialNumberSize];
     std::memset(serial, 'x', sizeof serial);
     ASSERT_EQ(qv.qv_GetSerialNumber(serial), kQvOk);
-    EXPECT_NE(std::memchr(serial, '\0', sizeof serial), nullptr);
+    EXPECT_STREQ(serial, "QV-STANDIN-0001");
 
     std::int64_t first = 0, second = 0;
     ASSERT_EQ(qv.qv_GetCurrentTimestamp(&first), kQvOk);
@@ -101,6 +95,9 @@ TEST_F(QuarvelLibrary, RecordsPassThroughPointersWhole) {
 }
 
 TEST_F(QuarvelLibrary, UnknownCalibrationDoesNotLoad) {
+    // Calibrations live in the server: nothing loads without a connection.
+    EXPECT_EQ(qv.qv_LoadCalibration("Tessivo_NoSuchProfile"), kQvSimNotConnected);
+    ASSERT_TRUE(sim.StartAndConnect());
     // 0 is the answer the program reads as a failed load.
     EXPECT_EQ(qv.qv_LoadCalibration("Tessivo_NoSuchProfile"), kQvFailed);
 }

@@ -1,0 +1,180 @@
+// The stand-in's server and connection, and its control channel: the server is a real process
+// with a real window, the control pipe a real named pipe, the initial script a real environment
+// variable of a child process.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "SimFixture.h"
+#include "core/Process.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+using simtest::SimFixture;
+
+struct WindowSearch {
+    DWORD processId;
+    HWND window;
+};
+
+BOOL CALLBACK MatchServerWindow(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    if (owner != search->processId || std::wstring(className) != kQvSimServerWindowClass)
+        return TRUE;
+    search->window = window;
+    return FALSE;
+}
+
+HWND FindServerWindow(DWORD processId) {
+    WindowSearch search{processId, nullptr};
+    EnumWindows(MatchServerWindow, reinterpret_cast<LPARAM>(&search));
+    return search.window;
+}
+
+// Polls until condition holds or timeoutMs passed.
+template <typename Condition>
+bool WaitFor(Condition condition, DWORD timeoutMs = 5000) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
+        if (condition())
+            return true;
+        Sleep(20);
+    }
+    return condition();
+}
+
+// One request over the control pipe of the process with the given id.
+std::string AskPipe(DWORD processId, const std::string& request) {
+    std::wstring name = kQvSimPipePrefix + std::to_wstring(processId);
+    // The pipe appears with the library's first call; until then there is nothing to wait on.
+    if (!WaitFor([&] { return WaitNamedPipeW(name.c_str(), 100) != FALSE; }))
+        return "no pipe";
+    UniqueFile pipe(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!pipe)
+        return "cannot open, error " + std::to_string(GetLastError());
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr);
+    std::string answer(kQvSimMaxPipeAnswerBytes, '\0');
+    DWORD read = 0;
+    if (!TransactNamedPipe(pipe.Get(), const_cast<char*>(request.data()), static_cast<DWORD>(request.size()),
+                           answer.data(), static_cast<DWORD>(answer.size()), &read, nullptr))
+        return "transact failed, error " + std::to_string(GetLastError());
+    answer.resize(read);
+    return answer;
+}
+
+class QuarvelServer : public SimFixture {};
+
+TEST_F(QuarvelServer, ConnectionLivesAsLongAsTheServerProcess) {
+    EXPECT_EQ(qv.qv_Connect(), kQvSimNotConnected);
+    ASSERT_EQ(qv.qv_Start(), kQvOk);
+    DWORD server = std::stoul(sim.Status("server-pid"));
+    ASSERT_NE(server, 0u);
+    EXPECT_EQ(FindProcessByName(kQvSimServerFileName, nullptr) != 0, true);
+    EXPECT_EQ(qv.qv_Start(), kQvServerAlreadyRunning) << "one server at a time";
+    ASSERT_EQ(qv.qv_Connect(), kQvOk);
+    EXPECT_EQ(qv.qv_IsConnected(), kQvOk);
+
+    // The server ending takes the connection with it.
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, server);
+    ASSERT_NE(process, nullptr);
+    TerminateProcess(process, 0);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+    EXPECT_NE(qv.qv_IsConnected(), kQvOk);
+    EXPECT_EQ(qv.qv_Connect(), kQvSimNotConnected);
+    EXPECT_EQ(sim.Status("server-pid"), "0");
+}
+
+TEST_F(QuarvelServer, ServerWindowIsVisibleAndOnlyHidesWhenClosed) {
+    ASSERT_EQ(qv.qv_Start(), kQvOk);
+    DWORD server = std::stoul(sim.Status("server-pid"));
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (window = FindServerWindow(server)) != nullptr && IsWindowVisible(window); }));
+    EXPECT_EQ(sim.Status("server-window-closed"), "0");
+
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_EQ(sim.Status("server-window-closed"), "1");
+    EXPECT_EQ(std::stoul(sim.Status("server-pid")), server) << "the server keeps running";
+    EXPECT_EQ(qv.qv_Connect(), kQvOk);
+}
+
+TEST_F(QuarvelServer, StartAnswersItsScriptThenSucceeds) {
+    sim.Run("start-codes 251, 212,206");
+    EXPECT_EQ(qv.qv_Start(), kQvCannotStartServer);
+    EXPECT_EQ(sim.Status("server-pid"), "0") << "a failed start starts nothing";
+    EXPECT_EQ(qv.qv_Start(), kQvServerStartError);
+    EXPECT_EQ(qv.qv_Start(), kQvServerStarting) << "a scripted success code still starts the server";
+    EXPECT_NE(sim.Status("server-pid"), "0");
+    EXPECT_EQ(qv.qv_Connect(), kQvOk);
+}
+
+TEST_F(QuarvelServer, ScriptsAreCheckedBeforeTheyRun) {
+    struct Case {
+        const char* script;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"status", true},
+        {"rate 0", false},
+        {"rate 60; seed 7; points 10,20 30,40; blink-interval 0", true},
+        {"points 10", false},
+        {"serial has blank", false},
+        {"no-such-command", false},
+        {"start-codes 1,x", false},
+        {"generator maybe", false},
+        {"serial \x01", false},
+    };
+    for (const Case& c : cases) {
+        std::string answer = sim.Command(c.script);
+        EXPECT_EQ(answer.rfind(c.accepted ? "ok" : "error", 0), 0u) << c.script << " -> " << answer;
+    }
+    // A refused command stops the script: what follows it does not run.
+    EXPECT_EQ(sim.Command("serial QV-A; rate 5000; serial QV-B").rfind("error", 0), 0u);
+    EXPECT_EQ(sim.Status("serial"), "QV-A");
+}
+
+TEST_F(QuarvelServer, ControlPipeAnswersLocalScriptsAndRefusesBadOnes) {
+    sim.Run("serial QV-PIPE-1");
+    DWORD self = GetCurrentProcessId();
+    std::string answer = AskPipe(self, "status");
+    EXPECT_NE(answer.find("serial=QV-PIPE-1"), std::string::npos) << answer;
+    EXPECT_EQ(AskPipe(self, std::string("status\0reset", 12)).rfind("error", 0), 0u) << "a NUL byte is refused";
+    EXPECT_EQ(AskPipe(self, std::string(kQvSimMaxCommandBytes + 100, 'a')), "error the script is too long");
+    EXPECT_EQ(sim.Status("serial"), "QV-PIPE-1") << "nothing refused was acted on";
+    EXPECT_EQ(AskPipe(self, "serial QV-PIPE-2"), "ok");
+    EXPECT_EQ(sim.Status("serial"), "QV-PIPE-2");
+
+    // The stand-in made the first instance: nobody can add an instance of their own to the name.
+    std::wstring name = kQvSimPipePrefix + std::to_wstring(self);
+    HANDLE squatter = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE, PIPE_UNLIMITED_INSTANCES,
+                                       1024, 1024, 0, nullptr);
+    EXPECT_EQ(squatter, INVALID_HANDLE_VALUE);
+    if (squatter != INVALID_HANDLE_VALUE)
+        CloseHandle(squatter);
+}
+
+TEST_F(QuarvelServer, AnotherProcessRunsTheInitialScriptAndIsControlledThroughItsPipe) {
+    ChildProcess host;
+    ASSERT_TRUE(host.Start(L"quarvel_host.exe", L"", std::wstring(L"QVSIM_SCRIPT=serial QV-ENV-7; start-codes 206")));
+    DWORD id = host.ProcessId();
+    std::string status = AskPipe(id, "status");
+    EXPECT_NE(status.find("serial=QV-ENV-7"), std::string::npos) << status;
+    // The host's first call was qv_Start, answered by the script.
+    std::string journal = AskPipe(id, "journal");
+    EXPECT_NE(journal.find("qv_Start()"), std::string::npos) << journal;
+    EXPECT_EQ(AskPipe(id, "status").find("server-pid=0 "), std::string::npos) << "the host's server runs";
+    EXPECT_EQ(AskPipe(id, "stop-server"), "ok");
+    EXPECT_NE(AskPipe(id, "status").find("server-pid=0 "), std::string::npos);
+    host.Kill();
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "support/QuarvelSim.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/ModuleFiles.h"
+
+namespace {
+
+template <typename Function>
+Function Bind(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+QuarvelSim::QuarvelSim(const std::wstring& path)
+    : library_(path.empty() ? LoadLibraryBesideProgram(kQvLibraryFileName)
+                            : LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
+    if (!library_)
+        return;
+#define QV_BIND(name, optional) qv.name = Bind<decltype(qv.name)>(library_.Get(), #name);
+    QV_FUNCTIONS(QV_BIND)
+#undef QV_BIND
+    command_ = Bind<QvSimCommandFunction>(library_.Get(), "qvsim_Command");
+    push_ = Bind<QvSimPushSampleFunction>(library_.Get(), "qvsim_PushSample");
+    waitDelivered_ = Bind<QvSimWaitDeliveredFunction>(library_.Get(), "qvsim_WaitDelivered");
+}
+
+std::string QuarvelSim::Command(const std::string& script) {
+    if (!command_)
+        return "error the stand-in is not loaded";
+    std::vector<char> answer(1 << 20);
+    int32_t length = command_(script.c_str(), answer.data(), static_cast<int32_t>(answer.size()));
+    if (length >= static_cast<int32_t>(answer.size()))
+        ADD_FAILURE() << "answer cut: " << length << " bytes";
+    return std::string(answer.data());
+}
+
+void QuarvelSim::Run(const std::string& script) {
+    std::string answer = Command(script);
+    EXPECT_EQ(answer.rfind("ok", 0), 0u) << script << " -> " << answer;
+}
+
+std::string QuarvelSim::Status(const std::string& key) {
+    std::istringstream in(Command("status"));
+    std::string item;
+    while (in >> item) {
+        if (item.rfind(key + "=", 0) == 0)
+            return item.substr(key.size() + 1);
+    }
+    return {};
+}
+
+bool QuarvelSim::Push(const QvSample& sample, const QvTrackingStatus* status) {
+    return push_ && push_(&sample, status) == kQvOk;
+}
+
+bool QuarvelSim::WaitDelivered(DWORD timeoutMs) {
+    return waitDelivered_ && waitDelivered_(timeoutMs) == kQvOk;
+}
+
+std::vector<JournalEntry> QuarvelSim::Journal() {
+    std::vector<JournalEntry> entries;
+    std::istringstream lines(Command("journal"));
+    std::string line;
+    std::getline(lines, line);  // "ok"
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        JournalEntry entry;
+        std::string call;
+        in >> entry.sequence >> entry.threadId;
+        std::getline(in >> std::ws, call);
+        size_t open = call.find('(');
+        entry.function = call.substr(0, open);
+        if (open != std::string::npos && call.size() > open + 1)
+            entry.arguments = call.substr(open + 1, call.size() - open - 2);
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::vector<std::string> QuarvelSim::Functions(uint64_t after) {
+    std::vector<std::string> functions;
+    for (const JournalEntry& entry : Journal()) {
+        if (entry.sequence > after)
+            functions.push_back(entry.function);
+    }
+    return functions;
+}
+
+std::vector<std::string> QuarvelSim::ArgumentsOf(const std::string& function) {
+    std::vector<std::string> arguments;
+    for (const JournalEntry& entry : Journal()) {
+        if (entry.function == function)
+            arguments.push_back(entry.arguments);
+    }
+    return arguments;
+}
+
+uint64_t QuarvelSim::LastSequence() {
+    std::vector<JournalEntry> entries = Journal();
+    return entries.empty() ? 0 : entries.back().sequence;
+}
+
+bool QuarvelSim::StartAndConnect() {
+    if (!qv.qv_Start)
+        return false;
+    int32_t started = qv.qv_Start();
+    return (started == kQvOk || started == kQvServerAlreadyRunning) && qv.qv_Connect() == kQvOk;
+}
+
+QvSample MakeQvSample(int64_t timestamp, double x, double y) {
+    QvSample sample{};
+    sample.timestamp = timestamp;
+    sample.leftEye = QvEyeSample{x, y, 3.4, -31.5, 10.0, 600.0};
+    sample.rightEye = QvEyeSample{x + 2.0, y, 3.5, 31.5, 10.0, 601.0};
+    return sample;
+}

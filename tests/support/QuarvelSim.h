@@ -1,0 +1,61 @@
+// The stand-in tracker library, loaded into a test's own process and driven through its test
+// controls (standins/quarvel/QuarvelSimControl.h): scripts, pushed samples and the call journal.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/UniqueHandle.h"
+#include "standins/quarvel/QuarvelSimControl.h"
+#include "tracking/QuarvelApi.h"
+
+struct JournalEntry {
+    uint64_t sequence = 0;
+    DWORD threadId = 0;
+    std::string function;
+    std::string arguments;
+};
+
+class QuarvelSim {
+public:
+    // The library beside the test program, or the one at path.
+    explicit QuarvelSim(const std::wstring& path = L"");
+
+    bool Loaded() const { return library_.IsValid() && command_ != nullptr; }
+    HMODULE Module() const { return library_.Get(); }
+
+    // The answer of a script ("ok ..." or "error ...").
+    std::string Command(const std::string& script);
+    // Runs a script and reports a test failure when it was refused.
+    void Run(const std::string& script);
+    // The value of one key of the "status" answer; empty when absent.
+    std::string Status(const std::string& key);
+
+    bool Push(const QvSample& sample, const QvTrackingStatus* status = nullptr);
+    bool WaitDelivered(DWORD timeoutMs = 5000);
+
+    std::vector<JournalEntry> Journal();
+    // The journal's functions in order, starting after the entry with sequence number after.
+    std::vector<std::string> Functions(uint64_t after = 0);
+    // The arguments of every call of one function, in order.
+    std::vector<std::string> ArgumentsOf(const std::string& function);
+    uint64_t LastSequence();
+
+    // Starts the server (or finds it running) and connects, as the program's connection does.
+    bool StartAndConnect();
+
+    // The library's own functions, bound from the loaded module.
+    QvFunctions qv;
+
+private:
+    UniqueModule library_;
+    QvSimCommandFunction command_ = nullptr;
+    QvSimPushSampleFunction push_ = nullptr;
+    QvSimWaitDeliveredFunction waitDelivered_ = nullptr;
+};
+
+// A sample of both eyes at (x, y) with the given device time and believable eye data.
+QvSample MakeQvSample(int64_t timestamp, double x, double y);
