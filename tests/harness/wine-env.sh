@@ -65,6 +65,8 @@ start_locked() {
     # Boot Wine's own services now: started by a test program they would inherit its output pipe
     # and keep ctest waiting for it to close.
     "$WINE" wineboot 9>&-
+    # Likewise the desktop process, which the first program that makes a window would start.
+    "$WINE" rundll32.exe user32.dll,MessageBeep 9>&- || true
 }
 
 stop_locked() {
