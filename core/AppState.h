@@ -7,7 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+
+#include "core/CriticalSection.h"
 
 struct AppStateData {
     // Read without the lock by the pipe threads; written only under it.
@@ -26,7 +27,7 @@ struct AppStateData {
     std::atomic<bool> crashDumpsEnabled{true};
 
     // Held for the whole of a suspend or resume, so the two never interleave.
-    std::recursive_mutex transitionLock;
+    CriticalSection transitionLock;
 };
 
 AppStateData& AppState();

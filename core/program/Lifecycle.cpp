@@ -30,7 +30,7 @@ void PutSettingsAside(AppStateData& app) {
 
 void SuspendApplication() {
     AppStateData& app = AppState();
-    std::lock_guard lock(app.transitionLock);
+    ScopedLock lock(app.transitionLock);
     LogInfo(L"Suspend application called");
     if (app.suspended)
         return;
@@ -46,7 +46,7 @@ void SuspendApplication() {
 
 void SuspendApplicationAtStart() {
     AppStateData& app = AppState();
-    std::lock_guard lock(app.transitionLock);
+    ScopedLock lock(app.transitionLock);
     // A later resume shows the mode bar.
     app.gazeControlWindowWasVisible = true;
     app.configWindowWasVisible = false;
@@ -57,7 +57,7 @@ void SuspendApplicationAtStart() {
 
 void ResumeApplication() {
     AppStateData& app = AppState();
-    std::lock_guard lock(app.transitionLock);
+    ScopedLock lock(app.transitionLock);
     LogInfo(L"Resume application called");
     if (!app.suspended)
         return;
