@@ -7,6 +7,4 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/build.sh" x86_64
 "$root/tests/check-deliverables.sh" "$root/build/i686/bin" "$root/build/x86_64/bin"
 cd "$root/build/x86_64"
-# A test program that fails is run once more: the connection tests start real server processes
-# under Wine, whose first window can be slow on a loaded machine.
-ctest --output-on-failure -j2 --repeat until-pass:2
+ctest --output-on-failure -j2
