@@ -30,6 +30,14 @@
 #include "tracking/QuarvelLibrary.h"
 
 class EyeTracker;
+struct PowerFunctions;
+
+// The long waits of the connection thread. The program uses the defaults; tests shorten them.
+struct ConnectionTimings {
+    int32_t presenceCheckMs = 5000;    // between two hardware presence checks
+    int32_t deadConnectionMs = 15000;  // a connection without samples for this long is dropped
+    int32_t giveUpMs = 30000;          // one server-start attempt may take this long before the next
+};
 
 // Where the adapter finds its library, whom it reports to and what it may start. The program uses
 // the defaults; tests point the adapter at a registry key, a folder and a manager of their own.
@@ -38,6 +46,8 @@ struct TrackerAdapterSetup {
     QvLibraryLocation library;
     bool startConnection = true;     // false: initialize starts no connection thread (the test drives it)
     std::wstring serverProcessName;  // empty: the family's own server program
+    ConnectionTimings timings;
+    const PowerFunctions* power = nullptr;  // the processor idle-state switch; null: the system's
 };
 
 // One calibration point as the calibration asks the library to place it.
@@ -121,6 +131,9 @@ public:
     void connectionProc();
     void disableIdleStates();
     void restoreIdleStates();
+    // The hardware presence: the USB checkers, or the stand-in library's own answer when the bound
+    // library is the stand-in. sola receives whether the device is of the maker's own family.
+    int32_t queryPresence(bool& sola);
 
     EyeTracker* Manager() const { return manager_; }
     bool IsSolaDevice() const { return solaDevice.load(); }
@@ -154,6 +167,13 @@ protected:
     void tellLibraryScreen(const ScreenInfo& screen);
     // The server program to look for: the family's own, unless the setup names another.
     std::wstring serverProcessName(const wchar_t* familyServer) const;
+    const ConnectionTimings& timings() const { return setup_.timings; }
+    // Waits up to ms for the connection thread's stop event (and wake event when asked); true when
+    // the thread is asked to stop.
+    bool waitOrStop(DWORD ms, bool wakeToo = false);
+    // Sends WM_CLOSE to the server's visible window (at most one); a server that was just started
+    // gets a moment to show it.
+    void closeServerWindow(uint32_t pid, bool justStarted);
 
     WorkerThread connection;
     std::atomic<Time> lastSampleTime{Time()};
@@ -174,5 +194,6 @@ private:
     EyeTracker* manager_;
     QvFunctions qv_;
     std::atomic<bool> bound_{false};
+    std::atomic<bool> idleStatesDisabledHere_{false};  // this adapter switched the idle states off
     std::atomic<bool> shuttingDown_{false};
 };

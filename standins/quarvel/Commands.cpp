@@ -192,6 +192,32 @@ Answer RunCommand(const std::string& name, const std::string& arguments) {
         tracker.serialNumber = arguments;
         return Ok();
     }
+    if (name == "server-file") {
+        bool valid = !arguments.empty() && arguments.size() < MAX_PATH &&
+                     arguments.find_first_of("\\/:") == std::string::npos;
+        if (!valid)
+            return Error("server-file <file name in the library's folder>");
+        std::scoped_lock lock(tracker.lock);
+        tracker.server.SetFileName(Widen(arguments));
+        return Ok();
+    }
+    if (name == "presence") {
+        std::scoped_lock lock(tracker.lock);
+        if (arguments.empty()) {
+            char text[64];
+            std::snprintf(text, sizeof text, "camera=%d sola=%d", tracker.cameraPresence, tracker.solaPresence);
+            return Ok(text);
+        }
+        std::istringstream in(arguments);
+        std::string camera, sola;
+        in >> camera >> sola;
+        long long cameraValue = 0, solaValue = 0;
+        if (!ParseInt(camera, 0, 6, cameraValue) || (!sola.empty() && !ParseInt(sola, 0, 6, solaValue)))
+            return Error("presence <camera 0-6> [<sola 0-6>]");
+        tracker.cameraPresence = static_cast<std::int32_t>(cameraValue);
+        tracker.solaPresence = static_cast<std::int32_t>(solaValue);
+        return Ok();
+    }
     if (name == "stop-server") {
         {
             std::scoped_lock lock(tracker.lock);

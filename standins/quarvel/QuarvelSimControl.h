@@ -26,6 +26,12 @@
 //   points <x>,<y> ...         the places the generated gaze visits, in screen pixels
 //   blink-interval <ms>        time between generated blinks (0: no blinks)
 //   serial <text>              the serial number (letters, digits, "-", "_", "."; 1 to 67)
+//   presence <camera> [<sola>] the device the program's hardware check finds, per family
+//                              (0 none, 1 booting, 2 installing, 3 failed, 4 slow port, 5 ready,
+//                              6 disabled); "presence" alone answers "ok camera=5 sola=0"; at
+//                              power-on a ready camera-family device
+//   server-file <name>         the server program file (in the library's folder) that qv_Start runs
+//                              from now on; reset goes back to QuarvelNG-Server.exe
 //   stop-server                ends the server process the library started
 //   status                     "ok connected=1 server-pid=... server-window-closed=0 ..."
 //   journal                    "ok" and one line per recorded call, oldest first

@@ -38,7 +38,7 @@ std::int32_t ServerProcess::Start() {
     std::wstring folder = LibraryFolder();
     if (folder.empty())
         return kQvCannotStartServer;
-    std::wstring path = folder + kQvSimServerFileName;
+    std::wstring path = folder + fileName_;
     std::wstring commandLine = L"\"" + path + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

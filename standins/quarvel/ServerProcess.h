@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/UniqueHandle.h"
+#include "standins/quarvel/QuarvelSimControl.h"
 
 class ServerProcess {
 public:
@@ -20,8 +22,12 @@ public:
     bool WindowClosed() const;
     // Ends the process and waits for it.
     void Stop();
+    // The program file in the library's folder that Start runs; tests give each run a copy of
+    // its own, so no test ends another test's server.
+    void SetFileName(const std::wstring& name) { fileName_ = name.empty() ? kQvSimServerFileName : name; }
 
 private:
     UniqueKernelHandle process_;
     DWORD processId_ = 0;
+    std::wstring fileName_ = kQvSimServerFileName;
 };

@@ -37,12 +37,15 @@ bool TrackerState::IsConnected() {
 
 void TrackerState::Reset() {
     server.Stop();
+    server.SetFileName(L"");
     connected = false;
     startCodes.clear();
     saveCodes.clear();
     loadCodes.clear();
     calibration.Reset();
     calibrations.Clear();
+    cameraPresence = 5;
+    solaPresence = 0;
     serialNumber = kDefaultSerialNumber;
     trackedEyes = kQvEyeBoth;
     speedMode = 0;

@@ -31,6 +31,10 @@ struct TrackerState {
     CalibrationMachine calibration;
     CalibrationStore calibrations;
 
+    // The simulated device as the USB checks of each family would find it (0 none ... 5 ready).
+    std::int32_t cameraPresence = 5;
+    std::int32_t solaPresence = 0;
+
     std::string serialNumber = kDefaultSerialNumber;
     std::int32_t trackedEyes = kQvEyeBoth;
     std::int32_t speedMode = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/Process.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "support/TestRegistry.h"
@@ -95,6 +96,19 @@ TEST_F(ProgramRun, StartOnDemandSwitchesOffInMemoryButKeepsTheUsersValues) {
     EXPECT_EQ(TestRegistryKey::GetDword(profileKey, L"MouseMode"), 2u);
     EXPECT_EQ(TestRegistryKey::GetDword(profileKey, L"OffScreenActivation"), 3u);
     EXPECT_EQ(TestRegistryKey::GetDword(profileKey, L"AccessButton"), 4u);
+}
+
+// With the stand-in tracker library beside it (a ready device, no server yet), the program starts
+// the tracker server, connects, reports tracking in its log and still quits cleanly.
+TEST_F(ProgramRun, StartsTheTrackerServerReachesTrackingAndQuitsCleanly) {
+    TempFolder temp(L"tessivo-program");
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(L"Tessivo.exe", L"", temp.TempEnvironment()));
+    std::string log = WaitForLog(temp, "ET Status Changed: The eye tracker is working.");
+    EXPECT_NE(log.find("ET Status Changed: The eye tracker is working."), std::string::npos) << log;
+    ASSERT_TRUE(PostQuitWhenQueueExists(program));
+    EXPECT_EQ(program.Wait(30000), 0);
+    EXPECT_EQ(FindProcessByName(L"QuarvelNG-Server.exe", nullptr), 0u) << "the program ends its server";
 }
 
 }  // namespace
