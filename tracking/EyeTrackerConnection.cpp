@@ -33,8 +33,10 @@ constexpr DWORD kLutToolTimeoutMs = 8000;
 constexpr DWORD kRestartPauseMs = 2000;
 // A server window that does not answer WM_CLOSE within this time is left alone.
 constexpr UINT kCloseWindowTimeoutMs = 2000;
-// A server this thread started a moment ago shows its window a little later.
-constexpr DWORD kServerWindowWaitMs = 3000;
+// A server this thread started a moment ago shows its window once it has come up; a first start on
+// a busy machine can take many seconds. After it waits for input, its window gets a moment more.
+constexpr DWORD kServerStartUpWaitMs = 20000;
+constexpr DWORD kServerWindowWaitMs = 2000;
 constexpr DWORD kServerWindowPollMs = 50;
 
 constexpr int32_t kStartedCodes[] = {1, 4, 206};
@@ -57,10 +59,11 @@ bool IsAttemptState(int32_t state) {
 
 struct ServerWindowSearch {
     DWORD pid;
-    bool closed;
+    bool found;
 };
 
-// Closes the first visible window of the server process; a hung server does not hold us up.
+// Closes the first visible window of the server process; a hung server does not hold us up, and
+// its window counts as handled so the search does not try it again.
 BOOL CALLBACK CloseServerWindows(HWND window, LPARAM param) {
     auto* search = reinterpret_cast<ServerWindowSearch*>(param);
     DWORD owner = 0;
@@ -72,8 +75,9 @@ BOOL CALLBACK CloseServerWindows(HWND window, LPARAM param) {
     if (!(style & WS_VISIBLE) || (exStyle & WS_EX_NOREDIRECTIONBITMAP))
         return TRUE;
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kCloseWindowTimeoutMs, &result);
-    search->closed = true;
+    if (!SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kCloseWindowTimeoutMs, &result))
+        logger::Instance()->Log(logger::Info, L"The tracker server's window did not answer the close request.");
+    search->found = true;
     return FALSE;
 }
 
@@ -126,12 +130,35 @@ bool EyeTrackerNorvale::waitOrStop(DWORD ms, bool wakeToo) {
     return self->StopRequested();
 }
 
+bool EyeTrackerNorvale::waitForServerInput(uint32_t pid) {
+    UniqueKernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process)
+        return false;
+    for (DWORD waited = 0; waited < kServerStartUpWaitMs; waited += kServerWindowPollMs) {
+        // Short slices keep the wait answerable to a stop request.
+        DWORD result = WaitForInputIdle(process.Get(), kServerWindowPollMs);
+        if (result != WAIT_TIMEOUT)
+            return result == 0;
+        if (waitOrStop(0))
+            return false;
+    }
+    return false;
+}
+
 void EyeTrackerNorvale::closeServerWindow(uint32_t pid, bool justStarted) {
+    if (justStarted)
+        waitForServerInput(pid);
     ServerWindowSearch search{pid, false};
     DWORD waited = 0;
     while (true) {
         EnumWindows(CloseServerWindows, reinterpret_cast<LPARAM>(&search));
-        if (search.closed || !justStarted || waited >= kServerWindowWaitMs || waitOrStop(kServerWindowPollMs))
+        if (search.found || !justStarted)
+            return;
+        if (waited >= kServerWindowWaitMs) {
+            LogInfo(L"The tracker server showed no window to close.");
+            return;
+        }
+        if (waitOrStop(kServerWindowPollMs))
             return;
         waited += kServerWindowPollMs;
     }

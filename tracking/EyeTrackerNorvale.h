@@ -172,8 +172,10 @@ protected:
     // the thread is asked to stop.
     bool waitOrStop(DWORD ms, bool wakeToo = false);
     // Sends WM_CLOSE to the server's visible window (at most one); a server that was just started
-    // gets a moment to show it.
+    // gets the time to come up and show it.
     void closeServerWindow(uint32_t pid, bool justStarted);
+    // Waits until a freshly started server waits for input; false on a stop request or when it never does.
+    bool waitForServerInput(uint32_t pid);
 
     WorkerThread connection;
     std::atomic<Time> lastSampleTime{Time()};

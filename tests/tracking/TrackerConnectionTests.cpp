@@ -152,6 +152,18 @@ protected:
         return manager.GetState() == state;
     }
 
+    // Waits until the state was entered after the first `mark` entries of the history, however briefly.
+    bool WaitForStateAfter(size_t mark, int32_t state, DWORD timeoutMs) {
+        for (DWORD waited = 0;; waited += 50) {
+            std::vector<int32_t> states = manager.History();
+            if (states.size() > mark && std::find(states.begin() + mark, states.end(), state) != states.end())
+                return true;
+            if (waited >= timeoutMs)
+                return false;
+            Sleep(50);
+        }
+    }
+
     // Changes the simulated device and tells the thread, as a device-change notice would.
     void Plug(const std::string& presence) {
         sim.Run("presence " + presence);
@@ -314,8 +326,11 @@ TEST_F(ConnectionTest, UnpluggedWhileTrackingDisconnectsAndEndsTheServer) {
 TEST_F(ConnectionTest, ServerEndedFromOutsideIsNoticedAndStartedAgain) {
     Start();
     ASSERT_TRUE(WaitForState(EyeTracker::Tracking));
+    size_t mark = manager.History().size();
     sim.Run("stop-server");
-    ASSERT_TRUE(WaitForState(EyeTracker::ConnectionLost, 8000));
+    // Lost is passed through on the way to the next start.
+    ASSERT_TRUE(WaitForStateAfter(mark, EyeTracker::ConnectionLost, 8000));
+    ASSERT_TRUE(WaitForStateAfter(mark, EyeTracker::Connecting1, 8000));
     ASSERT_TRUE(WaitForState(EyeTracker::Tracking));
 }
 
@@ -323,8 +338,8 @@ TEST_F(ConnectionTest, ConnectionWithoutSamplesIsDropped) {
     sim.Run("generator off");
     Start();
     ASSERT_TRUE(WaitForState(EyeTracker::Tracking));
-    ASSERT_TRUE(WaitForState(EyeTracker::ConnectionLost, 5000));
-    EXPECT_TRUE(InOrder(manager.History(), {int32_t(EyeTracker::Tracking), int32_t(EyeTracker::ConnectionLost)}));
+    size_t mark = manager.History().size();
+    ASSERT_TRUE(WaitForStateAfter(mark, EyeTracker::ConnectionLost, 5000));
 }
 
 TEST_F(ConnectionTest, ShutdownEndsTheThreadPromptlyWithStateConnectionLost) {
