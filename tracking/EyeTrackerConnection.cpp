@@ -31,8 +31,6 @@ constexpr int64_t kQuickServerCheckMs = 500;
 constexpr DWORD kLutToolTimeoutMs = 8000;
 // Before the second attempt starts the server again, the old one needs a moment to go.
 constexpr DWORD kRestartPauseMs = 2000;
-// A server window that does not answer WM_CLOSE within this time is left alone.
-constexpr UINT kCloseWindowTimeoutMs = 2000;
 // A server this thread started a moment ago shows its window once it has come up; a first start on
 // a busy machine can take many seconds. After it waits for input, its window gets a moment more.
 constexpr DWORD kServerStartUpWaitMs = 20000;
@@ -62,8 +60,9 @@ struct ServerWindowSearch {
     bool found;
 };
 
-// Closes the first visible window of the server process; a hung server does not hold us up, and
-// its window counts as handled so the search does not try it again.
+// Closes the first visible window of the server process. The request is posted: a server that is
+// hung or slow to answer must not hold up the connection thread, and it closes its window when it
+// gets to the message.
 BOOL CALLBACK CloseServerWindows(HWND window, LPARAM param) {
     auto* search = reinterpret_cast<ServerWindowSearch*>(param);
     DWORD owner = 0;
@@ -74,9 +73,10 @@ BOOL CALLBACK CloseServerWindows(HWND window, LPARAM param) {
     LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
     if (!(style & WS_VISIBLE) || (exStyle & WS_EX_NOREDIRECTIONBITMAP))
         return TRUE;
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kCloseWindowTimeoutMs, &result))
-        logger::Instance()->Log(logger::Info, L"The tracker server's window did not answer the close request.");
+    if (!PostMessageW(window, WM_CLOSE, 0, 0)) {
+        DWORD error = GetLastError();
+        LogInfo(L"The tracker server's window could not be asked to close, error " + std::to_wstring(error));
+    }
     search->found = true;
     return FALSE;
 }

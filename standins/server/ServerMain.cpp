@@ -1,7 +1,8 @@
 // The stand-in tracker server: a process with a visible window that stays alive until it is ended.
 // Like the maker's server it shows a window at start, which the tracker program closes; closing
 // only hides it, and the request is recorded in a named event that the library's control channel
-// reports, so tests can see that the window was closed.
+// reports, so tests can see that the window was closed. With QVSERVER_HANG_ON_CLOSE set in its
+// environment it stops answering messages once asked to close, as a hung server would.
 #include <windows.h>
 
 #include <cwchar>
@@ -21,6 +22,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         ShowWindow(window, SW_HIDE);
         if (gClosedEvent)
             SetEvent(gClosedEvent);
+        if (GetEnvironmentVariableW(L"QVSERVER_HANG_ON_CLOSE", nullptr, 0) != 0)
+            Sleep(INFINITE);
         return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);

@@ -164,6 +164,16 @@ protected:
         }
     }
 
+    // The close request is posted, so the server may take a moment to get to it.
+    bool WaitForServerWindowClosed() {
+        for (int i = 0; i < 200; ++i) {
+            if (sim.Status("server-window-closed") == "1")
+                return true;
+            Sleep(50);
+        }
+        return false;
+    }
+
     // Changes the simulated device and tells the thread, as a device-change notice would.
     void Plug(const std::string& presence) {
         sim.Run("presence " + presence);
@@ -187,13 +197,23 @@ TEST_F(ConnectionTest, ReadyDeviceWithoutServerStartsItConnectsAndConfigures) {
     std::vector<int32_t> states = manager.History();
     EXPECT_TRUE(InOrder(states, {int32_t(EyeTracker::Connecting1), int32_t(EyeTracker::Tracking)}));
     EXPECT_EQ(std::count(states.begin(), states.end(), int32_t(EyeTracker::Connecting2)), 0);
-    EXPECT_EQ(sim.Status("server-window-closed"), "1");
+    EXPECT_TRUE(WaitForServerWindowClosed());
     EXPECT_TRUE(InOrder(sim.Functions(), {std::string("qv_Start"), std::string("qv_Connect"),
                                           std::string("qv_SetSampleCallback"), std::string("qv_ConfigureFilter"),
                                           std::string("qv_EnableGazeDataFilter"), std::string("qv_SetSpeedMode"),
                                           std::string("qv_DisableLowPowerPickUpMode")}));
     EXPECT_EQ(sim.Status("speed"), "30");
     EXPECT_EQ(sim.Status("filter"), "1");
+}
+
+TEST_F(ConnectionTest, HungServerWindowHoldsUpNeitherConnectNorShutdown) {
+    ScopedVariable hang(L"QVSERVER_HANG_ON_CLOSE", L"1");
+    Start();
+    ASSERT_TRUE(WaitForState(EyeTracker::Tracking)) << "state " << manager.GetState();
+    ASSERT_TRUE(WaitForServerWindowClosed());
+    DWORD before = GetTickCount();
+    manager.SetApi(nullptr);
+    EXPECT_LT(GetTickCount() - before, 3000u);
 }
 
 TEST_F(ConnectionTest, ThreeFailedStartsGiveUpUntilTheDeviceComesBack) {
