@@ -9,7 +9,7 @@ expect_format() {  # file, objdump format
     i686-w64-mingw32-objdump -f "$1" 2>/dev/null | grep -q "file format $2" \
         || x86_64-w64-mingw32-objdump -f "$1" | grep -q "file format $2" || fail "$1 is not $2"
 }
-for f in Tessivo.exe; do
+for f in Tessivo.exe Pennant32.exe; do
     expect_format "$i686/$f" pei-i386
     expect_format "$x64/$f" pei-x86-64
 done
@@ -24,6 +24,13 @@ for f in "$x64"/*.dll; do [ -e "$f" ] && expect_format "$f" pei-x86-64; done
 # The program's manifest asks for per-monitor DPI awareness and accessibility access.
 grep -a -q 'uiAccess="true"' "$i686/Tessivo.exe" || fail "Tessivo.exe manifest lacks uiAccess"
 grep -a -q 'PerMonitorV2' "$i686/Tessivo.exe" || fail "Tessivo.exe manifest lacks per-monitor DPI awareness"
+
+# The driver tool is a windowless GUI program that asks for administrator rights.
+for f in "$i686/Pennant32.exe" "$x64/Pennant32.exe"; do
+    grep -a -q 'level="requireAdministrator"' "$f" || fail "$f manifest does not require administrator rights"
+    headers=$(x86_64-w64-mingw32-objdump -p "$f")  # whole, so grep -q cannot cut objdump off under pipefail
+    grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || fail "$f is not a Windows GUI program"
+done
 
 # The tracker library is bound by plain function names, also in the 32-bit build.
 if [ -f "$i686/QuarvelAPI.dll" ]; then
