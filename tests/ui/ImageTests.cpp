@@ -1,0 +1,263 @@
+// Pictures: loaded from the picture library, from files and from GDI bitmaps, copied, drawn on
+// several targets, locked for their pixels and turned into icons.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "CanvasSupport.h"
+#include "core/AppState.h"
+#include "core/UniqueHandle.h"
+#include "support/TempFolder.h"
+#include "ui/Alignment.h"
+#include "ui/Image.h"
+#include "ui/RenderContext.h"
+
+using namespace canvastest;
+
+namespace {
+
+constexpr unsigned kLogoIcon = 101;    // an icon group of the library, 96 x 96
+constexpr unsigned kBanner = 200;      // PNG bytes as RT_RCDATA, wider than high
+constexpr unsigned kMissingId = 4321;  // neither
+
+struct GdiObjectTraits {
+    static HGDIOBJ Invalid() noexcept { return nullptr; }
+    static void Close(HGDIOBJ h) noexcept { DeleteObject(h); }
+};
+using UniqueGdiObject = UniqueHandle<HGDIOBJ, GdiObjectTraits>;
+
+struct IconTraits {
+    static HICON Invalid() noexcept { return nullptr; }
+    static void Close(HICON h) noexcept { DestroyIcon(h); }
+};
+using UniqueIcon = UniqueHandle<HICON, IconTraits>;
+
+// The picture as it comes out on a canvas of its own size.
+PixelGrid DrawnAlone(Image& picture) {
+    Canvas canvas(picture.width, picture.height);
+    canvas.context->DrawImage(Rect<int>(0, 0, picture.width - 1, picture.height - 1), &picture);
+    return canvas.Finish();
+}
+
+int CountOpaque(const PixelGrid& pixels) {
+    int opaque = 0;
+    for (const Color32i& c : pixels.pixels)
+        opaque += c.a == 255;
+    return opaque;
+}
+
+void WriteResourceToFile(unsigned id, const std::filesystem::path& path) {
+    HMODULE library = AppState().resourceModule;
+    HRSRC found = FindResourceW(library, MAKEINTRESOURCEW(id), RT_RCDATA);
+    ASSERT_NE(found, nullptr);
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(library, found)));
+    std::ofstream(path, std::ios::binary).write(bytes, SizeofResource(library, found));
+}
+
+class ImageLoading : public testing::Test {
+protected:
+    void SetUp() override { LoadResourceLibrary(); }
+    void TearDown() override { LoadResourceLibrary(); }
+};
+
+TEST_F(ImageLoading, ResourceIdsNameIconsOrRawImageBytes) {
+    Image logo;
+    ASSERT_TRUE(logo.LoadIcon(kLogoIcon));
+    EXPECT_EQ(logo.width, 96);
+    EXPECT_EQ(logo.height, 96);
+    EXPECT_GT(CountOpaque(DrawnAlone(logo)), 96 * 96 / 10);
+
+    Image banner;
+    ASSERT_TRUE(banner.LoadIcon(kBanner));
+    EXPECT_GT(banner.width, banner.height);
+    EXPECT_GT(CountOpaque(DrawnAlone(banner)), 0);
+
+    std::unique_ptr<Image> missing(Image::FromIcon(kMissingId));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->width, 0);
+    EXPECT_FALSE(missing->LockPixels());
+}
+
+TEST_F(ImageLoading, AFailedLoadEmptiesThePictureButKeepsItsSize) {
+    Image picture;
+    ASSERT_TRUE(picture.LoadIcon(kLogoIcon));
+    EXPECT_FALSE(picture.LoadIcon(kMissingId));
+    EXPECT_EQ(picture.width, 96);
+    EXPECT_FALSE(picture.LockPixels());
+
+    // A sized picture without pixels draws transparent: what is below stays.
+    picture.imageFlags = 0;
+    Canvas canvas(20, 20);
+    canvas.context->Clear(kGreen);
+    canvas.context->DrawImage(Rect<int>(0, 0, 19, 19), &picture);
+    EXPECT_EQ(canvas.Finish().Bounds([](const Color32i& c) { return c != kGreen; }).right, -1);
+}
+
+TEST_F(ImageLoading, WithoutThePictureLibraryNothingLoads) {
+    AppState().resourceModule = nullptr;
+    Image picture;
+    EXPECT_FALSE(picture.LoadIcon(kLogoIcon));
+    EXPECT_FALSE(picture.LoadIcon(kBanner));
+}
+
+TEST_F(ImageLoading, FilesDecodeToTheSamePixelsAsTheLibrary) {
+    TempFolder folder(L"ui-image-file");
+    std::filesystem::path path = folder.Path() / L"banner.png";
+    WriteResourceToFile(kBanner, path);
+
+    Image fromFile;
+    ASSERT_TRUE(fromFile.LoadFile(path.wstring().c_str()));
+    Image fromLibrary;
+    ASSERT_TRUE(fromLibrary.LoadIcon(kBanner));
+    EXPECT_EQ(fromFile.width, fromLibrary.width);
+    EXPECT_EQ(fromFile.height, fromLibrary.height);
+    EXPECT_EQ(DrawnAlone(fromFile).pixels, DrawnAlone(fromLibrary).pixels);
+    // A decoded file is read-only.
+    EXPECT_FALSE(fromFile.LockPixels());
+
+    EXPECT_FALSE(fromFile.LoadFile((folder.Path() / L"absent.png").wstring().c_str()));
+    EXPECT_EQ(fromFile.width, fromLibrary.width);
+
+    std::ofstream(folder.Path() / L"garbage.png", std::ios::binary) << "not a picture";
+    EXPECT_FALSE(fromFile.LoadFile((folder.Path() / L"garbage.png").wstring().c_str()));
+}
+
+TEST(ImageCaches, ReplacingThePixelsReachesEveryTargetThatDrewThem) {
+    Image picture;
+    PaintSolid(picture, 8, 8, kRed);
+    picture.imageFlags = 0;
+    Canvas first(8, 8);
+    Canvas second(8, 8);
+    for (Canvas* canvas : {&first, &second}) {
+        canvas->context->DrawImage(Rect<int>(0, 0, 7, 7), &picture);
+        EXPECT_EQ(canvas->Finish().At(4, 4), kRed);
+    }
+
+    PaintSolid(picture, 8, 8, kBlue);  // the same size: only the pixels change
+    picture.DropCachedBitmaps();
+    for (Canvas* canvas : {&first, &second}) {
+        canvas->Reopen();
+        canvas->context->DrawImage(Rect<int>(0, 0, 7, 7), &picture);
+        EXPECT_EQ(canvas->Finish().At(4, 4), kBlue);
+    }
+
+    LoadResourceLibrary();
+    ASSERT_TRUE(picture.LoadIcon(kLogoIcon));
+    picture.imageFlags = 0;
+    for (Canvas* canvas : {&first, &second}) {
+        canvas->Reopen();
+        canvas->context->Clear(kClear);
+        canvas->context->DrawImage(Rect<int>(0, 0, 7, 7), &picture);
+        PixelGrid pixels = canvas->Finish();
+        EXPECT_NE(pixels.At(4, 4), kBlue) << "an old bitmap of the picture was drawn";
+    }
+}
+
+TEST(ImageCaches, ContextsAndPicturesMayEndInEitherOrder) {
+    auto canvas = std::make_unique<Canvas>(8, 8);
+    auto picture = std::make_unique<Image>();
+    PaintSolid(*picture, 4, 4, kRed);
+    canvas->context->DrawImage(Rect<int>(0, 0, 7, 7), picture.get());
+    // The context still holds a bitmap of the picture; a new picture, often at the same address,
+    // must not be drawn with it.
+    picture.reset();
+    picture = std::make_unique<Image>();
+    PaintSolid(*picture, 4, 4, kBlue);
+    canvas->context->DrawImage(Rect<int>(0, 0, 7, 7), picture.get());
+    EXPECT_EQ(canvas->Finish().At(4, 4), kBlue);
+
+    canvas.reset();  // the picture still remembers the context
+    PaintSolid(*picture, 4, 4, kGreen);
+    picture->DropCachedBitmaps();
+    EXPECT_EQ(DrawnAlone(*picture).At(2, 2), kGreen);
+}
+
+TEST(ImagePixels, AGdiBitmapIsCopiedAndCanBeLocked) {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = 3;
+    format.bmiHeader.biHeight = -2;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    UniqueGdiObject source(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+    ASSERT_TRUE(source);
+    auto* words = static_cast<uint32_t*>(bits);
+    for (int i = 0; i < 6; ++i)
+        words[i] = 0xFF000000u | (i * 40u) << 16;  // opaque, red rising
+    Image picture(static_cast<HBITMAP>(source.Get()));
+    source.Reset();  // the image keeps a copy
+
+    ASSERT_EQ(picture.width, 3);
+    ASSERT_EQ(picture.height, 2);
+    PixelGrid pixels(picture);
+    ASSERT_EQ(pixels.width, 3);
+    EXPECT_EQ(pixels.At(0, 0), Color32i(0, 0, 0, 255));
+    EXPECT_EQ(pixels.At(2, 1), Color32i(200, 0, 0, 255));
+
+    ASSERT_TRUE(picture.LockPixels());
+    EXPECT_GE(picture.stride, 12u);
+    EXPECT_GE(picture.dataSize, picture.stride + 12u);
+    picture.pixels[2] = 7;  // red of the first pixel, written in place
+    picture.UnlockPixels();
+    EXPECT_EQ(picture.pixels, nullptr);
+    EXPECT_EQ(PixelGrid(picture).At(0, 0).r, 7);
+}
+
+TEST(ImagePixels, ACopyOwnsItsPixels) {
+    Image original;
+    PaintSolid(original, 6, 6, kRed);
+    original.imageFlags = kAlignLeft | kAlignTop | 0x10;
+    Image copy(original);
+    EXPECT_EQ(copy.imageFlags, kAlignLeft | kAlignTop);
+    PaintSolid(original, 6, 6, kBlue);
+    ASSERT_EQ(copy.width, 6);
+    EXPECT_EQ(PixelGrid(copy).At(3, 3), kRed);
+    EXPECT_EQ(PixelGrid(original).At(3, 3), kBlue);
+
+    Image empty;
+    Image emptyCopy(empty);
+    EXPECT_EQ(emptyCopy.width, 0);
+    EXPECT_FALSE(emptyCopy.LockPixels());
+}
+
+TEST(ImagePixels, AnIconCarriesThePicturesPixels) {
+    Image picture;
+    picture.SetSize({16, 16});
+    RenderContext* context = picture.GetDrawContext();
+    context->Clear(kClear);
+    context->FillRect(Rect<int>(1, 1, 14, 14), kRed);
+    ASSERT_TRUE(context->EndDraw());
+
+    UniqueIcon icon(picture.CreateIcon());
+    ASSERT_TRUE(icon);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon.Get(), &info));
+    UniqueGdiObject colour(info.hbmColor);
+    UniqueGdiObject mask(info.hbmMask);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = 16;
+    format.bmiHeader.biHeight = -16;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    uint32_t bits[16 * 16] = {};
+    HDC screen = GetDC(nullptr);
+    int rows = GetDIBits(screen, static_cast<HBITMAP>(colour.Get()), 0, 16, bits, &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(rows, 16);
+    EXPECT_EQ(bits[5 * 16 + 5], 0xFFFF0000u);  // opaque red as BGRA bytes
+    EXPECT_EQ(bits[0] >> 24, 0u);              // the border is transparent
+
+    Image empty;
+    EXPECT_EQ(empty.CreateIcon(), nullptr);
+}
+
+}  // namespace

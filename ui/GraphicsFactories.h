@@ -1,0 +1,34 @@
+// The process-wide graphics objects: the Direct2D factory (multi-threaded, shared by every GUI
+// thread), the Direct3D 10.1 device behind layered windows, the DirectWrite factory and the WIC
+// imaging factory. Each is made on first use under a lock of its own and kept until the process
+// ends; a creation that fails is tried again on the next request and yields null meanwhile.
+#pragma once
+
+#include <d2d1.h>
+#include <d3d10_1.h>
+#include <dwrite.h>
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <atomic>
+
+ID2D1Factory* SharedD2DFactory();
+IDWriteFactory* SharedDWriteFactory();
+IWICImagingFactory* SharedImagingFactory();
+
+// The device is handed out with a reference of the caller's own, because a lost device is
+// replaced (DropSharedD3DDevice) while textures made from it may still be alive.
+Microsoft::WRL::ComPtr<ID3D10Device1> SharedD3DDevice();
+// Forgets the shared device when it is still the one given, so the next request makes a new one.
+void DropSharedD3DDevice(ID3D10Device1* lost);
+
+// Logs a failed graphics call once per reporter, until Clear: a window that cannot get a target
+// tries again on every paint and would otherwise fill the log.
+class GraphicsFailureLog {
+public:
+    void Report(const wchar_t* what, HRESULT result);
+    void Clear() { reported_.store(false, std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> reported_{false};
+};

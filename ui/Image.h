@@ -1,0 +1,89 @@
+// A picture for the toolkit: a WIC bitmap source in premultiplied BGRA, loaded from the resource
+// library, a file or a GDI bitmap, or drawn into through a RenderContext of its own. Contexts that
+// draw the picture keep a Direct2D bitmap of it; the image remembers them and takes those bitmaps
+// back whenever its pixels are replaced or it is destroyed. A failed load leaves the image empty:
+// it then draws nothing, or transparent pixels when it has been given a size.
+//
+// No lock inside: the owner (an element, under its element lock) serialises every use.
+#pragma once
+
+#include <windows.h>
+#include <d2d1.h>
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/StringW.h"
+#include "core/Vector.h"
+#include "ui/Alignment.h"
+
+class RenderContext;
+
+class Image {
+public:
+    // Empty, no size, centred both ways.
+    Image();
+    // A WIC copy of the bitmap's pixels; the caller keeps and deletes its HBITMAP.
+    explicit Image(HBITMAP bitmap);
+    // A full pixel copy with the same alignment; contexts and pixel locks are not shared.
+    Image(const Image& other);
+    Image& operator=(const Image&) = delete;
+    ~Image();
+
+    // A new image (owned by the caller) with LoadIcon(resourceId) done, empty when that failed.
+    static Image* FromIcon(unsigned resourceId);
+    // A picture of the resource library: an icon resource, or image-file bytes (PNG or any format
+    // WIC decodes) stored as an icon entry or as raw data.
+    bool LoadIcon(unsigned resourceId);
+    bool LoadFile(const StringW& path);
+    // Sets the size as a drawing surface: the pixels are dropped and a context drawing into the
+    // image starts over at the new size on its next draw.
+    void SetSize(const Vector2<int>& size);
+    // Takes back every context's Direct2D bitmap of this image, so each converts it again.
+    void DropCachedBitmaps();
+    // A new icon of the pixels; the caller destroys it. Null when it cannot be made.
+    HICON CreateIcon();
+    // The context that draws into this image, made on first use (its first draw is then open).
+    RenderContext* GetDrawContext();
+    // Direct access to the pixels of a WIC bitmap (not of a decoded file, which is read-only):
+    // pixel (x, y) starts at pixels + y * stride + 4 * x, bytes blue, green, red, alpha.
+    bool LockPixels();
+    void UnlockPixels();
+
+    // The process-wide WIC factory; null when it cannot be created.
+    static IWICImagingFactory* GetImagingFactory();
+
+    int32_t width = 0;
+    int32_t height = 0;
+    // Alignment bits (ui/Alignment.h) in bits 0-3.
+    uint8_t imageFlags = kAlignCentre;
+
+    // Valid between LockPixels and UnlockPixels.
+    uint32_t stride = 0;
+    uint32_t dataSize = 0;
+    uint8_t* pixels = nullptr;
+
+private:
+    friend class RenderContext;
+
+    // For RenderContext's image primitives, which cache the result: a bitmap for the context's
+    // target, and the context remembered so the bitmap can be taken back. Null when none can be made.
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> CreateD2DBitmap(RenderContext* context);
+
+    // Every change of the pixels goes through here: the old bitmaps are taken back from the
+    // contexts first, and a context drawing into the image lets go of the old pixels.
+    void ReplaceBitmap(Microsoft::WRL::ComPtr<IWICBitmapSource> source);
+    // The pixels as a WIC bitmap that a render target can draw into, made when missing.
+    Microsoft::WRL::ComPtr<IWICBitmap> GetDrawingSurface();
+    void ReadSize();
+    // A context that lets go of its bitmap of this image by itself.
+    void ForgetContext(RenderContext* context);
+
+    Microsoft::WRL::ComPtr<IWICBitmapSource> bitmap;
+    std::vector<RenderContext*> cachingContexts;  // not owned
+    std::unique_ptr<RenderContext> drawContext;
+    Microsoft::WRL::ComPtr<IWICBitmapLock> pixelLock;
+};

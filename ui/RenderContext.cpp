@@ -1,0 +1,382 @@
+#include "ui/RenderContext.h"
+
+#include <d2d1helper.h>
+
+#include "ui/DpiScale.h"
+#include "ui/Font.h"
+#include "ui/Image.h"
+#include "ui/ImageFit.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// An inclusive pixel rectangle covers its last row and column.
+constexpr float kInclusiveEdge = 0.9999f;
+// Targets draw in pixels; the toolkit scales by the DPI factor itself.
+constexpr float kTargetDpi = 96.0f;
+
+D2D1_RECT_F ToD2D(const Rect<int>& r) {
+    return D2D1::RectF(static_cast<float>(r.left), static_cast<float>(r.top), r.right + kInclusiveEdge,
+                       r.bottom + kInclusiveEdge);
+}
+
+D2D1_RECT_F ToD2D(const Rect<double>& r) {
+    return D2D1::RectF(static_cast<float>(r.left), static_cast<float>(r.top),
+                       static_cast<float>(r.right + kInclusiveEdge), static_cast<float>(r.bottom + kInclusiveEdge));
+}
+
+D2D1_POINT_2F ToD2D(const Vector2<int>& p) {
+    return D2D1::Point2F(static_cast<float>(p.x), static_cast<float>(p.y));
+}
+
+D2D1_COLOR_F ToD2D(const Color32i& c) {
+    return D2D1::ColorF(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+}
+
+D2D1_ELLIPSE EllipseOf(const Vector2<int>& centre, const Vector2<double>& size) {
+    return D2D1::Ellipse(ToD2D(centre), static_cast<float>(size.x * 0.5), static_cast<float>(size.y * 0.5));
+}
+
+}  // namespace
+
+RenderContext::~RenderContext() {
+    ReleaseResources();
+}
+
+void RenderContext::ReleaseResources() {
+    ScopedLock guard(lock_);
+    if (drawing_)
+        EndDraw();
+    // Only this context's own bitmaps: other contexts may be drawing the same images on their
+    // own threads right now.
+    for (auto& [image, bitmap] : bitmapCache)
+        image->ForgetContext(this);
+    bitmapCache.clear();
+    interop_.Reset();
+    texture_.Reset();
+    surface_.Reset();
+    windowTarget_.Reset();
+    target_.Reset();
+}
+
+void RenderContext::Resize(const Vector2<int>& size) {
+    ScopedLock guard(lock_);
+    if (size.x == width_ && size.y == height_)
+        return;
+    width_ = size.x;
+    height_ = size.y;
+    if (targetImage == nullptr && !surface_) {
+        if (windowTarget_)
+            windowTarget_->Resize(D2D1::SizeU(static_cast<UINT32>(width_), static_cast<UINT32>(height_)));
+    } else {
+        ReleaseResources();
+    }
+}
+
+void RenderContext::CreateWindowTarget(HWND hwnd) {
+    ScopedLock guard(lock_);
+    ReleaseResources();
+    ID2D1Factory* factory = SharedD2DFactory();
+    if (factory == nullptr)
+        return;
+    auto properties = D2D1::RenderTargetProperties(
+        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_PREMULTIPLIED),
+        kTargetDpi, kTargetDpi);
+    auto windowProperties =
+        D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(static_cast<UINT32>(width_), static_cast<UINT32>(height_)));
+    ComPtr<ID2D1HwndRenderTarget> window;
+    HRESULT result = factory->CreateHwndRenderTarget(properties, windowProperties, &window);
+    if (FAILED(result)) {
+        targetFailure_.Report(L"CreateHwndRenderTarget", result);
+        return;
+    }
+    windowTarget_ = window;
+    target_ = window;
+    OpenNewTarget();
+}
+
+void RenderContext::CreateLayeredTarget() {
+    ScopedLock guard(lock_);
+    ReleaseResources();
+    ComPtr<ID3D10Device1> device = SharedD3DDevice();
+    if (!device)
+        return;
+    D3D10_TEXTURE2D_DESC description{};
+    description.Width = static_cast<UINT>(width_);
+    description.Height = static_cast<UINT>(height_);
+    description.MipLevels = 1;
+    description.ArraySize = 1;
+    description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    description.SampleDesc = {1, 0};
+    description.Usage = D3D10_USAGE_DEFAULT;
+    description.BindFlags = D3D10_BIND_RENDER_TARGET;
+    description.MiscFlags = D3D10_RESOURCE_MISC_GDI_COMPATIBLE;
+    HRESULT result = device->CreateTexture2D(&description, nullptr, &texture_);
+    if (FAILED(result)) {
+        // A removed device never recovers: the next attempt starts from a new one.
+        if (FAILED(device->GetDeviceRemovedReason()))
+            DropSharedD3DDevice(device.Get());
+        targetFailure_.Report(L"CreateTexture2D for a layered window", result);
+        return;
+    }
+    ID2D1Factory* factory = SharedD2DFactory();
+    if (FAILED(texture_.As(&surface_)) || factory == nullptr) {
+        ReleaseResources();
+        return;
+    }
+    auto properties = D2D1::RenderTargetProperties(
+        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+        kTargetDpi, kTargetDpi, D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE);
+    result = factory->CreateDxgiSurfaceRenderTarget(surface_.Get(), properties, &target_);
+    if (FAILED(result) || FAILED(target_.As(&interop_))) {
+        targetFailure_.Report(L"CreateDxgiSurfaceRenderTarget", result);
+        ReleaseResources();
+        return;
+    }
+    OpenNewTarget();
+}
+
+void RenderContext::SetTargetImage(Image* image) {
+    ScopedLock guard(lock_);
+    ReleaseResources();
+    targetImage = image;
+    if (image == nullptr)
+        return;
+    width_ = image->width;
+    height_ = image->height;
+    ComPtr<IWICBitmap> pixels = image->GetDrawingSurface();
+    ID2D1Factory* factory = SharedD2DFactory();
+    if (!pixels || factory == nullptr)
+        return;
+    auto properties = D2D1::RenderTargetProperties(
+        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+        kTargetDpi, kTargetDpi);
+    HRESULT result = factory->CreateWicBitmapRenderTarget(pixels.Get(), properties, &target_);
+    if (FAILED(result)) {
+        targetFailure_.Report(L"CreateWicBitmapRenderTarget", result);
+        return;
+    }
+    OpenNewTarget();
+}
+
+void RenderContext::OpenNewTarget() {
+    targetFailure_.Clear();
+    target_->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE);
+    OpenDraw();
+}
+
+void RenderContext::OpenDraw() {
+    target_->BeginDraw();
+    target_->SetTransform(D2D1::Matrix3x2F::Identity());
+    drawing_ = true;
+    drawLock_.emplace(lock_);
+}
+
+void RenderContext::BeginDraw() {
+    // Taken before looking at the state, so a second thread waits here until the draw closes.
+    ScopedLock guard(lock_);
+    if (drawing_)
+        return;
+    if (target_)
+        OpenDraw();
+    else if (targetImage != nullptr)
+        SetTargetImage(targetImage);
+}
+
+bool RenderContext::EndDraw() {
+    ScopedLock guard(lock_);
+    if (!drawing_)
+        return true;
+    if (interopDC_ != nullptr) {
+        RECT nothingDrawn{};
+        interop_->ReleaseDC(&nothingDrawn);
+        interopDC_ = nullptr;
+    }
+    HRESULT result = target_->EndDraw();
+    drawing_ = false;
+    drawLock_.reset();
+    if (SUCCEEDED(result))
+        return true;
+    // Includes D2DERR_RECREATE_TARGET: everything is made again on the next draw.
+    targetFailure_.Report(L"EndDraw", result);
+    ReleaseResources();
+    return false;
+}
+
+bool RenderContext::UpdateLayered(HWND hwnd, const Rect<int>& screenRect) {
+    if (!CanDraw() || !interop_)
+        return false;
+    if (interopDC_ == nullptr) {
+        HRESULT result = interop_->GetDC(D2D1_DC_INITIALIZE_MODE_COPY, &interopDC_);
+        if (FAILED(result)) {
+            interopDC_ = nullptr;
+            targetFailure_.Report(L"Taking the layered window's DC", result);
+            return false;
+        }
+    }
+    POINT position{screenRect.left, screenRect.top};
+    SIZE size{screenRect.right - screenRect.left + 1, screenRect.bottom - screenRect.top + 1};
+    POINT source{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
+    if (UpdateLayeredWindow(hwnd, nullptr, &position, &size, interopDC_, &source, 0, &blend, ULW_ALPHA))
+        return true;
+    DWORD error = GetLastError();
+    targetFailure_.Report(L"UpdateLayeredWindow", HRESULT_FROM_WIN32(error));
+    return false;
+}
+
+void RenderContext::Clear(const Color32i& color) {
+    if (CanDraw())
+        target_->Clear(ToD2D(color));
+}
+
+ComPtr<ID2D1SolidColorBrush> RenderContext::MakeBrush(const Color32i& color) {
+    ComPtr<ID2D1SolidColorBrush> brush;
+    brush.Attach(CreateBrush(ScaleAlpha(color, opacity)));
+    return brush;
+}
+
+ID2D1SolidColorBrush* RenderContext::CreateBrush(const Color32i& color) {
+    ID2D1SolidColorBrush* brush = nullptr;
+    D2D1_COLOR_F value = ToD2D(color);
+    if (target_ && FAILED(target_->CreateSolidColorBrush(&value, nullptr, &brush)))
+        brush = nullptr;
+    return brush;
+}
+
+Color32i RenderContext::ScaleAlpha(const Color32i& color, uint8_t opacity) {
+    if (opacity == 255)
+        return color;
+    return {color.r, color.g, color.b, static_cast<uint8_t>(color.a * opacity / 255)};
+}
+
+void RenderContext::FillRect(const Rect<int>& rect, const Color32i& color) {
+    if (!CanDraw())
+        return;
+    if (ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color))
+        target_->FillRectangle(ToD2D(rect), brush.Get());
+}
+
+void RenderContext::StrokeRect(const Rect<int>& rect, const Color32i& color, double width) {
+    if (!CanDraw())
+        return;
+    if (ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color))
+        target_->DrawRectangle(ToD2D(rect), brush.Get(), static_cast<float>(width));
+}
+
+void RenderContext::DrawLine(const Vector2<int>& from, const Vector2<int>& to, const Color32i& color, double width) {
+    if (!CanDraw())
+        return;
+    if (ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color))
+        target_->DrawLine(ToD2D(from), ToD2D(to), brush.Get(), static_cast<float>(width));
+}
+
+void RenderContext::StrokeEllipse(const Vector2<int>& centre, const Vector2<double>& size, const Color32i& color,
+                                  double width) {
+    if (!CanDraw())
+        return;
+    if (ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color))
+        target_->DrawEllipse(EllipseOf(centre, size), brush.Get(), static_cast<float>(width));
+}
+
+void RenderContext::FillEllipse(const Vector2<int>& centre, const Vector2<double>& size, const Color32i& color,
+                                double angle) {
+    if (!CanDraw())
+        return;
+    ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color);
+    if (!brush)
+        return;
+    target_->SetTransform(D2D1::Matrix3x2F::Rotation(static_cast<float>(angle), ToD2D(centre)));
+    target_->FillEllipse(EllipseOf(centre, size), brush.Get());
+    target_->SetTransform(D2D1::Matrix3x2F::Identity());
+}
+
+void RenderContext::FillPolygon(const std::vector<Vector2<int>>& points, const Color32i& color) {
+    ID2D1Factory* factory = SharedD2DFactory();
+    if (!CanDraw() || points.empty() || factory == nullptr)
+        return;
+    ComPtr<ID2D1PathGeometry> path;
+    ComPtr<ID2D1GeometrySink> sink;
+    if (FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink)))
+        return;
+    sink->BeginFigure(ToD2D(points.front()), D2D1_FIGURE_BEGIN_FILLED);
+    for (size_t i = 1; i < points.size(); ++i)
+        sink->AddLine(ToD2D(points[i]));
+    sink->AddLine(ToD2D(points.front()));
+    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+    if (FAILED(sink->Close()))
+        return;
+    if (ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color))
+        target_->FillGeometry(path.Get(), brush.Get());
+}
+
+void RenderContext::DrawText(const Rect<int>& rect, Font& font, const StringW& text) {
+    if (!CanDraw())
+        return;
+    IDWriteTextFormat* format = font.GetTextFormat();
+    ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(font.color);
+    if (format == nullptr || !brush)
+        return;
+    D2D1_RECT_F area = ToD2D(rect);
+    target_->DrawText(text.CStr(), text.length, format, &area, brush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE,
+                      DWRITE_MEASURING_MODE_NATURAL);
+}
+
+ID2D1Bitmap* RenderContext::BitmapFor(Image* image) {
+    auto cached = bitmapCache.find(image);
+    if (cached != bitmapCache.end())
+        return cached->second.Get();
+    ComPtr<ID2D1Bitmap> made = image->CreateD2DBitmap(this);
+    if (!made)
+        return nullptr;
+    return (bitmapCache[image] = made).Get();
+}
+
+std::optional<Rect<double>> RenderContext::FittedImageRect(const Rect<int>& rect, Image* image) {
+    if (image == nullptr || rect.right < rect.left || rect.bottom < rect.top)
+        return std::nullopt;
+    Vector2<double> scale = GetDpiScale();
+    return FitImage(rect, image->width * scale.x, image->height * scale.y, image->imageFlags);
+}
+
+void RenderContext::DrawImage(const Rect<int>& rect, Image* image) {
+    if (std::optional<Rect<double>> placed = FittedImageRect(rect, image))
+        DrawBitmapRect(*placed, image);
+}
+
+void RenderContext::DrawBitmapRect(const Rect<double>& rect, Image* image) {
+    if (!CanDraw() || image == nullptr)
+        return;
+    if (ID2D1Bitmap* bitmap = BitmapFor(image))
+        target_->DrawBitmap(bitmap, ToD2D(rect), opacity / 255.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
+}
+
+void RenderContext::DrawImageMask(const Rect<int>& rect, const Color32i& color, Image* image) {
+    if (!CanDraw())
+        return;
+    std::optional<Rect<double>> placed = FittedImageRect(rect, image);
+    if (!placed)
+        return;
+    ID2D1Bitmap* mask = BitmapFor(image);
+    ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color);
+    if (mask == nullptr || !brush)
+        return;
+    // Opacity masks are defined for aliased drawing only.
+    target_->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
+    D2D1_RECT_F area = ToD2D(*placed);
+    target_->FillOpacityMask(mask, brush.Get(), D2D1_OPACITY_MASK_CONTENT_GRAPHICS, &area, nullptr);
+    target_->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+}
+
+Vector2<double> RenderContext::GetDpiScale() {
+    return ScreenDpiScale();
+}
+
+Rect<int> RenderContext::GetImageRect(const Rect<int>& rect, Image* image) {
+    if (image == nullptr)
+        return rect;
+    Vector2<double> scale = GetDpiScale();
+    return FitImageWhole(rect, image->width * RoundToInt(scale.x), image->height * RoundToInt(scale.y),
+                         image->imageFlags);
+}

@@ -1,0 +1,122 @@
+// The toolkit draws only through RenderContext: one Direct2D target with a small set of
+// primitives. A context draws into one of three targets:
+//   - a window (CreateWindowTarget): an HWND render target;
+//   - a layered window (CreateLayeredTarget): a Direct3D 10.1 texture behind a DXGI surface
+//     target, pushed to the screen with UpdateLayered inside the draw;
+//   - an Image (SetTargetImage): a WIC bitmap target over the image's own pixels.
+// Creating a target opens a draw; BeginDraw/EndDraw open and close the later ones. The thread that
+// opens a draw holds the context's lock until EndDraw, so a second thread waits for its turn.
+// Every primitive makes its own brush; Direct2D bitmaps of images are cached per context.
+//
+// Rectangles are inclusive: a rectangle covers its right column and bottom row. Every colour's
+// alpha, and every picture, is multiplied by `opacity` / 255. Targets work at 96 DPI: the toolkit
+// applies the DPI factor of GetDpiScale itself, to layout values and font sizes.
+#pragma once
+
+#include <d2d1.h>
+#include <d3d10_1.h>
+#include <dxgi.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/Color.h"
+#include "core/CriticalSection.h"
+#include "core/Rect.h"
+#include "core/StringW.h"
+#include "core/Vector.h"
+#include "ui/GraphicsFactories.h"
+
+class Font;
+class Image;
+
+class RenderContext {
+public:
+    RenderContext() = default;
+    ~RenderContext();
+    RenderContext(const RenderContext&) = delete;
+    RenderContext& operator=(const RenderContext&) = delete;
+
+    // Closes an open draw and drops the target and every cached bitmap; the next draw rebuilds them.
+    void ReleaseResources();
+    // A window target follows at once; a layered or image target is rebuilt at the new size.
+    void Resize(const Vector2<int>& size);
+    // Each of these replaces the current target and, when the new one could be made, opens a draw.
+    void CreateWindowTarget(HWND hwnd);
+    void CreateLayeredTarget();
+    void SetTargetImage(Image* image);
+    // Opens a draw; waits while another thread draws. An image context without a target makes it.
+    void BeginDraw();
+    // Closes the draw; false when Direct2D reports a failure, after which the target is released
+    // so that the next draw starts over with a new one (a lost device included).
+    bool EndDraw();
+    // Layered targets only, inside a draw: shows the picture drawn so far as the window's content
+    // at screenRect, faded as a whole by `opacity`.
+    bool UpdateLayered(HWND hwnd, const Rect<int>& screenRect);
+
+    bool HasTarget() const { return target_ != nullptr; }
+    bool IsDrawing() const { return drawing_; }
+    Vector2<int> GetSize() const { return {width_, height_}; }
+    // For drawing that the primitives do not offer; null without a target.
+    ID2D1RenderTarget* GetRenderTarget() const { return target_.Get(); }
+
+    // Sets every pixel to the colour, alpha included (no blending, no opacity).
+    void Clear(const Color32i& color);
+    void FillRect(const Rect<int>& rect, const Color32i& color);
+    void StrokeRect(const Rect<int>& rect, const Color32i& color, double width);
+    void DrawLine(const Vector2<int>& from, const Vector2<int>& to, const Color32i& color, double width);
+    void StrokeEllipse(const Vector2<int>& centre, const Vector2<double>& size, const Color32i& color, double width);
+    // Rotated by angle degrees about its centre.
+    void FillEllipse(const Vector2<int>& centre, const Vector2<double>& size, const Color32i& color, double angle);
+    void FillPolygon(const std::vector<Vector2<int>>& points, const Color32i& color);
+    void DrawText(const Rect<int>& rect, Font& font, const StringW& text);
+    // Fitted and aligned by the image's alignment bits (ui/ImageFit.h).
+    void DrawImage(const Rect<int>& rect, Image* image);
+    void DrawBitmapRect(const Rect<double>& rect, Image* image);
+    // The image's alpha as a mask over the colour, fitted as DrawImage fits the picture.
+    void DrawImageMask(const Rect<int>& rect, const Color32i& color, Image* image);
+
+    // The caller releases the brush; null when it cannot be made.
+    ID2D1SolidColorBrush* CreateBrush(const Color32i& color);
+    static Color32i ScaleAlpha(const Color32i& color, uint8_t opacity);
+    static Vector2<double> GetDpiScale();
+    // Where DrawImage puts the picture, in whole pixels with the DPI factors rounded.
+    static Rect<int> GetImageRect(const Rect<int>& rect, Image* image);
+
+    // Lowered per element while a tree draws; the constant alpha of a layered window's update.
+    uint8_t opacity = 255;
+
+private:
+    friend class Image;
+
+    // Direct2D bitmaps of pictures made for this target, one reference each. Image keeps the
+    // other side (its cachingContexts) and erases its entries when its pixels change.
+    std::map<Image*, Microsoft::WRL::ComPtr<ID2D1Bitmap>> bitmapCache;
+    Image* targetImage = nullptr;  // not owned
+
+    // After a target was made: the common start of its first draw.
+    void OpenNewTarget();
+    void OpenDraw();
+    bool CanDraw() const { return target_ && drawing_; }
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> MakeBrush(const Color32i& color);
+    ID2D1Bitmap* BitmapFor(Image* image);
+    // The rectangle DrawImage and DrawImageMask draw into; empty when there is nothing to draw.
+    std::optional<Rect<double>> FittedImageRect(const Rect<int>& rect, Image* image);
+
+    Microsoft::WRL::ComPtr<ID2D1RenderTarget> target_;
+    Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget> windowTarget_;  // the same target, window kind only
+    Microsoft::WRL::ComPtr<ID3D10Texture2D> texture_;
+    Microsoft::WRL::ComPtr<IDXGISurface> surface_;
+    Microsoft::WRL::ComPtr<ID2D1GdiInteropRenderTarget> interop_;
+    HDC interopDC_ = nullptr;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    bool drawing_ = false;
+
+    CriticalSection lock_;
+    std::optional<ScopedLock> drawLock_;  // held from opening a draw to closing it
+    GraphicsFailureLog targetFailure_;
+};
