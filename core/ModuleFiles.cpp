@@ -2,19 +2,22 @@
 
 #include <vector>
 
-std::wstring ProgramFolder() {
+std::wstring ProgramPath() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
             return {};
         if (length < buffer.size())
-            break;
+            return std::wstring(buffer.data(), length);
         if (buffer.size() >= 32768)
             return {};
         buffer.resize(buffer.size() * 2);
     }
-    std::wstring path(buffer.data());
+}
+
+std::wstring ProgramFolder() {
+    std::wstring path = ProgramPath();
     size_t slash = path.find_last_of(L"\\/");
     if (slash == std::wstring::npos)
         return {};

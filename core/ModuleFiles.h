@@ -5,6 +5,9 @@
 
 #include <string>
 
+// The full path of the running program's executable; empty when it cannot be read.
+std::wstring ProgramPath();
+
 // The folder of the running program, with a trailing backslash; empty when it cannot be read.
 std::wstring ProgramFolder();
 

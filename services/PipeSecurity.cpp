@@ -1,0 +1,18 @@
+#include "services/PipeSecurity.h"
+
+#include <sddl.h>
+
+#include "core/Log.h"
+
+PipeSecurity::PipeSecurity() {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeSecuritySddl, SDDL_REVISION_1, &descriptor,
+                                                              nullptr)) {
+        const DWORD error = GetLastError();
+        logger::Instance()->Log(logger::Warning,
+                                L"Pipe security descriptor cannot be built (error " + std::to_wstring(error) + L").");
+        return;
+    }
+    descriptor_.Reset(descriptor);
+    attributes_ = {sizeof attributes_, descriptor, FALSE};
+}
