@@ -11,6 +11,7 @@
 #include "core/PowerSettings.h"
 #include "core/ResourceStrings.h"
 #include "core/ScreenInfo.h"
+#include "services/ProgramUpdate.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/EyeTrackerQvl.h"
@@ -91,11 +92,13 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
 
     // The windows (gaze overlay, dwell overlay, access button, mode bar, settings window, tray
     // icon) and the services start here once they exist.
+    ProgramUpdate::Instance();
 
     if (!startedByUser) {
         store.SetInt(MouseMode, 0);
     } else {
-        // The update check, the start-up calibration or the mode bar (by showCommand) join here.
+        ProgramUpdate::Instance()->Start();
+        // The start-up calibration or the mode bar (by showCommand) join here.
         (void)showCommand;
     }
     store.LogAll();
@@ -140,7 +143,9 @@ void FinishShutdown() {
         }
     }
     ConfigStore::DestroyInstance();
-    // A pending installer runs and the updater ends here once it exists.
+    if (ProgramUpdate* update = ProgramUpdate::Existing(); update && update->InstallAtExit())
+        update->Install();
+    ProgramUpdate::DestroyInstance();
     ResourceStrings::DestroyInstance();
     // The remote-control pipe closes here once it exists.
     AppState().crashDumpsEnabled = false;

@@ -36,7 +36,11 @@ std::string WaitForLog(const TempFolder& temp, const char* text) {
 
 class ProgramRun : public testing::Test {
 protected:
-    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str()); }
+    void SetUp() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
+        // The update check goes to this machine, where nothing listens, instead of the network.
+        TestRegistryKey::SetText(kProductKey, L"UpdateServer", L"127.0.0.1");
+    }
     void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str()); }
 
     // Starts the program, waits until it has written its configuration, asks it to quit and
