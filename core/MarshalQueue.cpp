@@ -48,7 +48,7 @@ bool MarshalQueue::Post(Callback* call, HWND window) {
         ScopedLock lock(lock_);
         if (std::any_of(queue_.begin(), queue_.end(), [call](const Entry& e) { return e.call.get() == call; }))
             return true;
-        queue_.emplace_back(call, nullptr);
+        queue_.emplace_back(call, nullptr, GetCurrentThreadId());
         if (window && PostMessageW(window, WM_MARSHALLED_CALL, 0, 0))
             return true;
         // Still the last entry: the GUI thread takes entries only under the lock.
@@ -66,11 +66,12 @@ bool MarshalQueue::Send(Callback* call, HWND window) {
         return false;
 
     Completion completion{done.Get()};
+    const DWORD sender = GetCurrentThreadId();
     {
         ScopedLock lock(lock_);
-        queue_.emplace_back(owned.release(), &completion);
+        queue_.emplace_back(owned.release(), &completion, sender);
     }
-    SendMessageW(window, WM_MARSHALLED_CALL, 0, 0);
+    SendMessageW(window, WM_MARSHALLED_CALL, static_cast<WPARAM>(sender), 0);
 
     // SendMessageW also returns when the window is gone, or when a drain that was already running
     // (a call that handles messages while it waits) answered the message before reaching this call.
@@ -88,21 +89,37 @@ bool MarshalQueue::Send(Callback* call, HWND window) {
     return completion.ran;
 }
 
-bool MarshalQueue::RunQueued() {
+bool MarshalQueue::RunQueued(DWORD sender) {
     bool handled = false;
-    for (;;) {
-        std::list<Entry> taken;
-        {
-            ScopedLock lock(lock_);
-            if (queue_.empty())
+    if (sender != 0 && InSendMessage()) {
+        for (std::list<Entry> taken = TakeFirst(sender); !taken.empty(); taken = TakeFirst(sender)) {
+            handled = true;
+            Entry& entry = taken.front();
+            const bool waiting = entry.completion != nullptr;
+            entry.Finish(entry.call->Invoke(false));
+            if (waiting) {
+                ReplyMessage(0);
                 break;
-            taken.splice(taken.end(), queue_, queue_.begin());
+            }
         }
+    }
+    for (std::list<Entry> taken = TakeFirst(0); !taken.empty(); taken = TakeFirst(0)) {
         handled = true;
         Entry& entry = taken.front();
         entry.Finish(entry.call->Invoke(false));
     }
     return handled;
+}
+
+std::list<MarshalQueue::Entry> MarshalQueue::TakeFirst(DWORD thread) {
+    std::list<Entry> taken;
+    ScopedLock lock(lock_);
+    auto first = thread == 0 ? queue_.begin() : std::find_if(queue_.begin(), queue_.end(), [thread](const Entry& e) {
+        return e.thread == thread;
+    });
+    if (first != queue_.end())
+        taken.splice(taken.end(), queue_, first);
+    return taken;
 }
 
 void MarshalQueue::DropAll() {

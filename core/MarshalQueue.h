@@ -39,8 +39,11 @@ public:
 
     // On the GUI thread, for `WM_MARSHALLED_CALL`: runs queued calls in order until the queue is
     // empty; the lock is not held while a call runs, so calls may queue further calls. True when
-    // any call was taken.
-    bool RunQueued();
+    // any call was taken. sender is the message's wParam: the thread that sent it, 0 when posted.
+    // A sending thread's own calls run first (still in their order) and it is answered as soon as
+    // its waiting call has run: behind another thread's call it could wait for ever, as that call
+    // may be waiting for the sender (closing the sender's window from this GUI thread does).
+    bool RunQueued(DWORD sender = 0);
 
     // Deletes every queued call unexecuted; for a window that is going away.
     void DropAll();
@@ -53,7 +56,8 @@ private:
     };
     // Deleting an entry that carries a completion releases its waiting sender.
     struct Entry {
-        Entry(Callback* call, Completion* completion) : call(call), completion(completion) {}
+        Entry(Callback* call, Completion* completion, DWORD thread)
+            : call(call), completion(completion), thread(thread) {}
         Entry(const Entry&) = delete;
         Entry& operator=(const Entry&) = delete;
         ~Entry();
@@ -61,8 +65,12 @@ private:
 
         std::unique_ptr<Callback> call;
         Completion* completion;  // on the sender's stack; null for posted calls
+        DWORD thread;            // the thread that queued the call
     };
 
-    CriticalSection lock_;  // guards queue_ only, never held while a call runs or is deleted
+    // The first queued entry (of thread, unless 0), taken off the queue; empty when there is none.
+    std::list<Entry> TakeFirst(DWORD thread);
+
+    CriticalSection lock_;    // guards queue_ only, never held while a call runs or is deleted
     std::list<Entry> queue_;  // entries leave by splicing, so they are deleted outside the lock
 };

@@ -39,6 +39,31 @@ struct Rect<int> {
 
     bool Contains(const Vector2<int>& p) const { return left <= p.x && p.x <= right && top <= p.y && p.y <= bottom; }
 
+    // Shifts the rectangle, keeping its size, until it lies inside bounds. One larger than the bounds
+    // keeps its top-left corner on theirs and is cut at their right and bottom edges.
+    void MoveInside(const Rect& bounds) {
+        if (left < bounds.left) {
+            right += bounds.left - left;
+            left = bounds.left;
+        }
+        if (top < bounds.top) {
+            bottom += bounds.top - top;
+            top = bounds.top;
+        }
+        if (right > bounds.right) {
+            left -= right - bounds.right;
+            right = bounds.right;
+        }
+        if (bottom > bounds.bottom) {
+            top -= bottom - bounds.bottom;
+            bottom = bounds.bottom;
+        }
+        if (left < bounds.left)
+            left = bounds.left;
+        if (top < bounds.top)
+            top = bounds.top;
+    }
+
     // Each margin moves its own edge outwards.
     Rect Grow(const Rect& margins) const {
         Rect grown = *this;

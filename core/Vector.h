@@ -53,6 +53,8 @@ struct Vector2<int> {
     bool operator==(const Vector2& other) const = default;
 
     Vector2 operator*(double factor) const { return {x * factor, y * factor}; }
+    // Component-wise, as a size is scaled by the horizontal and vertical DPI factors.
+    Vector2 operator*(const Vector2<double>& factors) const { return {x * factors.x, y * factors.y}; }
     Vector2& operator*=(double factor) { return *this = *this * factor; }
     Vector2& operator/=(double divisor) { return *this = Vector2(x / divisor, y / divisor); }
 };

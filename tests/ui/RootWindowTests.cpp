@@ -1,0 +1,350 @@
+// Root windows for real under Wine: the GUI thread and window made on first use, show modes and
+// styles, one thread per root, marshalled calls, closing from other threads, and CloseAll.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "TreeSupport.h"
+#include "core/CriticalSection.h"
+#include "support/Events.h"
+#include "ui/RootWindowRegistry.h"
+
+using namespace treetest;
+
+namespace {
+
+LONG StyleOf(HWND window) {
+    return GetWindowLongW(window, GWL_STYLE);
+}
+
+// A root that counts the tree notices it gets.
+class CountingRoot : public TestRoot {
+public:
+    using TestRoot::TestRoot;
+    int OnShow() override {
+        ++shows;
+        return TestRoot::OnShow();
+    }
+    int OnHide() override {
+        ++hides;
+        return TestRoot::OnHide();
+    }
+    std::atomic<int> shows{0};
+    std::atomic<int> hides{0};
+};
+
+TEST(RootWindow, FirstShowMakesTheThreadAndAFramedWindowBeforeReturning) {
+    UIWindowsRoot root;  // position and size unset
+    EXPECT_EQ(root.hwnd, nullptr);
+    EXPECT_FALSE(root.thread.HasThread());
+
+    root.Show(ShowDefaultMode);
+    HWND window = root.hwnd;
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(root.GuiThreadId(), GetCurrentThreadId());
+    EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), root.GuiThreadId());
+    EXPECT_EQ(root.currentShowMode, ShowFramed);
+    LONG style = StyleOf(window);
+    EXPECT_TRUE(style & WS_VISIBLE);
+    EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+    EXPECT_TRUE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_POPUP);
+    EXPECT_TRUE(root.IsShown());
+
+    // Created at the platform's default place and size, which the root then knows.
+    RECT placed;
+    ASSERT_TRUE(GetWindowRect(window, &placed));
+    EXPECT_GT(placed.right - placed.left, 0);
+    EXPECT_EQ(root.size, Vector2<int>(int(placed.right - placed.left), int(placed.bottom - placed.top)));
+    EXPECT_EQ(root.position, Vector2<int>(int(placed.left), int(placed.top)));
+
+    WCHAR className[64] = {};
+    GetClassNameW(window, className, 64);
+    EXPECT_STREQ(className, L"Root Window");
+    int priority = 0;
+    EXPECT_TRUE(GuiCall::On(&root, [&] { priority = GetThreadPriority(GetCurrentThread()); }));
+    EXPECT_EQ(priority, THREAD_PRIORITY_ABOVE_NORMAL);
+}
+
+TEST(RootWindow, AnotherModeHidesFirstThenRestylesTheWindow) {
+    CountingRoot root(300, 200, 160, 120);
+    root.Show(ShowFramed);
+    HWND window = root.hwnd;
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(StyleOf(window) & WS_THICKFRAME);
+    ASSERT_FALSE(StyleOf(window) & WS_CAPTION);  // this root has no caption
+    int hidesBefore = root.hides;
+
+    root.Show(ShowFullMonitor);
+    EXPECT_EQ(root.hides, hidesBefore + 1);
+    LONG style = StyleOf(window);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU));
+    EXPECT_TRUE(style & WS_VISIBLE);
+    RECT placed;
+    GetWindowRect(window, &placed);
+    EXPECT_EQ(placed.left, 300);
+    EXPECT_EQ(placed.top, 200);
+    EXPECT_EQ(placed.right - placed.left, 160);
+    EXPECT_EQ(placed.bottom - placed.top, 120);
+    EXPECT_EQ(root.size, Vector2<int>(160, 120));
+    EXPECT_EQ(root.GetClientSize(), Vector2<int>(160, 120));
+
+    // The same mode again: no hide, and a restyle keeps the window shown.
+    int hidesNow = root.hides;
+    root.Show(ShowFullMonitor);
+    EXPECT_EQ(root.hides, hidesNow);
+    EXPECT_TRUE(StyleOf(window) & WS_VISIBLE);
+    EXPECT_TRUE(IsWindowVisible(window));
+}
+
+TEST(RootWindow, FramedClientSizeMatchesTheWindowsClientArea) {
+    TestRoot root(200, 150, 300, 200);
+    root.Show(ShowFramed);
+    ASSERT_NE(root.hwnd, nullptr);
+    RECT client;
+    ASSERT_TRUE(GetClientRect(root.hwnd, &client));
+    EXPECT_EQ(root.GetClientSize(), Vector2<int>(int(client.right), int(client.bottom)));
+}
+
+TEST(RootWindow, EveryRootHasItsOwnGuiThread) {
+    TestRoot first(10, 10, 50, 50);
+    TestRoot second(70, 10, 50, 50);
+    first.Show(ShowDefaultMode);
+    second.Show(ShowDefaultMode);
+    ASSERT_TRUE(first.hwnd && second.hwnd);
+    EXPECT_NE(first.GuiThreadId(), second.GuiThreadId());
+    EXPECT_NE(first.GuiThreadId(), GetCurrentThreadId());
+    DWORD ranOn = 0;
+    ASSERT_TRUE(GuiCall::On(&second, [&] { ranOn = GetCurrentThreadId(); }));
+    EXPECT_EQ(ranOn, second.GuiThreadId());
+}
+
+TEST(RootWindow, HidingAndShowingAgainFollowTheWindow) {
+    CountingRoot root(400, 100, 80, 60);
+    root.Show(ShowDefaultMode);
+    ASSERT_TRUE(IsWindowVisible(root.hwnd));
+    root.Hide();
+    EXPECT_FALSE(IsWindowVisible(root.hwnd));
+    EXPECT_FALSE(root.IsShown());
+    root.Show(ShowDefaultMode);
+    EXPECT_TRUE(IsWindowVisible(root.hwnd));
+    EXPECT_TRUE(root.IsShown());
+}
+
+// The object of the marshalled calls below: records the thread and order of its calls.
+class CallTarget {
+public:
+    void Note(int value) {
+        ScopedLock lock(guard);
+        order.push_back(value);
+        threads.push_back(GetCurrentThreadId());
+    }
+    int Twice(int value) { return 2 * value; }
+    // Holds the GUI thread until released, so calls pile up behind it.
+    void Block(HANDLE release) { WaitForSingleObject(release, test_events::kWait); }
+    // A shared_ptr argument: its use count shows whether a queued copy of the call still exists.
+    void Keep(std::shared_ptr<int> token) { ++*token; }
+
+    CriticalSection guard;
+    std::vector<int> order;
+    std::vector<DWORD> threads;
+};
+
+template <typename R, typename... Args>
+CallbackOM<CallTarget, R, Args...>* MarshalledCall(UIWindowsRoot* root, CallTarget* target,
+                                                   R (CallTarget::*method)(Args...), R* result, Args... args) {
+    return new CallbackOM<CallTarget, R, Args...>(new CallbackMarshalledDeliver<UIWindowsRoot>(root), target, method,
+                                                  result, args...);
+}
+
+template <typename... Args>
+CallbackOM<CallTarget, void, Args...>* MarshalledCall(UIWindowsRoot* root, CallTarget* target,
+                                                      void (CallTarget::*method)(Args...), Args... args) {
+    return new CallbackOM<CallTarget, void, Args...>(new CallbackMarshalledDeliver<UIWindowsRoot>(root), target, method,
+                                                     args...);
+}
+
+TEST(MarshalledCalls, RunOnTheGuiThreadInTheOrderTheyWereMade) {
+    TestRoot root(10, 300, 40, 40);
+    CallTarget target;
+    // The first delivery starts the thread and the window.
+    for (int i = 0; i < 5; ++i) {
+        std::unique_ptr<Callback> call(MarshalledCall(&root, &target, &CallTarget::Note, i));
+        EXPECT_TRUE(call->Invoke(true));
+    }
+    int doubled = 0;
+    std::unique_ptr<Callback> sync(MarshalledCall(&root, &target, &CallTarget::Twice, &doubled, 21));
+    EXPECT_TRUE(sync->Invoke(false));
+    EXPECT_EQ(doubled, 42);  // in place when Invoke returns
+    ASSERT_NE(root.hwnd, nullptr);
+    ScopedLock lock(target.guard);
+    EXPECT_EQ(target.order, (std::vector<int>{0, 1, 2, 3, 4}));
+    for (DWORD thread : target.threads)
+        EXPECT_EQ(thread, root.GuiThreadId());
+}
+
+TEST(MarshalledCalls, OnTheGuiThreadACallRunsAtOnce) {
+    TestRoot root(60, 300, 40, 40);
+    CallTarget target;
+    bool ranInside = false;
+    ASSERT_TRUE(GuiCall::On(&root, [&] {
+        std::unique_ptr<Callback> call(MarshalledCall(&root, &target, &CallTarget::Note, 7));
+        call->Invoke(true);
+        ranInside = target.order.size() == 1;
+    }));
+    EXPECT_TRUE(ranInside);
+}
+
+TEST(MarshalledCalls, ACallObjectAlreadyQueuedIsNotQueuedAgain) {
+    TestRoot root(110, 300, 40, 40);
+    root.Start();
+    CallTarget target;
+    UniqueEvent release = test_events::NewEvent();
+    root.PostCall(MarshalledCall(&root, &target, &CallTarget::Block, release.Get()));
+    auto* note = MarshalledCall(&root, &target, &CallTarget::Note, 1);
+    EXPECT_TRUE(root.PostCall(note));
+    EXPECT_TRUE(root.PostCall(note));  // the same object: taken as queued, not queued twice
+    SetEvent(release.Get());
+    int doubled = 0;
+    root.SendCall(MarshalledCall(&root, &target, &CallTarget::Twice, &doubled, 1));  // after the others
+    EXPECT_EQ(doubled, 2);
+    ScopedLock lock(target.guard);
+    EXPECT_EQ(target.order, std::vector<int>{1});
+}
+
+TEST(MarshalledCalls, ARootWithoutAWindowDropsCallsUnexecuted) {
+    TestRoot root(160, 300, 40, 40);
+    root.Show(ShowDefaultMode);
+    ASSERT_NE(root.hwnd, nullptr);
+    // The window goes on its own thread (WM_CLOSE destroys it); the root is not closed.
+    PostMessageW(root.hwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return root.hwnd == nullptr; }));
+    EXPECT_FALSE(root.IsShown());
+
+    CallTarget target;
+    auto token = std::make_shared<int>(0);
+    int doubled = -1;
+    std::unique_ptr<Callback> sync(MarshalledCall(&root, &target, &CallTarget::Twice, &doubled, 5));
+    EXPECT_FALSE(sync->Invoke(false));
+    EXPECT_EQ(doubled, -1);  // the caller's value stays
+    std::unique_ptr<Callback> async(MarshalledCall(&root, &target, &CallTarget::Keep, token));
+    EXPECT_FALSE(async->Invoke(true));
+    EXPECT_FALSE(root.SendCall(MarshalledCall(&root, &target, &CallTarget::Keep, token)));
+    EXPECT_FALSE(root.PostCall(MarshalledCall(&root, &target, &CallTarget::Keep, token)));
+    async.reset();
+    EXPECT_EQ(*token, 0);             // nothing ran
+    EXPECT_EQ(token.use_count(), 1);  // and no copy of a call is left anywhere
+
+    // An element operation on the root returns without effect.
+    auto* child = new UIWindows();
+    child->size = {10, 10};
+    root.AddChild(child);
+    EXPECT_EQ(child->Show(0), 0);
+
+    // The window's own thread ended by itself: Close joins it, and the next Show makes a new one.
+    DWORD oldThread = root.GuiThreadId();
+    root.Close();
+    EXPECT_FALSE(root.thread.HasThread());
+    root.Show(ShowDefaultMode);
+    ASSERT_NE(root.hwnd, nullptr);
+    EXPECT_NE(root.GuiThreadId(), oldThread);
+    EXPECT_TRUE(root.IsShown());
+}
+
+TEST(MarshalledCalls, ARootClosedFromAnotherThreadCanBeShownAgain) {
+    TestRoot root(210, 300, 40, 40);
+    root.Show(ShowDefaultMode);
+    HWND first = root.hwnd;
+    ASSERT_NE(first, nullptr);
+    std::thread([&] { root.Close(); }).join();
+    EXPECT_EQ(root.hwnd, nullptr);
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_FALSE(root.thread.HasThread());
+    root.Show(ShowDefaultMode);
+    EXPECT_NE(root.hwnd, nullptr);
+    EXPECT_TRUE(IsWindowVisible(root.hwnd));
+}
+
+// Runs body on a thread of its own; a body still running after the wait means a deadlock, after
+// which the test program cannot go on.
+void FinishesWithoutDeadlock(const std::function<void()>& body) {
+    auto done = std::async(std::launch::async, body);
+    if (done.wait_for(std::chrono::milliseconds(test_events::kWait)) != std::future_status::ready) {
+        ADD_FAILURE() << "deadlock";
+        fflush(stdout);
+        _exit(3);
+    }
+    done.get();
+}
+
+TEST(Closing, FromAnotherRootsThreadWhileTheRootIsCallingThatThread) {
+    FinishesWithoutDeadlock([] {
+        TestRoot closing(10, 400, 40, 40);
+        TestRoot closer(60, 400, 40, 40);
+        closing.Show(ShowDefaultMode);
+        closer.Show(ShowDefaultMode);
+        std::atomic<bool> stop{false};
+        std::atomic<int> calls{0};
+        // The closing root keeps making synchronous calls into the closer's thread...
+        auto busy = std::make_unique<GuiCall>([&] {
+            while (!stop)
+                GuiCall::On(&closer, [&] { ++calls; });
+        });
+        std::unique_ptr<Callback> start(new CallbackOM<GuiCall, void>(
+            new CallbackMarshalledDeliver<UIWindowsRoot>(&closing), busy.get(), &GuiCall::Run));
+        start->Invoke(true);
+        if (!WaitUntil([&] { return calls > 10; }))
+            ADD_FAILURE() << "the closing root never called";
+        // ...while the closer's thread closes it: the closing root's thread must stop calling
+        // before it can close, so it is told to from inside the close.
+        GuiCall::On(&closer, [&] {
+            stop = true;
+            closing.Close();
+        });
+        EXPECT_EQ(closing.hwnd, nullptr);
+        EXPECT_FALSE(closing.thread.HasThread());
+    });
+}
+
+TEST(Closing, DeletingABusyRootFromAnotherThread) {
+    FinishesWithoutDeadlock([] {
+        auto* root = new TestRoot(110, 400, 40, 40);
+        auto log = std::make_shared<ProbeElement::Log>();
+        root->AddChild(ProbeAt(0, 0, 20, 20, log));
+        root->Show(ShowDefaultMode);
+        root->children[0]->Show(0);
+        root->children[0]->FadeTo(0);  // a fade running on the GUI thread
+        std::thread([root] { delete root; }).join();
+        EXPECT_TRUE(log->destroyed);
+    });
+}
+
+TEST(Closing, CloseAllClosesAndDeletesEveryRoot) {
+    ASSERT_TRUE(RootWindowRegistry::Instance().Snapshot().empty()) << "a root of an earlier test is still alive";
+    auto log = std::make_shared<ProbeElement::Log>();
+    std::vector<HWND> windows;
+    for (int i = 0; i < 3; ++i) {
+        auto* root = new TestRoot(10 + 50 * i, 460, 40, 40);
+        root->AddChild(ProbeAt(0, 0, 10, 10, log));
+        if (i != 1) {
+            root->Show(ShowDefaultMode);
+            windows.push_back(root->hwnd);
+        }
+    }
+    EXPECT_EQ(RootWindowRegistry::Instance().Snapshot().size(), 3u);
+    FinishesWithoutDeadlock([] { UIWindowsRoot::CloseAll(); });
+    EXPECT_TRUE(RootWindowRegistry::Instance().Snapshot().empty());
+    for (HWND window : windows)
+        EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(log.use_count(), 1);  // every probe was deleted with its root
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// Element timers (Win32 timers of the root window, shared by interval) and the fades they drive,
+// on a real root window and its GUI thread.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "TreeSupport.h"
+#include "core/Callback.h"
+
+using namespace treetest;
+
+namespace {
+
+// Records its opacity after every fade tick, and a sibling's position with it.
+class FadeProbe : public UIWindows {
+public:
+    int OnTimer(int id) override {
+        int result = UIWindows::OnTimer(id);
+        if (result != EventNotHandled) {
+            opacities.push_back(currentOpacity);
+            if (watched)
+                watchedX.push_back(watched->position.x);
+        }
+        return result;
+    }
+    std::vector<int> opacities;
+    UIWindows* watched = nullptr;
+    std::vector<int> watchedX;
+};
+
+// Counts WindowStateChangedEvent and what the probe looked like at each notice.
+class StateNotices {
+public:
+    explicit StateNotices(UIWindows* probe) : probe_(probe) {
+        WindowStateChangedEvent.Add(
+            this, new CallbackOM<StateNotices, void>(new CallbackDirectDeliver(), this, &StateNotices::Heard));
+    }
+    ~StateNotices() { WindowStateChangedEvent.Remove(this); }
+    void Heard() {
+        if (probe_->fadeTimer != 0 || probe_->currentOpacity == 0 || !probe_->IsShown())
+            seen.push_back({probe_->currentOpacity, probe_->fadeTimer != 0});
+    }
+    struct Seen {
+        int opacity;
+        bool fading;
+    };
+    std::vector<Seen> seen;
+
+private:
+    UIWindows* probe_;
+};
+
+class RootTest : public testing::Test {
+protected:
+    void SetUp() override {
+        root.Show(ShowDefaultMode);
+        ASSERT_NE(root.hwnd, nullptr);
+    }
+    template <typename T>
+    T* Attach(T* element) {
+        GuiCall::On(&root, [&] { root.AddChild(element); });
+        return element;
+    }
+    void OnGui(const std::function<void()>& body) { ASSERT_TRUE(GuiCall::On(&root, body)); }
+
+    TestRoot root{500, 500, 100, 100};
+};
+
+using ElementTimers = RootTest;
+
+TEST_F(ElementTimers, ElementsAskingForOneIntervalShareOneTimer) {
+    auto logA = std::make_shared<ProbeElement::Log>();
+    auto logB = std::make_shared<ProbeElement::Log>();
+    ProbeElement* a = Attach(new ProbeElement(logA));
+    ProbeElement* b = Attach(new ProbeElement(logB));
+    int idA = 0;
+    int idB = 0;
+    OnGui([&] {
+        idA = root.StartTimer(a, 20);
+        idB = root.StartTimer(b, 20);
+    });
+    EXPECT_NE(idA, 0);
+    EXPECT_EQ(idA, idB);
+    ASSERT_TRUE(WaitUntil([&] { return logA->timerIds.size() >= 2 && logB->timerIds.size() >= 2; }));
+    EXPECT_EQ(logA->timerIds[0], idA);
+    EXPECT_EQ(logA->timerThreads[0], root.GuiThreadId());
+
+    // Stopping one keeps the timer for the other.
+    bool stopped = false;
+    size_t aTicks = 0;
+    OnGui([&] {
+        stopped = root.StopTimer(a, idA);
+        aTicks = logA->timerIds.size();
+    });
+    EXPECT_TRUE(stopped);
+    size_t bTicks = logB->timerIds.size();
+    ASSERT_TRUE(WaitUntil([&] { return logB->timerIds.size() >= bTicks + 2; }));
+    OnGui([&] { EXPECT_EQ(logA->timerIds.size(), aTicks); });
+
+    // Stopping both ends it.
+    OnGui([&] {
+        EXPECT_TRUE(root.StopTimer(b, idA));
+        EXPECT_FALSE(root.timerRecords.IsRunning(idA));
+        bTicks = logB->timerIds.size();
+    });
+    Sleep(100);
+    OnGui([&] { EXPECT_EQ(logB->timerIds.size(), bTicks); });
+}
+
+TEST_F(ElementTimers, ANewTimerTakesTheLowestFreeId) {
+    ProbeElement* e = Attach(new ProbeElement());
+    OnGui([&] {
+        EXPECT_EQ(root.StartTimer(e, 1000), 1);
+        EXPECT_EQ(root.StartTimer(e, 2000), 2);
+        EXPECT_EQ(root.StartTimer(e, 3000), 3);
+        EXPECT_EQ(root.StartTimer(e, 2000), 2);  // shared
+        EXPECT_TRUE(root.StopTimer(e, 2));
+        EXPECT_TRUE(root.timerRecords.IsRunning(2));  // still one element on it
+        EXPECT_TRUE(root.StopTimer(e, 2));
+        EXPECT_FALSE(root.timerRecords.IsRunning(2));
+        // Ids 1 and 3 in use: the next is 2, then 4.
+        EXPECT_EQ(root.StartTimer(e, 4000), 2);
+        EXPECT_EQ(root.StartTimer(e, 5000), 4);
+        EXPECT_FALSE(root.StopTimer(e, 0));
+        EXPECT_FALSE(root.StopTimer(e, 99));
+        for (int id : {1, 2, 3, 4})
+            root.StopTimer(e, id);
+    });
+}
+
+// Notes whether its timer still existed when its tick arrived.
+class ExclusiveProbe : public UIWindows {
+public:
+    int OnTimer(int id) override {
+        ++ticks;
+        recordGoneAtCall = !GetRoot()->timerRecords.IsRunning(id);
+        return 0;
+    }
+    std::atomic<int> ticks{0};
+    bool recordGoneAtCall = false;
+};
+
+TEST_F(ElementTimers, AnExclusiveTimerFiresOnceAndIsGoneBeforeItsCall) {
+    ExclusiveProbe* e = Attach(new ExclusiveProbe());
+    ProbeElement* shared = Attach(new ProbeElement());
+    int exclusiveId = 0;
+    int sharedId = 0;
+    OnGui([&] {
+        sharedId = root.StartTimer(shared, 10);
+        exclusiveId = root.StartExclusiveTimer(e, 10);  // never shared, even at the same interval
+    });
+    EXPECT_NE(exclusiveId, 0);
+    EXPECT_NE(exclusiveId, sharedId);
+    ASSERT_TRUE(WaitUntil([&] { return e->ticks >= 1; }));
+    Sleep(150);
+    EXPECT_EQ(e->ticks, 1);
+    EXPECT_TRUE(e->recordGoneAtCall);
+    OnGui([&] { root.StopTimer(shared, sharedId); });
+}
+
+TEST_F(ElementTimers, ADeletedElementLeavesItsTimers) {
+    auto log = std::make_shared<ProbeElement::Log>();
+    ProbeElement* doomed = Attach(new ProbeElement(log));
+    int id = 0;
+    OnGui([&] {
+        id = root.StartTimer(doomed, 10);
+        doomed->Destroy();
+        EXPECT_FALSE(root.timerRecords.IsRunning(id));
+    });
+    Sleep(100);  // a tick reaching the deleted element would crash here
+    EXPECT_TRUE(log->destroyed);
+}
+
+TEST(ElementTimersWithoutWindow, NoTimerIsMade) {
+    TestRoot root(0, 0, 10, 10);
+    UIWindows element;
+    EXPECT_EQ(root.StartTimer(&element, 20), 0);
+    EXPECT_EQ(root.StartExclusiveTimer(&element, 20), 0);
+    EXPECT_FALSE(root.StopTimer(&element, 1));
+    EXPECT_FALSE(root.thread.HasThread());
+}
+
+using Fades = RootTest;
+
+TEST_F(Fades, FadingOutStepsByFiftyAndHidesAtTheEnd) {
+    auto* probe = Attach(new FadeProbe());
+    probe->size = {10, 10};
+    probe->Show(0);
+    ASSERT_TRUE(probe->IsShown());
+    ASSERT_EQ(probe->currentOpacity, 255);
+    StateNotices notices(probe);
+
+    probe->FadeTo(0);  // from the test thread: carried to the GUI thread
+    ASSERT_TRUE(WaitUntil([&] { return !probe->IsShown(); }));
+    OnGui([&] {
+        EXPECT_EQ(probe->opacities, (std::vector<int>{205, 155, 105, 55, 5, 0}));
+        EXPECT_EQ(probe->fadeTimer, 0);
+        EXPECT_EQ(probe->shownOpacity, 255);  // a later FadeIn returns to it
+        ASSERT_EQ(notices.seen.size(), 2u);   // at the start and at the end
+        EXPECT_TRUE(notices.seen[0].fading);
+        EXPECT_EQ(notices.seen[0].opacity, 255);
+        EXPECT_FALSE(notices.seen[1].fading);
+        EXPECT_EQ(notices.seen[1].opacity, 0);
+    });
+}
+
+TEST_F(Fades, FadingInAnInvisibleElementEndsExactlyAtTheTarget) {
+    auto log = std::make_shared<ProbeElement::Log>();
+    auto* probe = Attach(new FadeProbe());
+    probe->size = {10, 10};
+    probe->FadeTo(200);
+    ASSERT_TRUE(WaitUntil([&] {
+        bool done = false;
+        GuiCall::On(&root, [&] { done = probe->fadeTimer == 0; });
+        return done;
+    }));
+    OnGui([&] {
+        EXPECT_TRUE(probe->IsShown());
+        EXPECT_EQ(probe->opacities, (std::vector<int>{50, 100, 150, 200}));
+        EXPECT_EQ(probe->currentOpacity, 200);
+        EXPECT_EQ(probe->shownOpacity, 200);
+    });
+}
+
+TEST_F(Fades, ShowingAnElementThatFadesOutStopsTheFadeAtOnce) {
+    auto* probe = Attach(new FadeProbe());
+    probe->size = {10, 10};
+    OnGui([&] {
+        probe->Show(0);
+        probe->FadeTo(0);
+        EXPECT_TRUE(probe->IsFadingOut());
+        probe->Show(0);
+        EXPECT_EQ(probe->fadeTimer, 0);
+        EXPECT_EQ(probe->currentOpacity, 255);
+    });
+    Sleep(150);
+    OnGui([&] {
+        EXPECT_TRUE(probe->IsShown());
+        EXPECT_EQ(probe->currentOpacity, 255);
+        EXPECT_TRUE(probe->opacities.empty());
+    });
+}
+
+TEST_F(Fades, StackedNeighboursMoveWithTheFade) {
+    auto* fading = new FadeProbe();
+    auto* neighbour = new UIWindows();
+    for (UIWindows* e : {static_cast<UIWindows*>(fading), neighbour}) {
+        e->layout.x = {LayoutStack, 0.0f, 0};
+        e->layout.width = {LayoutPixels, 0.0f, 40};
+        e->layout.height = {LayoutPixels, 0.0f, 10};
+    }
+    fading->watched = neighbour;
+    OnGui([&] {
+        root.AddChild(fading);
+        root.AddChild(neighbour);
+        fading->Show(0);
+        neighbour->Show(0);
+        EXPECT_EQ(neighbour->position.x, 40);
+        fading->FadeTo(0);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return !fading->IsShown(); }));
+    OnGui([&] {
+        // advance 40 x opacity / 255 at 205, 155, 105, 55, 5; then hidden and gone from the stack.
+        EXPECT_EQ(fading->watchedX, (std::vector<int>{32, 24, 16, 8, 0, 0}));
+        EXPECT_EQ(neighbour->position.x, 0);
+    });
+}
+
+TEST_F(Fades, FinishingAFadeFromAnotherThreadJumpsToItsEnd) {
+    auto* probe = Attach(new FadeProbe());
+    probe->size = {10, 10};
+    probe->fadeStep = 1;  // slow: about five seconds for the whole way
+    probe->FadeTo(255);
+    ASSERT_TRUE(probe->IsShown());
+    probe->FinishFade();
+    OnGui([&] {
+        EXPECT_EQ(probe->currentOpacity, 255);
+        EXPECT_EQ(probe->fadeTimer, 0);
+    });
+    probe->FadeTo(0);
+    probe->StopFade();
+    OnGui([&] {
+        EXPECT_EQ(probe->fadeTimer, 0);
+        EXPECT_TRUE(probe->IsShown());  // stopped where it was
+    });
+}
+
+TEST(FadesOfHiddenRoots, ApplyAtOnceUnderAnInvisibleRoot) {
+    TestRoot root(0, 0, 20, 20);
+    auto* panel = new UIWindows();
+    auto* child = new UIWindows();
+    root.AddChild(panel);
+    panel->AddChild(child);
+    // The root was never shown: the child's ancestor above its parent is invisible.
+    child->FadeTo(90);
+    EXPECT_TRUE(child->IsShown());
+    EXPECT_EQ(child->currentOpacity, 90);
+    EXPECT_EQ(child->fadeTimer, 0);
+}
+
+}  // namespace

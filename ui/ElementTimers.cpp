@@ -1,0 +1,91 @@
+#include "ui/ElementTimers.h"
+
+#include <algorithm>
+#include <utility>
+
+int ElementTimers::Start(HWND window, UIWindows* element, int ms) {
+    for (TimerRecord& record : records_) {
+        if (record.interval == ms && !record.exclusive) {
+            record.elements.push_back(element);
+            return record.id;
+        }
+    }
+    return Create(window, element, ms, false);
+}
+
+int ElementTimers::StartExclusive(HWND window, UIWindows* element, int ms) {
+    return Create(window, element, ms, true);
+}
+
+bool ElementTimers::Stop(HWND window, UIWindows* element, int id) {
+    TimerRecord* record = Find(id);
+    if (!record)
+        return false;
+    auto found = std::find(record->elements.begin(), record->elements.end(), element);
+    if (found != record->elements.end())
+        record->elements.erase(found);
+    if (record->elements.empty())
+        Remove(window, id);
+    return true;
+}
+
+void ElementTimers::Fire(HWND window, int id, const std::function<void(UIWindows*)>& call) {
+    std::vector<UIWindows*> due;
+    if (TimerRecord* record = Find(id)) {
+        for (UIWindows* element : record->elements)
+            if (std::find(due.begin(), due.end(), element) == due.end())
+                due.push_back(element);
+        if (record->exclusive)
+            Remove(window, id);
+    }
+    std::vector<UIWindows*>* outer = std::exchange(firing_, &due);
+    for (UIWindows* element : due)
+        if (element)
+            call(element);
+    firing_ = outer;
+}
+
+void ElementTimers::Forget(HWND window, UIWindows* element) {
+    std::vector<int> emptied;
+    for (TimerRecord& record : records_) {
+        std::erase(record.elements, element);
+        if (record.elements.empty())
+            emptied.push_back(record.id);
+    }
+    for (int id : emptied)
+        Remove(window, id);
+    if (firing_)
+        std::replace(firing_->begin(), firing_->end(), element, static_cast<UIWindows*>(nullptr));
+}
+
+bool ElementTimers::IsRunning(int id) const {
+    return std::any_of(records_.begin(), records_.end(), [id](const TimerRecord& r) { return r.id == id; });
+}
+
+int ElementTimers::Create(HWND window, UIWindows* element, int ms, bool exclusive) {
+    if (!window)
+        return 0;
+    int id = LowestFreeId();
+    if (SetTimer(window, static_cast<UINT_PTR>(id), static_cast<UINT>(ms), nullptr) == 0)
+        return 0;
+    records_.push_back({id, ms, static_cast<uint8_t>(exclusive ? 1 : 0), {element}});
+    return id;
+}
+
+int ElementTimers::LowestFreeId() const {
+    int id = 1;
+    while (IsRunning(id))
+        ++id;
+    return id;
+}
+
+ElementTimers::TimerRecord* ElementTimers::Find(int id) {
+    auto found = std::find_if(records_.begin(), records_.end(), [id](const TimerRecord& r) { return r.id == id; });
+    return found == records_.end() ? nullptr : &*found;
+}
+
+void ElementTimers::Remove(HWND window, int id) {
+    if (window)
+        KillTimer(window, static_cast<UINT_PTR>(id));
+    std::erase_if(records_, [id](const TimerRecord& r) { return r.id == id; });
+}

@@ -1,0 +1,277 @@
+// The root's window-message handlers: painting, window-position notices, mouse, keyboard, focus and
+// clipboard routing into the element tree.
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "ui/UIWindowsRoot.h"
+
+namespace {
+
+Vector2<int> PointOf(LPARAM lParam) {
+    return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+}
+
+// A parked minimised window sits here.
+constexpr int kMinimisedParking = -32000;
+
+}  // namespace
+
+bool UIWindowsRoot::OnPaint(WPARAM, LPARAM, LRESULT* result) {
+    // Always validated: a paint left pending would come back at once, for ever.
+    PAINTSTRUCT paint;
+    BeginPaint(hwnd, &paint);
+    if (size.x > 0 && size.y >= 0)
+        Render();
+    EndPaint(hwnd, &paint);
+    *result = 0;
+    return true;
+}
+
+bool UIWindowsRoot::OnEraseBackground(WPARAM, LPARAM, LRESULT* result) {
+    *result = 0;
+    return true;
+}
+
+bool UIWindowsRoot::OnPowerBroadcast(WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
+
+bool UIWindowsRoot::OnDeviceChange(WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
+
+bool UIWindowsRoot::OnInput(WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
+
+bool UIWindowsRoot::OnGetMinMaxInfo(WPARAM, LPARAM lParam, LRESULT* result) {
+    if (minSize.x == 0 || minSize.y == 0)
+        return false;
+    auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+    info->ptMinTrackSize = {minSize.x, minSize.y};
+    *result = 0;
+    return true;
+}
+
+bool UIWindowsRoot::OnDisplayChange(WPARAM, LPARAM, LRESULT*) {
+    ScreenInfo remeasured(monitorSelector);
+    ScopedLock lock(elementLock);
+    screen = remeasured;
+    return false;
+}
+
+bool UIWindowsRoot::OnWindowPosChanging(WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
+
+bool UIWindowsRoot::OnWindowPosChanged(WPARAM, LPARAM lParam, LRESULT*) {
+    WindowStateChangedEvent.Fire(true);
+    const auto* change = reinterpret_cast<const WINDOWPOS*>(lParam);
+    const UINT how = change->flags;
+    if (!((how & SWP_NOSIZE) && change->cx == 0 && change->cy == 0)) {
+        if (!(how & SWP_NOMOVE))
+            position = {change->x, change->y};
+        if (!(how & SWP_NOSIZE))
+            SetWindowSize({change->cx, change->cy});
+        LONG current = GetWindowLongW(hwnd, GWL_STYLE);
+        style = (style & ~static_cast<uint32_t>(WS_MINIMIZE)) | (static_cast<uint32_t>(current) & WS_MINIMIZE);
+        if (HasFrame(FrameHideWhenMinimised) && !(how & SWP_NOMOVE) && change->x == kMinimisedParking &&
+            change->y == kMinimisedParking && (current & WS_VISIBLE))
+            Hide();
+    }
+    // Showing and hiding come with no size (and a zero size in the notice): the tree hears of them
+    // whatever the notice carries, or a root would never count as shown.
+    if (how & SWP_SHOWWINDOW)
+        OnShow();
+    if (how & SWP_HIDEWINDOW)
+        OnHide();
+    return false;
+}
+
+bool UIWindowsRoot::OnCreateMessage(WPARAM, LPARAM, LRESULT*) {
+    OnCreate();
+    return false;
+}
+
+bool UIWindowsRoot::OnDestroyMessage(WPARAM, LPARAM, LRESULT*) {
+    if (IsShown())
+        OnHide();
+    OnDestroy();
+    flags &= ~ElementVisible;
+    return false;
+}
+
+bool UIWindowsRoot::OnSize(WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
+
+bool UIWindowsRoot::OnNcMouseMove(WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
+
+bool UIWindowsRoot::OnNcLButtonDown(WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
+
+bool UIWindowsRoot::OnNcLButtonUp(WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
+
+bool UIWindowsRoot::OnNcMouseLeave(WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
+
+bool UIWindowsRoot::OnNcPaint(WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
+
+bool UIWindowsRoot::OnNcActivate(WPARAM wParam, LPARAM, LRESULT*) {
+    if (wParam)
+        Invalidate();
+    return false;
+}
+
+// ---- Mouse ----
+
+bool UIWindowsRoot::RouteButton(int (UIWindows::*slot)(const Vector2<int>&), const Vector2<int>& point,
+                                LRESULT* result) {
+    if (UIWindows* captured = captureElement) {
+        Vector2<int> p{point.x - captured->position.x, point.y - captured->position.y};
+        if (captured->parent && captured->parent != this) {
+            Vector2<int> parentInRoot = captured->parent->GetPositionInRoot();
+            p = {p.x - parentInRoot.x, p.y - parentInRoot.y};
+        }
+        (captured->*slot)(p);
+        return true;
+    }
+    if ((this->*slot)(point) == 0) {
+        *result = 0;
+        return true;
+    }
+    return false;
+}
+
+bool UIWindowsRoot::OnMouseMoveMessage(WPARAM, LPARAM lParam, LRESULT* result) {
+    const Vector2<int> point = PointOf(lParam);
+    if (captureElement)
+        return RouteButton(&UIWindows::OnMouseMove, point, result);
+    std::vector<UIWindows*> under;
+    ChildrenAt(point, true, under);
+    LeaveHoveredExcept(under);
+    if (OnMouseMove(point) == 0) {
+        *result = 0;
+        return true;
+    }
+    return false;
+}
+
+bool UIWindowsRoot::OnLButtonDownMessage(WPARAM, LPARAM lParam, LRESULT* result) {
+    return RouteButton(&UIWindows::OnLButtonDown, PointOf(lParam), result);
+}
+
+bool UIWindowsRoot::OnLButtonUpMessage(WPARAM, LPARAM lParam, LRESULT* result) {
+    return RouteButton(&UIWindows::OnLButtonUp, PointOf(lParam), result);
+}
+
+bool UIWindowsRoot::OnRButtonMessage(WPARAM, LPARAM lParam, LRESULT* result) {
+    return RouteButton(&UIWindows::OnRButton, PointOf(lParam), result);
+}
+
+bool UIWindowsRoot::OnOtherMouseMessage(WPARAM, LPARAM lParam, LRESULT* result) {
+    return RouteButton(&UIWindows::OnMouseExtra, PointOf(lParam), result);
+}
+
+bool UIWindowsRoot::OnMButtonMessage(WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
+
+bool UIWindowsRoot::OnExtraMessage(WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
+
+bool UIWindowsRoot::OnSetCursorMessage(WPARAM, LPARAM, LRESULT* result) {
+    // WM_SETCURSOR carries no point: the pointer's own position, in client coordinates.
+    POINT cursor;
+    if (!GetCursorPos(&cursor) || !ScreenToClient(hwnd, &cursor))
+        return false;
+    return RouteButton(&UIWindows::OnSetCursor, {static_cast<int>(cursor.x), static_cast<int>(cursor.y)}, result);
+}
+
+bool UIWindowsRoot::OnMouseLeaveMessage(WPARAM, LPARAM, LRESULT* result) {
+    if (OnMouseLeave() != 0)
+        return false;
+    *result = 0;
+    return true;
+}
+
+// ---- Keyboard, focus and clipboard ----
+
+bool UIWindowsRoot::RouteKeyToFocus(int (UIWindows::*slot)(int, bool), WPARAM key, bool systemKey, LRESULT* result) {
+    UIWindows* focus = focusElement;
+    if (!focus || (focus->*slot)(static_cast<int>(key), systemKey) != 0)
+        return false;
+    *result = 0;
+    return true;
+}
+
+bool UIWindowsRoot::RouteToFocus(int (UIWindows::*slot)(), LRESULT* result) {
+    UIWindows* focus = focusElement;
+    if (!focus || (focus->*slot)() != 0)
+        return false;
+    *result = 0;
+    return true;
+}
+
+bool UIWindowsRoot::OnSysKeyDown(WPARAM wParam, LPARAM, LRESULT* result) {
+    return RouteKeyToFocus(&UIWindows::OnKeyDown, wParam, true, result);
+}
+
+bool UIWindowsRoot::OnSysKeyUp(WPARAM wParam, LPARAM, LRESULT* result) {
+    return RouteKeyToFocus(&UIWindows::OnKeyUp, wParam, true, result);
+}
+
+bool UIWindowsRoot::OnKeyDownMessage(WPARAM wParam, LPARAM, LRESULT* result) {
+    return RouteKeyToFocus(&UIWindows::OnKeyDown, wParam, false, result);
+}
+
+bool UIWindowsRoot::OnKeyUpMessage(WPARAM wParam, LPARAM, LRESULT* result) {
+    return RouteKeyToFocus(&UIWindows::OnKeyUp, wParam, false, result);
+}
+
+bool UIWindowsRoot::OnCharMessage(WPARAM wParam, LPARAM, LRESULT* result) {
+    const auto ch = static_cast<wchar_t>(wParam);
+    UIWindows* focus = focusElement;
+    if ((focus ? focus->OnChar(ch) : OnChar(ch)) != 0)
+        return false;
+    *result = 0;
+    return true;
+}
+
+bool UIWindowsRoot::OnClose(WPARAM, LPARAM, LRESULT* result) {
+    if (!HasFrame(FrameCloseHides))
+        return false;  // the window is destroyed
+    Hide();
+    *result = 0;
+    return true;
+}
+
+bool UIWindowsRoot::OnSetFocusMessage(WPARAM, LPARAM, LRESULT* result) {
+    return RouteToFocus(&UIWindows::OnSetFocus, result);
+}
+
+bool UIWindowsRoot::OnKillFocusMessage(WPARAM, LPARAM, LRESULT* result) {
+    return RouteToFocus(&UIWindows::OnKillFocus, result);
+}
+
+bool UIWindowsRoot::OnCutMessage(WPARAM, LPARAM, LRESULT* result) {
+    return RouteToFocus(&UIWindows::OnCut, result);
+}
+
+bool UIWindowsRoot::OnCopyMessage(WPARAM, LPARAM, LRESULT* result) {
+    return RouteToFocus(&UIWindows::OnCopy, result);
+}
+
+bool UIWindowsRoot::OnPasteMessage(WPARAM, LPARAM, LRESULT* result) {
+    return RouteToFocus(&UIWindows::OnPaste, result);
+}
