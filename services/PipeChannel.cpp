@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/Log.h"
+#include "core/PipeSecurity.h"
 #include "core/WorkerThread.h"
-#include "services/PipeSecurity.h"
 
 namespace {
 
@@ -75,9 +75,7 @@ bool PipeChannel::CreateServer() {
         pipe.Reset(CreateNamedPipeW(name.CStr(), openMode, pipeMode, kInstances, kPipeBufferBytes, kPipeBufferBytes, 0,
                                     attributes));
         // Wine ignores the first-instance flag: an instance of someone else's shows in the count.
-        DWORD instances = 0;
-        if (pipe && (!GetNamedPipeHandleStateW(pipe.Get(), nullptr, &instances, nullptr, nullptr, nullptr, 0) ||
-                     instances != 1)) {
+        if (pipe && CountPipeInstances(pipe.Get()) != 1) {
             pipe.Reset();
             SetLastError(ERROR_ACCESS_DENIED);
         }

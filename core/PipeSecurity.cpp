@@ -1,4 +1,4 @@
-#include "services/PipeSecurity.h"
+#include "core/PipeSecurity.h"
 
 #include <sddl.h>
 
@@ -15,4 +15,11 @@ PipeSecurity::PipeSecurity() {
     }
     descriptor_.Reset(descriptor);
     attributes_ = {sizeof attributes_, descriptor, FALSE};
+}
+
+DWORD CountPipeInstances(HANDLE serverEnd) {
+    DWORD instances = 0;
+    if (!GetNamedPipeHandleStateW(serverEnd, nullptr, &instances, nullptr, nullptr, nullptr, 0))
+        return 0;
+    return instances;
 }

@@ -30,3 +30,8 @@ private:
     UniqueHandle<PSECURITY_DESCRIPTOR, LocalFreeTraits> descriptor_;
     SECURITY_ATTRIBUTES attributes_{};
 };
+
+// How many instances the pipe of this server end has, ours and anyone else's; 0 when it cannot be
+// told. Wine ignores FILE_FLAG_FIRST_PIPE_INSTANCE, so a server compares the count with the
+// instances it holds itself to learn that nobody else serves its name.
+DWORD CountPipeInstances(HANDLE serverEnd);

@@ -1,0 +1,332 @@
+// The hook pipe end to end: real pipes, clients in other processes (the stand-in hook client) and
+// in this one, the stand-in hook library's set-up and removal.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "HookTestSupport.h"
+#include "core/Callback.h"
+#include "gaze/HookPipe.h"
+#include "support/ChildProcess.h"
+#include "support/Events.h"
+
+using namespace hooktest;
+using test_events::kQuiet;
+using test_events::kWait;
+
+namespace {
+
+constexpr wchar_t kClient[] = L"QVLHookClient.exe";
+
+class HookPipeTest : public testing::Test {
+protected:
+    void SetUp() override { pipe = std::make_unique<HookPipe>(name); }
+
+    // Clients in this process, each served (its first record heard) before the next connects.
+    void ConnectServedClients(std::vector<PipeClient>& clients, size_t count) {
+        const size_t heardBefore = log.Entries().size();
+        for (size_t i = 0; i < count; ++i) {
+            clients.emplace_back();
+            ASSERT_TRUE(clients.back().Connect(name, kWait));
+            ASSERT_TRUE(clients.back().SendRecord(HookMessage::KeyDown, static_cast<uint32_t>(i)));
+            ASSERT_TRUE(log.WaitForCount(heardBefore + i + 1, kWait)) << "client " << i;
+        }
+    }
+
+    StandInMode quiet{L"quiet"};
+    std::wstring name = UniquePipeName();
+    std::unique_ptr<HookPipe> pipe;
+    HearingLog log;
+};
+
+TEST_F(HookPipeTest, RecordsOfAnotherProcessReachEveryListenerInOrder) {
+    Listener first(*pipe, log, "first");
+    Listener second(*pipe, log, "second");
+    ChildProcess client;
+    ASSERT_TRUE(client.Start(kClient, Quote(name) + L" msg:0:65 msg:2:65 msg:3:0"));
+    ASSERT_EQ(client.Wait(kWait), 0);
+
+    ASSERT_TRUE(log.WaitForCount(6, kWait));
+    const std::vector<Heard> heard = log.Entries();
+    EXPECT_EQ(Describe(heard), (std::vector<std::string>{"first:0/65", "second:0/65", "first:2/65", "second:2/65",
+                                                         "first:3/0", "second:3/0"}));
+    // The record arrives whole: the hook's own part (its process id) is passed on untouched.
+    uint32_t writer = 0;
+    std::memcpy(&writer, heard[0].message.reserved, sizeof writer);
+    EXPECT_EQ(writer, client.ProcessId());
+}
+
+TEST_F(HookPipeTest, AListenerThatUnsubscribedHearsNoMoreRecords) {
+    Listener staying(*pipe, log, "staying");
+    Listener leaving(*pipe, log, "leaving");
+    PipeClient client;
+    ASSERT_TRUE(client.Connect(name, kWait));
+    ASSERT_TRUE(client.SendRecord(HookMessage::KeyDown, 1));
+    ASSERT_TRUE(log.WaitForCount(2, kWait));
+
+    leaving.Unsubscribe();
+    ASSERT_TRUE(client.SendRecord(HookMessage::KeyDown, 2));
+    ASSERT_TRUE(log.WaitForCount(3, kWait));
+    Sleep(kQuiet);
+    EXPECT_EQ(Describe(log.Entries()), (std::vector<std::string>{"staying:0/1", "leaving:0/1", "staying:0/2"}));
+}
+
+std::wstring Hex(const std::vector<uint8_t>& bytes) {
+    static const wchar_t digits[] = L"0123456789abcdef";
+    std::wstring text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+TEST_F(HookPipeTest, EachMessageIsTakenWholeOrNotAtAll) {
+    // A tail that looks like a record must not be read as one.
+    std::vector<uint8_t> oversized(200, 0);
+    const std::vector<uint8_t> keyB = PipeClient::RecordBytes(HookMessage::KeyDown, 'B');
+    std::memcpy(oversized.data() + 168, keyB.data(), 8);
+    std::memcpy(oversized.data() + 56, keyB.data(), 8);
+    const std::vector<uint8_t> full = PipeClient::RecordBytes(HookMessage::KeyUp, 'A', 0xFF);
+    const std::vector<uint8_t> shortest(full.begin(), full.begin() + 8);
+    const std::vector<uint8_t> tooShort(full.begin(), full.begin() + 7);
+    std::vector<uint8_t> oneTooLong = full;
+    oneTooLong.push_back(0);
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* heard;  // nullptr: dropped
+    } cases[] = {
+        {"a full record whose reserved part a 64-bit hook filled", full, "2/65"},
+        {"kind and key alone", shortest, "2/65"},
+        {"less than kind and key", tooShort, nullptr},
+        {"an empty message", {}, nullptr},
+        {"one byte more than a record", oneTooLong, nullptr},
+        {"several records' length", oversized, nullptr},
+        {"a record after them all", PipeClient::RecordBytes(HookMessage::MouseMove, 0), "3/0"},
+    };
+    std::wstring arguments = Quote(name);
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        arguments += L" raw:" + Hex(c.bytes);
+        if (c.heard)
+            expected.push_back(c.heard);
+    }
+
+    Listener listener(*pipe, log, "listener");
+    ChildProcess client;
+    ASSERT_TRUE(client.Start(kClient, arguments));
+    ASSERT_EQ(client.Wait(kWait), 0);
+    ASSERT_TRUE(log.WaitForCount(expected.size(), kWait));
+    Sleep(kQuiet);
+    const std::vector<Heard> heard = log.Entries();
+    EXPECT_EQ(Describe(heard, "listener"), expected);
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(std::memcmp(&heard[0].message, full.data(), full.size()), 0) << "the full record, byte for byte";
+    for (uint8_t b : heard[1].message.reserved)
+        ASSERT_EQ(b, 0) << "a short record's missing part reads as zero";
+}
+
+// The named event a hook client waits for before it goes.
+UniqueEvent NamedEvent(const std::wstring& name) {
+    return UniqueEvent(CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
+}
+
+TEST_F(HookPipeTest, AVanishingClientFreesItsSlotForTheOneThatWaits) {
+    Listener listener(*pipe, log, "listener");
+    std::vector<PipeClient> clients;
+    ConnectServedClients(clients, HookPipe::kClientSlots - 1);
+
+    const std::wstring never = L"Local\\hook-test-never-" + std::to_wstring(GetCurrentProcessId());
+    UniqueEvent neverSet = NamedEvent(never);
+    ChildProcess vanishing;
+    ASSERT_TRUE(vanishing.Start(kClient, Quote(name) + L" msg:3:0 wait:" + never));
+    ASSERT_TRUE(log.WaitForCount(HookPipe::kClientSlots, kWait)) << "the twentieth client is served";
+
+    PipeClient waiting;
+    ASSERT_TRUE(waiting.Connect(name, kWait)) << "a 21st client is let in";
+    ASSERT_TRUE(waiting.SendRecord(HookMessage::KeyDown, 99));
+    EXPECT_FALSE(log.WaitForCount(HookPipe::kClientSlots + 1, kQuiet)) << "but not served while 20 are";
+
+    vanishing.Kill();
+    ASSERT_TRUE(log.WaitForCount(HookPipe::kClientSlots + 1, kWait));
+    EXPECT_EQ(Describe(log.Entries().back().message), "0/99");
+}
+
+TEST_F(HookPipeTest, AClientThatLeftBeforeItWasTakenInIsStillHeard) {
+    Listener listener(*pipe, log, "listener");
+    std::vector<PipeClient> clients;
+    ConnectServedClients(clients, HookPipe::kClientSlots);
+    // The 21st holds the listener up, so the next client comes and goes before it is looked at.
+    PipeClient waiting;
+    ASSERT_TRUE(waiting.Connect(name, kWait));
+    ASSERT_TRUE(waiting.SendRecord(HookMessage::KeyDown, 21));
+    ChildProcess brief;
+    ASSERT_TRUE(brief.Start(kClient, Quote(name) + L" msg:0:22 msg:2:22"));
+    ASSERT_EQ(brief.Wait(kWait), 0);
+
+    clients[0].Close();
+    clients[1].Close();
+    ASSERT_TRUE(log.WaitForCount(HookPipe::kClientSlots + 3, kWait));
+    std::vector<std::string> late = Describe(log.Entries(), "listener");
+    late.erase(late.begin(), late.begin() + HookPipe::kClientSlots);
+    // The two clients take turns in whichever slots they got; each one's records keep their order.
+    const auto position = [&](const char* record) { return std::find(late.begin(), late.end(), record); };
+    EXPECT_NE(position("0/21"), late.end());
+    EXPECT_LT(position("0/22"), position("2/22")) << testing::PrintToString(late);
+    EXPECT_EQ(late.size(), 3u);
+}
+
+TEST_F(HookPipeTest, DestroyingItWithAClientConnectedEndsTheConnection) {
+    Listener listener(*pipe, log, "listener");
+    ChildProcess client;
+    ASSERT_TRUE(client.Start(kClient, Quote(name) + L" msg:3:0 await-close"));
+    ASSERT_TRUE(log.WaitForCount(1, kWait));
+    EXPECT_TRUE(QueryStandIn().installed);
+    EXPECT_EQ(QueryStandIn().pipeName, name);
+
+    listener.Unsubscribe();
+    pipe.reset();
+    EXPECT_EQ(client.Wait(kWait), 0) << "the client saw the pipe close";
+    EXPECT_FALSE(QueryStandIn().installed);
+}
+
+// Blocks the reader thread inside a notice until released.
+struct BlockingListener {
+    UniqueEvent entered = test_events::NewEvent();
+    UniqueEvent release = test_events::NewEvent();
+    void OnHook() {
+        SetEvent(entered.Get());
+        WaitForSingleObject(release.Get(), INFINITE);
+    }
+};
+
+TEST_F(HookPipeTest, DestructionWaitsForTheThreadsAndRemovesTheHooksAfterThem) {
+    BlockingListener blocking;
+    pipe->Listeners().Add(&blocking, new CallbackOM<BlockingListener, void>(new CallbackDirectDeliver, &blocking,
+                                                                            &BlockingListener::OnHook));
+    PipeClient client;
+    ASSERT_TRUE(client.Connect(name, kWait));
+    ASSERT_TRUE(client.SendRecord(HookMessage::KeyDown, 1));
+    ASSERT_TRUE(test_events::Signalled(blocking.entered, kWait));
+
+    UniqueEvent destroyed = test_events::NewEvent();
+    std::thread destroyer([&] {
+        pipe.reset();
+        SetEvent(destroyed.Get());
+    });
+    EXPECT_FALSE(test_events::Signalled(destroyed, kQuiet)) << "the reader is still inside a notice";
+    EXPECT_TRUE(QueryStandIn().installed) << "hooks stay until the threads have ended";
+
+    SetEvent(blocking.release.Get());
+    EXPECT_TRUE(test_events::Signalled(destroyed, kWait));
+    destroyer.join();
+    EXPECT_FALSE(QueryStandIn().installed);
+}
+
+TEST_F(HookPipeTest, DoesNotShareItsNameWithSomeoneElsesServer) {
+    pipe.reset();
+    const std::wstring taken = UniquePipeName();
+    UniqueFile foreign(CreateNamedPipeW(taken.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE,
+                                        PIPE_UNLIMITED_INSTANCES, 1024, 1024, 0, nullptr));
+    ASSERT_TRUE(foreign);
+    PipeClient foreignClient;
+    ASSERT_TRUE(foreignClient.Connect(taken, kWait));  // their only instance is busy now
+
+    HookPipe hookPipe(taken);
+    Listener listener(hookPipe, log, "listener");
+    // Wine lets an instance be made beside theirs; ours is closed again at once, so a client may
+    // catch it in between but is never served by it.
+    PipeClient turnedAway;
+    if (turnedAway.Connect(taken, 2 * kQuiet))
+        turnedAway.SendRecord(HookMessage::KeyDown, 6);
+    EXPECT_FALSE(log.WaitForCount(1, kQuiet)) << "no instance of ours joined theirs";
+
+    turnedAway.Close();
+    foreignClient.Close();
+    foreign.Reset();
+    // The name is ours once they have gone. A client that caught one of the instances closed just
+    // before tries again, as hook code does after a failed write.
+    for (const ULONGLONG deadline = GetTickCount64() + kWait; log.Entries().empty() && GetTickCount64() < deadline;) {
+        PipeClient served;
+        if (served.Connect(taken, kWait) && served.SendRecord(HookMessage::KeyDown, 7))
+            log.WaitForCount(1, kQuiet);
+    }
+    const std::vector<std::string> heard = Describe(log.Entries(), "listener");
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "0/7") << "and nothing of the client turned away";
+}
+
+TEST(HookPipeSetUp, AHookLibraryThatRefusesEndsTheProcessWithCode1) {
+    const struct {
+        const wchar_t* mode;
+        int exitCode;
+    } cases[] = {{L"fail", 1}, {L"quiet", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::string(c.mode, c.mode + wcslen(c.mode)));
+        ChildProcess host;
+        ASSERT_TRUE(host.Start(L"hook_pipe_host.exe", Quote(UniquePipeName()),
+                               std::wstring(L"TESSIVO_HOOK_STANDIN=") + c.mode));
+        EXPECT_EQ(host.Wait(kWait), c.exitCode);
+    }
+}
+
+// The stand-in's real behaviour: low-level hooks report the desktop's input to the pipe.
+TEST(HookPipeStandIn, KeysAndButtonsOfTheDesktopArriveAsRecords) {
+    StandInMode hooks(nullptr);
+    const std::wstring name = UniquePipeName();
+    HookPipe pipe(name);
+    HearingLog log;
+    Listener listener(pipe, log, "listener");
+    // Other input of the desktop may come in between.
+    const std::string keyDown = "0/" + std::to_string(VK_F23);  // a key bound to nothing
+    const std::string keyUp = "2/" + std::to_string(VK_F23);
+    const std::string leftUp = "5/0";
+    auto reported = [&] {
+        std::vector<std::string> ours;
+        for (const std::string& entry : Describe(log.Entries(), "listener")) {
+            if (entry == keyDown || entry == keyUp || entry == leftUp)
+                ours.push_back(entry);
+        }
+        return ours;
+    };
+    auto waitFor = [&](size_t count, DWORD milliseconds) {
+        for (const ULONGLONG deadline = GetTickCount64() + milliseconds; reported().size() < count;) {
+            if (GetTickCount64() >= deadline)
+                return false;
+            log.WaitForCount(log.Entries().size() + 1, 100);
+        }
+        return true;
+    };
+
+    // Hook code connects on its first event, which is lost when the pipe is not up yet: releases
+    // (which click nothing) until one arrives.
+    INPUT release{};
+    release.type = INPUT_MOUSE;
+    release.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    for (const ULONGLONG deadline = GetTickCount64() + kWait; reported().empty() && GetTickCount64() < deadline;) {
+        ASSERT_EQ(SendInput(1, &release, sizeof release), 1u);
+        waitFor(1, kQuiet);
+    }
+    ASSERT_FALSE(reported().empty());
+    const size_t before = reported().size();
+
+    INPUT keys[2] = {};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = VK_F23;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ASSERT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
+    ASSERT_EQ(SendInput(1, &release, sizeof release), 1u);
+    waitFor(before + 3, kWait);
+    std::vector<std::string> after = reported();
+    after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(after, (std::vector<std::string>{keyDown, keyUp, leftUp}));
+}
+
+}  // namespace
