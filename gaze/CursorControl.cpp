@@ -84,6 +84,9 @@ CursorControl::~CursorControl() {
     if (pipe && pipe == hookPipe_)
         pipe->Listeners().Remove(this);
     worker_.Stop();
+    // A press we made must not outlive us: the user would be left dragging everything they touch.
+    if (leftButtonHeld_.load())
+        SendButton(MouseCommand::LeftUp);
 }
 
 void CursorControl::Push(std::initializer_list<MouseCommand> commands) {

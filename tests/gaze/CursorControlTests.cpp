@@ -322,6 +322,15 @@ TEST(CursorControl, DestroyingItCutsAPauseShortAndDropsTheQueue) {
     EXPECT_TRUE(mouse.Inputs().empty());
 }
 
+TEST(CursorControl, DestroyingItReleasesAButtonItHolds) {
+    FakeMouse mouse;
+    auto control = std::make_unique<CursorControl>(mouse, nullptr, nullptr);
+    control->LeftDown();
+    ASSERT_TRUE(WaitForHeld(*control, true));
+    control.reset();
+    EXPECT_EQ(Describe(Settled(mouse, 2)), (std::vector<std::string>{"left down", "left up"}));
+}
+
 // The program's order: the hook pipe goes first at shutdown, cursor injection later.
 TEST(CursorControl, TheProgramsInstanceOutlivesTheHookPipe) {
     hooktest::StandInMode quiet(L"quiet");
