@@ -12,6 +12,7 @@
 #include "core/ResourceStrings.h"
 #include "core/ScreenInfo.h"
 #include "services/ProgramUpdate.h"
+#include "services/RemoteControl.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/EyeTrackerQvl.h"
@@ -33,6 +34,35 @@ void CreateMainThreadQueue() {
 void InitializeCom() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     SetProcessComSecurity();
+}
+
+// What remote clients may ask of the program's life cycle.
+class ProgramLifecycle final : public RemoteApplicationActions {
+public:
+    void Suspend() override { SuspendApplication(); }
+    void Resume() override { ResumeApplication(); }
+    void Quit() override { QuitApplication(); }
+};
+
+// Single instance: when another instance serves the remote-control pipe (or the pipe can be neither
+// reached nor created), that instance shows its mode bar and this one ends at once.
+void ServeRemoteControl() {
+    RemoteControl* remote = RemoteControl::Instance();
+    if (!remote || !remote->IsServing()) {
+        if (remote)
+            remote->SendShowModes();
+        exit(1);
+    }
+    static ProgramLifecycle lifecycle;
+    remote->SetApplicationActions(&lifecycle);
+    // The window commands act once the windows hand their actions over (SetWindowActions).
+}
+
+// Remote commands reach the settings, the tracker and the windows: none may still run while
+// shutdown takes those down. The pipe itself stays open until the last step.
+void StopRemoteCommands() {
+    if (RemoteControl* remote = RemoteControl::Existing())
+        remote->StopCommands();
 }
 
 void MeasureScreens() {
@@ -77,7 +107,8 @@ int TrackingModeOf(int setting) {
 
 void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     MeasureScreens();
-    // The remote-control pipe (single instance) and the hook pipe start here once they exist.
+    ServeRemoteControl();
+    // The hook pipe starts here once it exists.
 
     EyeTracker* tracker = EyeTracker::Instance();
     tracker->StartWorker();
@@ -116,6 +147,7 @@ void RunMessageLoop() {
 }
 
 void StopSubsystems(ConfigStore& store) {
+    StopRemoteCommands();
     // The hook pipe, the settings window, the access button, the mode bar and the gaze overlay
     // close here once they exist.
     if (EyeTracker* tracker = EyeTracker::Existing()) {
@@ -136,6 +168,7 @@ void StopSubsystems(ConfigStore& store) {
 }
 
 void FinishShutdown() {
+    StopRemoteCommands();  // also after a fatal start-up condition, which skipped StopSubsystems
     if (ConfigStore* store = ConfigStore::Existing()) {
         if (store->GetBool(AttemptedDisableIdleStates) && !IsProcessorIdleDisabled()) {
             store->SetBool(AttemptedDisableIdleStates, 0);
@@ -147,7 +180,7 @@ void FinishShutdown() {
         update->Install();
     ProgramUpdate::DestroyInstance();
     ResourceStrings::DestroyInstance();
-    // The remote-control pipe closes here once it exists.
+    RemoteControl::DestroyInstance();
     AppState().crashDumpsEnabled = false;
 }
 

@@ -1,0 +1,74 @@
+// The remote-control pipe of the running program: one instance at a time, and a program started
+// on demand for a client that ends with it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "ProgramRun.h"
+#include "services/RemoteTestSupport.h"
+
+namespace {
+
+using programtest::PostQuitWhenQueueExists;
+using programtest::WaitForLog;
+using remotetest::Code;
+using remotetest::Hex;
+using remotetest::Pid;
+using remotetest::RemoteClient;
+
+constexpr DWORD kExitWaitMs = 30000;
+const StringW kRemotePipe = L"\\\\.\\pipe\\QVLXTComm";
+
+// Codes of the remote-control protocol, as a client program knows them.
+constexpr uint8_t kRegister = 10;
+constexpr uint8_t kUnregister = 12;
+constexpr uint8_t kSuspend = 22;
+constexpr uint8_t kResume = 24;
+
+class RemoteControlProgram : public programtest::ProgramTest {};
+
+TEST_F(RemoteControlProgram, SecondStartHandsOverToTheFirstAndEnds) {
+    TempFolder firstTemp(L"tessivo-first");
+    ChildProcess first;
+    ASSERT_TRUE(first.Start(L"Tessivo.exe", L"", firstTemp.TempEnvironment()));
+    ASSERT_NE(WaitForLog(firstTemp, "Current Config:").find("Current Config:"), std::string::npos);
+
+    TempFolder secondTemp(L"tessivo-second");
+    ChildProcess second;
+    ASSERT_TRUE(second.Start(L"Tessivo.exe", L"", secondTemp.TempEnvironment()));
+    EXPECT_EQ(second.Wait(kExitWaitMs), 1);
+    const std::string firstLog = WaitForLog(firstTemp, "Remote Control: RCMD_MODES received.");
+    EXPECT_NE(firstLog.find("Remote Control: RCMD_MODES received."), std::string::npos) << firstLog;
+    const std::string secondLog = ReadFileBytes(secondTemp.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt");
+    EXPECT_EQ(secondLog.find("ET Status Changed"), std::string::npos) << "it ends before the tracker starts";
+
+    ASSERT_TRUE(PostQuitWhenQueueExists(first));
+    EXPECT_EQ(first.Wait(kExitWaitMs), 0);
+}
+
+TEST_F(RemoteControlProgram, StartedOnDemandItEndsWithItsLastClient) {
+    TempFolder temp(L"tessivo-on-demand");
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(L"Tessivo.exe", L"-", temp.TempEnvironment()));
+    ASSERT_NE(WaitForLog(temp, "Current Config:").find("Current Config:"), std::string::npos);
+
+    RemoteClient client(kRemotePipe);
+    ASSERT_TRUE(client.IsOpen());
+    const uint32_t pid = GetCurrentProcessId();
+    ASSERT_TRUE(client.Send(Code(kRegister) + Pid(pid) + Code(kResume) + Pid(pid) + Code(kSuspend) + Pid(pid) +
+                            Code(kUnregister) + Pid(pid)));
+    EXPECT_EQ(Hex(client.ReceiveReplies(4)),
+              Hex(std::vector<std::string>{Code(kRegister + 1) + Pid(pid) + Code(0), Code(kResume + 1) + Code(1),
+                                           Code(kSuspend + 1) + Code(1), Code(kUnregister + 1) + Pid(pid) + Code(2)}));
+    client.Close();
+    EXPECT_EQ(program.Wait(kExitWaitMs), 0);
+
+    const std::string log = ReadFileBytes(temp.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt");
+    for (const char* line : {"\tResuming application\r\n", "\tSuspending application\r\n",
+                             "\tRemote Control: ...API process unregistered.\r\n", "\tQuit application called\r\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+}
+
+}  // namespace
