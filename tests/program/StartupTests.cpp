@@ -8,41 +8,14 @@
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "support/TestRegistry.h"
+#include "ProgramRun.h"
 
 namespace {
 
-const std::wstring kProductKey = L"Software\\Norvale\\Quarvel Tessivo";
+using namespace programtest;
 
-// The program's main thread is the process's first thread; its queue exists from the start, so
-// the quit request may arrive at any time after the process was created.
-bool PostQuitWhenQueueExists(const ChildProcess& program) {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        if (PostThreadMessageW(program.MainThreadId(), WM_QUIT, 0, 0))
-            return true;
-        Sleep(10);
-    }
-    return false;
-}
-
-// The log of the program's only run in this temporary folder, once it contains text.
-std::string WaitForLog(const TempFolder& temp, const char* text) {
-    std::string log;
-    for (int attempt = 0; attempt < 1000 && log.find(text) == std::string::npos; ++attempt) {
-        Sleep(10);
-        log = ReadFileBytes(temp.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt");
-    }
-    return log;
-}
-
-class ProgramRun : public testing::Test {
+class ProgramRun : public ProgramTest {
 protected:
-    void SetUp() override {
-        RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
-        // The update check goes to this machine, where nothing listens, instead of the network.
-        TestRegistryKey::SetText(kProductKey, L"UpdateServer", L"127.0.0.1");
-    }
-    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str()); }
-
     // Starts the program, waits until it has written its configuration, asks it to quit and
     // returns its exit code; the log is left in log_.
     int RunUntilStartedThenQuit(const wchar_t* commandLine) {
