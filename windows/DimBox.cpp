@@ -1,0 +1,95 @@
+#include "windows/DimBox.h"
+
+#include <new>
+
+#include "core/Callback.h"
+#include "core/ConfigStore.h"
+#include "core/CriticalSection.h"
+#include "ui/RenderContext.h"
+
+namespace {
+
+constexpr int kFitIntervalMs = 20;
+constexpr uint8_t kFadeStep = 20;
+constexpr Color32i kOpaqueBlack{0, 0, 0, 255};
+
+CriticalSection instanceLock;
+
+}  // namespace
+
+std::atomic<DimBox*> DimBox::instance{nullptr};
+
+DimBox* DimBox::Instance() {
+    if (DimBox* existing = instance.load(std::memory_order_acquire))
+        return existing;
+    ScopedLock lock(instanceLock);
+    if (!instance.load(std::memory_order_relaxed))
+        instance.store(new (std::nothrow) DimBox(), std::memory_order_release);
+    return instance.load(std::memory_order_relaxed);
+}
+
+DimBox::DimBox() {
+    windowClass.lpszClassName = L"DimBox";
+    frameFlags = static_cast<uint8_t>((frameFlags & ~FrameCustom) | FrameTopmostTool | FrameCloseHides | FrameLayered);
+    backgroundColor.a = 0;
+    flags |= ElementClickThrough;
+    behaviourFlags &= static_cast<uint8_t>(~WindowActivateOnShow);
+    defaultShowMode = ShowFullMonitor;
+    fadeStep = kFadeStep;
+    shownOpacity = 0;
+    // The window is made below, before any Show: it is made with the styles Show gives a
+    // full-monitor layered click-through box, since a later restyle cannot make it topmost.
+    style = WS_POPUP;
+    exStyle = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+
+    if (ConfigStore* store = ConfigStore::Instance())
+        store->changeListeners.Add(
+            this, new CallbackOM<DimBox, void>(new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
+                                               &DimBox::FollowActiveScreen));
+    FollowActiveScreen();
+    Start();
+    Hide();  // also hides the new window
+}
+
+DimBox::~DimBox() {
+    DimBox* self = this;
+    instance.compare_exchange_strong(self, nullptr);
+    if (ConfigStore* store = ConfigStore::Existing())
+        store->changeListeners.Remove(this);
+    Close();
+}
+
+void DimBox::FollowActiveScreen() {
+    // Existing: a tick late in the shutdown must not bring a store that is gone back to life.
+    if (ConfigStore* store = ConfigStore::Existing())
+        SetMonitor(store->GetInt(ActiveScreen));
+}
+
+StringW DimBox::GetWindowTitle() {
+    return StringW(L"Tessivo Dim overlay window");
+}
+
+void DimBox::OnCreate() {
+    RECT desktop;
+    if (GetWindowRect(GetDesktopWindow(), &desktop))
+        SetRect({static_cast<int>(desktop.left), static_cast<int>(desktop.top)},
+                {static_cast<int>(desktop.right - desktop.left), static_cast<int>(desktop.bottom - desktop.top)},
+                false);
+    fitTimer = StartTimer(this, kFitIntervalMs);
+    UIWindowsRoot::OnCreate();
+}
+
+int DimBox::OnTimer(int timerId) {
+    // Fades step on the same 20-ms root timer.
+    if (fitTimer == 0 || timerId != fitTimer)
+        return UIWindows::OnTimer(timerId);
+    FollowActiveScreen();
+    const Rect<int>& m = screen.bounds;
+    SetRect({m.left, m.top}, {m.right - m.left + 1, m.bottom - m.top + 1}, false);
+    UIWindows::OnTimer(timerId);
+    return 0;
+}
+
+void DimBox::Draw(RenderContext* context, const Rect<int>& rect) {
+    context->FillRect(rect, kOpaqueBlack);
+}

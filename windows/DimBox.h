@@ -1,0 +1,34 @@
+// The dimming box: a black, click-through, always-on-top window over the whole active monitor.
+// It does nothing but exist; its opacity is the darkness it lays over the screen, and callers fade
+// it with `FadeTo` (128 darkens by half, 0 fades it out and hides it). It starts invisible.
+//
+// Every 20 ms, and on every settings change, it follows the `ActiveScreen` monitor and that
+// monitor's current rectangle.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "ui/UIWindowsRoot.h"
+
+class DimBox : public UIWindowsRoot {
+public:
+    // The process-wide box, created (with its window) on first call; null when out of memory.
+    static DimBox* Instance();
+
+    DimBox();
+    ~DimBox() override;
+
+    // Puts the box on the monitor that `ActiveScreen` names.
+    void FollowActiveScreen();
+
+    StringW GetWindowTitle() override;
+    void OnCreate() override;
+    int OnTimer(int timerId) override;
+    void Draw(RenderContext* context, const Rect<int>& rect) override;
+
+    int32_t fitTimer = 0;  // the 20-ms re-fit timer; 0 until the window exists
+
+private:
+    static std::atomic<DimBox*> instance;
+};
