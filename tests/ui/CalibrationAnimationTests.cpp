@@ -1,0 +1,277 @@
+// The calibration display's animations on a real window and its 20 ms timer: the curves, moves and
+// resizes with their notices, hiding and showing, and ending while an animation runs. Every call
+// comes from the test thread, so it is carried to the window's GUI thread as the wizard's are.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "CalibrationSupport.h"
+#include "TreeSupport.h"
+
+using namespace calibrationtest;
+using treetest::WaitUntil;
+using Transition = UIWindowsCalibration::ETransitionType;
+
+namespace {
+
+struct CurveCase {
+    Transition transition;
+    double t;
+    double f;
+};
+
+class TransitionCurves : public testing::TestWithParam<CurveCase> {};
+
+TEST_P(TransitionCurves, MapTheElapsedFractionToTheWayCovered) {
+    const CurveCase& c = GetParam();
+    EXPECT_NEAR(UIWindowsCalibration::TransitionFraction(c.transition, c.t), c.f, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TransitionCurves,
+                         testing::Values(CurveCase{UIWindowsCalibration::TransitionImmediate, 0.3, 0.3},
+                                         CurveCase{UIWindowsCalibration::TransitionLinear, -0.2, 0.0},
+                                         CurveCase{UIWindowsCalibration::TransitionLinear, 0.25, 0.25},
+                                         CurveCase{UIWindowsCalibration::TransitionLinear, 1.7, 1.0},
+                                         // the pulse swings on: target at t = 1, 3, back at the start at t = 2
+                                         CurveCase{UIWindowsCalibration::TransitionPulse, 0.0, 0.0},
+                                         CurveCase{UIWindowsCalibration::TransitionPulse, 0.5, 0.5},
+                                         CurveCase{UIWindowsCalibration::TransitionPulse, 1.0, 1.0},
+                                         CurveCase{UIWindowsCalibration::TransitionPulse, 2.0, 0.0},
+                                         CurveCase{UIWindowsCalibration::TransitionPulse, 3.0, 1.0},
+                                         CurveCase{UIWindowsCalibration::TransitionSmooth, 0.25,
+                                                   0.5 - 0.5 * std::sqrt(0.5)},
+                                         CurveCase{UIWindowsCalibration::TransitionSmooth, 1.2, 1.0},
+                                         CurveCase{UIWindowsCalibration::TransitionSmooth, -0.5, 0.0}));
+
+using CalibrationAnimation = CalibrationScreen;
+
+TEST_F(CalibrationAnimation, ShowPointShowsThePointWhereItWasPlaced) {
+    EXPECT_FALSE(Read<bool>([&] { return display->point->IsShown(); }));
+    EXPECT_EQ(display->SetSize({50, 50}), 0);
+    EXPECT_EQ(display->SetPosition({100, 120}), 0);
+    EXPECT_EQ(display->ShowPoint(), 0);
+    EXPECT_TRUE(Read<bool>([&] { return display->point->IsShown(); }));
+    EXPECT_EQ(PointCentre(), Vector2<int>(100, 120));
+    EXPECT_EQ(PointSize(), Vector2<int>(50, 50));
+    EXPECT_FALSE(TimerRunning());
+}
+
+TEST_F(CalibrationAnimation, AMoveToTheCurrentTargetChangesNothing) {
+    display->SetPosition({100, 100});
+    EXPECT_EQ(display->MoveTo({100, 100}, UIWindowsCalibration::TransitionSmooth, 500), 0);
+    EXPECT_FALSE(TimerRunning());
+
+    EXPECT_EQ(display->MoveTo({200, 100}, UIWindowsCalibration::TransitionLinear, 400), 0);
+    const Time started = Read<Time>([&] { return display->centre.startTime; });
+    Sleep(60);
+    display->MoveTo({200, 100}, UIWindowsCalibration::TransitionLinear, 400);  // the running move goes on
+    EXPECT_EQ(Read<Time>([&] { return display->centre.startTime; }), started);
+    ASSERT_TRUE(WaitUntil([&] { return !TimerRunning(); }));
+    EXPECT_EQ(NoticeCount(), 1u);  // the end of the one move
+}
+
+class CalibrationPlacement : public CalibrationScreen, public testing::WithParamInterface<Transition> {};
+
+TEST_P(CalibrationPlacement, AZeroDurationPlacesThePointAtOnceWhateverTheCurve) {
+    display->SetPosition({20, 20});
+    display->SetSize({30, 30});
+    EXPECT_EQ(display->MoveTo({120, 80}, GetParam(), 0), 0);
+    EXPECT_EQ(display->ResizeTo({50, 50}, GetParam(), 0), 0);
+    EXPECT_EQ(PointCentre(), Vector2<int>(120, 80));
+    EXPECT_EQ(PointSize(), Vector2<int>(50, 50));
+    EXPECT_FALSE(TimerRunning());
+    EXPECT_EQ(display->GetSizeTransition(), UIWindowsCalibration::TransitionImmediate);
+    EXPECT_FALSE(display->IsResizing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, CalibrationPlacement,
+                         testing::Values(UIWindowsCalibration::TransitionImmediate,
+                                         UIWindowsCalibration::TransitionLinear, UIWindowsCalibration::TransitionPulse,
+                                         UIWindowsCalibration::TransitionSmooth));
+
+TEST_F(CalibrationAnimation, ALinearResizeGrowsThroughEvenSizesAndEndsExactlyAtItsTarget) {
+    display->SetPosition({100, 100});
+    display->SetSize({32, 32});
+    display->ResizeTo({64, 64}, UIWindowsCalibration::TransitionLinear, 200);
+    EXPECT_TRUE(display->IsResizing());
+    EXPECT_EQ(display->GetSizeTransition(), UIWindowsCalibration::TransitionLinear);
+    ASSERT_TRUE(WaitUntil([&] { return !TimerRunning(); }));
+    OnGui([&] {
+        ASSERT_GE(display->ticks.size(), 3u);
+        Vector2<int> previous{32, 32};
+        for (const TickRecord& tick : display->ticks) {
+            EXPECT_EQ(tick.size.x % 2, 0) << tick.size.x;
+            EXPECT_GE(tick.size.x, previous.x);
+            EXPECT_EQ(tick.size.x, tick.size.y);
+            previous = tick.size;
+        }
+        EXPECT_EQ(display->ticks.back().size, Vector2<int>(64, 64));
+    });
+    EXPECT_EQ(PointSize(), Vector2<int>(64, 64));
+    EXPECT_EQ(PointCentre(), Vector2<int>(100, 100));
+    EXPECT_EQ(NoticeCount(), 1u);
+    EXPECT_FALSE(display->IsResizing());
+}
+
+TEST_F(CalibrationAnimation, ASmoothMoveGlidesToItsTargetAndStops) {
+    display->SetPosition({20, 50});
+    display->MoveTo({220, 250}, UIWindowsCalibration::TransitionSmooth, 300);
+    EXPECT_TRUE(display->IsTravelling());
+    ASSERT_TRUE(WaitUntil([&] { return !TimerRunning(); }));
+    OnGui([&] {
+        ASSERT_GE(display->ticks.size(), 5u);
+        for (size_t i = 1; i < display->ticks.size(); ++i) {
+            EXPECT_GE(display->ticks[i].centre.x, display->ticks[i - 1].centre.x);
+            EXPECT_GE(display->ticks[i].centre.y, display->ticks[i - 1].centre.y);
+        }
+        // Each tick on the eased curve (slow at both ends), not on a straight line.
+        const Time start = display->centre.startTime;
+        int early = 0;
+        for (const TickRecord& tick : display->ticks) {
+            const double t = Since(start, tick.at) / 300.0;
+            if (t >= 1.0)
+                continue;
+            const double f = 0.5 + 0.5 * std::sin((t - 0.5) * 3.141592653589793);
+            EXPECT_NEAR(tick.centre.x, 20 + 200 * f, 4) << "at t " << t;
+            early += t > 0.1 && t < 0.4 ? 1 : 0;
+        }
+        EXPECT_GT(early, 0);
+    });
+    EXPECT_EQ(PointCentre(), Vector2<int>(220, 250));
+    EXPECT_FALSE(display->IsTravelling());
+    EXPECT_EQ(NoticeCount(), 1u);
+}
+
+TEST_F(CalibrationAnimation, APulseSwingsBetweenItsSizesAndAnnouncesEachPeak) {
+    constexpr int kDuration = 300;
+    display->SetPosition({120, 150});
+    display->SetSize({20, 20});
+    const Time started = Time::Now();
+    display->ResizeTo({60, 60}, UIWindowsCalibration::TransitionPulse, kDuration);
+    Sleep(4 * kDuration + 150);
+    EXPECT_TRUE(TimerRunning());  // a pulse does not end by itself
+    OnGui([&] {
+        // The size nearest each whole duration: 60, 20, 60, 20.
+        for (int k = 1; k <= 4; ++k) {
+            const TickRecord* nearest = nullptr;
+            for (const TickRecord& tick : display->ticks)
+                if (!nearest || std::llabs(Since(started, tick.at) - k * kDuration) <
+                                    std::llabs(Since(started, nearest->at) - k * kDuration))
+                    nearest = &tick;
+            ASSERT_NE(nearest, nullptr);
+            EXPECT_NEAR(nearest->size.x, k % 2 == 1 ? 60 : 20, 6) << "at " << k * kDuration << " ms";
+        }
+        // One notice per peak, at 1 and 3 durations (the next is due at 5).
+        ASSERT_GE(notices.times.size(), 2u);
+        if (notices.times.size() > 2) {
+            EXPECT_GT(Since(started, notices.times[2]), 4 * kDuration);
+        }
+        EXPECT_NEAR(static_cast<double>(Since(started, notices.times[0])), kDuration, 100);
+        EXPECT_NEAR(static_cast<double>(Since(started, notices.times[1])), 3 * kDuration, 100);
+    });
+    // Setting a size ends the pulse and its timer.
+    display->SetSize({40, 40});
+    EXPECT_TRUE(WaitUntil([&] { return !TimerRunning(); }, 2000));
+    EXPECT_EQ(PointSize(), Vector2<int>(40, 40));
+}
+
+TEST_F(CalibrationAnimation, AMoveEndingDuringAPulseSnapsToItsTargetWithOneNotice) {
+    display->SetPosition({50, 50});
+    display->SetSize({40, 40});
+    display->ResizeTo({10, 10}, UIWindowsCalibration::TransitionPulse, 1500);
+    display->MoveTo({200, 220}, UIWindowsCalibration::TransitionLinear, 200);
+    ASSERT_TRUE(WaitUntil([&] { return PointCentre() == Vector2<int>(200, 220); }));
+    EXPECT_EQ(NoticeCount(), 1u);
+    EXPECT_TRUE(TimerRunning());  // for the pulse
+    EXPECT_FALSE(display->IsTravelling());
+    EXPECT_TRUE(display->IsResizing());
+}
+
+TEST_F(CalibrationAnimation, TheShapeMayBeChangedFromAnotherThreadWhileAnimating) {
+    display->SetSize({40, 40});
+    display->ResizeTo({10, 10}, UIWindowsCalibration::TransitionPulse, 200);
+    for (int shape : {7, 6, 1, 2})
+        EXPECT_EQ(display->SetPointType(shape), 0);  // carried to the GUI thread, not run beside its ticks
+    EXPECT_EQ(Read<int>([&] { return display->point->shape; }), 2);
+    EXPECT_TRUE(TimerRunning());
+}
+
+TEST_F(CalibrationAnimation, AnImmediateMoveDoesNotFreezeARunningResize) {
+    display->SetPosition({50, 50});
+    display->SetSize({20, 20});
+    display->ResizeTo({80, 80}, UIWindowsCalibration::TransitionLinear, 300);
+    display->MoveTo({60, 60}, UIWindowsCalibration::TransitionImmediate, 300);
+    EXPECT_TRUE(WaitUntil([&] { return PointSize() == Vector2<int>(80, 80); }, 3000));
+}
+
+TEST_F(CalibrationAnimation, HidingStopsTheAnimationAndShowPointTakesItUpAgain) {
+    display->SetPosition({20, 20});
+    display->ShowPoint();
+    display->MoveTo({220, 220}, UIWindowsCalibration::TransitionLinear, 600);
+    Sleep(100);
+    display->Hide();
+    EXPECT_FALSE(TimerRunning());
+    const Vector2<int> stopped = Read<Vector2<int>>([&] { return display->centre.current; });
+    Sleep(100);
+    EXPECT_EQ(Read<Vector2<int>>([&] { return display->centre.current; }), stopped);
+    EXPECT_EQ(Read<Vector2<int>>([&] { return display->centre.target; }), Vector2<int>(220, 220));
+
+    display->Show(0);
+    EXPECT_FALSE(TimerRunning());
+    display->ShowPoint();  // the point is still shown; the pending move restarts
+    EXPECT_TRUE(TimerRunning());
+    ASSERT_TRUE(WaitUntil([&] { return !TimerRunning(); }));
+    EXPECT_EQ(PointCentre(), Vector2<int>(220, 220));
+}
+
+TEST_F(CalibrationAnimation, DeletingTheDisplayWhilePulsingEndsCleanly) {
+    display->SetSize({40, 40});
+    display->ResizeTo({10, 10}, UIWindowsCalibration::TransitionPulse, 200);
+    Sleep(100);
+    OnGui([&] {
+        display->animationEvent.Remove(&notices);
+        display->Destroy();
+        display = nullptr;
+    });
+    Sleep(150);  // a tick reaching the deleted display would crash here
+    OnGui([&] { EXPECT_TRUE(root.children.empty()); });
+}
+
+TEST_F(CalibrationAnimation, ClosingTheWindowWhilePulsingEndsCleanly) {
+    display->SetSize({40, 40});
+    display->ResizeTo({10, 10}, UIWindowsCalibration::TransitionPulse, 200);
+    Sleep(100);
+    root.Close();
+    EXPECT_EQ(root.hwnd, nullptr);
+    EXPECT_EQ(display->animTimerId, 0);  // hiding stopped it
+    // The next call brings the window back.
+    EXPECT_EQ(display->SetPosition({5, 5}), 0);
+    EXPECT_NE(root.hwnd, nullptr);
+    EXPECT_EQ(PointCentre(), Vector2<int>(5, 5));
+}
+
+TEST_F(CalibrationAnimation, TheCursorIsHiddenOverTheDisplayOnly) {
+    display->SetSize({40, 40});
+    display->ShowPoint();
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    struct Place {
+        int x;
+        bool hidden;
+    };
+    for (const Place& place : {Place{100, true}, Place{kDisplayWidth + 30, false}}) {
+        SetCursorPos(kLeft + place.x, kTop + 150);
+        HCURSOR shown = arrow;
+        OnGui([&] {
+            SetCursor(arrow);
+            SendMessageW(root.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(root.hwnd.load()),
+                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            shown = GetCursor();
+        });
+        EXPECT_EQ(shown == nullptr, place.hidden) << "at x " << place.x;
+    }
+}
+
+}  // namespace

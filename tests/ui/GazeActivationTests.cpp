@@ -1,0 +1,316 @@
+// Gaze activation of controls in real windows: the tracker manager is fed samples as a tracker
+// would feed it, its pass ticks the windows, and the dwell icon is the real dwell overlay's.
+// Dwell, blink and switch activation, the gaze highlight, and what keeps a control from taking
+// the gaze: leaving, the lock, a covering window, the user moving the mouse.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "CanvasSupport.h"
+#include "ControlSupport.h"
+#include "TreeSupport.h"
+#include "ui/ClickSound.h"
+#include "ui/UIWindowsButton.h"
+#include "ui/UIWindowsDwellOverlay.h"
+
+using namespace controltest;
+using treetest::GuiCall;
+using treetest::WaitUntil;
+
+namespace {
+
+constexpr int kLeft = 200;
+constexpr int kTop = 300;
+constexpr int kCommand = 7;
+// The button spans (250, 350) to (449, 449) on the screen.
+const Vector2<int> kCentre{350, 400};
+const Vector2<int> kOffButton{480, 320};  // in the window, off the button
+constexpr int kDwellMs = 300;             // the rig's start delay plus duration
+
+class GazeActivation : public testing::Test {
+protected:
+    void SetUp() override {
+        ParkPointer();
+        // A control of an earlier test may have lived at the same address and still hold the icon.
+        if (UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing()) {
+            overlay->Hide(nullptr);
+            ASSERT_TRUE(WaitUntil([&] { return !overlay->IsOwner(nullptr); }));
+        }
+        button = AddButton(root, kCommand);
+        root.Show(ShowDefaultMode);
+        ASSERT_NE(root.hwnd, nullptr);
+    }
+
+    static UIWindowsButton* AddButton(UIWindowsRoot& window, int commandId) {
+        auto* added = new UIWindowsButton();
+        added->commandId = commandId;
+        added->position = {50, 50};
+        added->size = {200, 100};
+        added->flags |= ElementVisible;
+        window.AddChild(added);
+        return added;
+    }
+
+    void OnGui(UIWindowsRoot& window, const std::function<void()>& body) { ASSERT_TRUE(GuiCall::On(&window, body)); }
+    void Tick(UIWindowsRoot& window) {
+        OnGui(window, [&] { window.GazeTick(); });
+    }
+    // Looks at point long enough to make a fixation and ticks the window.
+    void LookAndTick(const Vector2<int>& point, int ms = 200) {
+        rig.Look(point, ms);
+        rig.Pass();
+        Tick(root);
+    }
+    bool Dwelling(UIWindowsControl* control, UIWindowsRoot& window) {
+        bool dwelling = false;
+        GuiCall::On(&window, [&] { dwelling = control->IsDwelling(); });
+        return dwelling;
+    }
+    static UIWindowsDwellOverlay* Overlay() { return UIWindowsDwellOverlay::Instance(); }
+    bool IconHeldBy(UIWindowsControl* control) {
+        return WaitUntil([&] { return Overlay()->IsOwner(control); });
+    }
+    bool IconReleasedBy(UIWindowsControl* control) {
+        return WaitUntil([&] { return !Overlay()->IsOwner(control); });
+    }
+    // Sleeps until the running dwell of the button has lasted ms.
+    void WaitDwellAge(int ms) {
+        Time started;
+        OnGui(root, [&] { started = button->dwellStartTime; });
+        while (Time::Now().MillisecondsSince(started) < ms)
+            Sleep(10);
+    }
+
+    GazeRig rig{EyeTracker::kActivateByDwell};  // first: the window subscribes to its manager
+    CommandRoot root{kLeft, kTop, 300, 200};
+    UIWindowsButton* button = nullptr;
+    ActivationRecorder recorder;
+};
+
+TEST_F(GazeActivation, ADwellActivatesOnceWhenItsTimeIsUpAndANewFixationDwellsAgain) {
+    LookAndTick(kCentre);
+    ASSERT_TRUE(Dwelling(button, root));
+    ASSERT_TRUE(IconHeldBy(button));
+    OnGui(*Overlay(), [&] {
+        // The countdown stands at the dwell point, the button's middle, in tracked-screen pixels.
+        UIWindowsDwellIcon* icon = Overlay()->icon;
+        EXPECT_TRUE(icon->IsShown());
+        EXPECT_TRUE(icon->IsArmed());
+        EXPECT_EQ(icon->position.x + icon->size.x / 2, kCentre.x - GazeRig::kTrackedOrigin.x);
+        EXPECT_EQ(icon->position.y + icon->size.y / 2, kCentre.y - GazeRig::kTrackedOrigin.y);
+    });
+    OnGui(root, [&] { EXPECT_EQ(button->highlightLevel, 255); });  // the gaze lights it up
+
+    Time started;
+    OnGui(root, [&] { started = button->dwellStartTime; });
+    LookAndTick(kCentre, 30);
+    if (Time::Now().MillisecondsSince(started) < kDwellMs - 50) {
+        EXPECT_EQ(root.log.Count(), 0u);
+    }
+
+    WaitDwellAge(kDwellMs);
+    LookAndTick(kCentre, 30);
+    const std::vector<Report> once{{"gaze", button, kCommand}, {"command", button, kCommand}};
+    EXPECT_EQ(root.log.Reports(), once);
+    EXPECT_EQ(recorder.GazeActivated(), std::vector<UIWindowsControl*>{button});
+    EXPECT_TRUE(recorder.Activated().empty());
+
+    // The same fixation goes on: nothing more.
+    Sleep(kDwellMs + 50);
+    LookAndTick(kCentre, 30);
+    EXPECT_EQ(root.log.Reports(), once);
+    EXPECT_FALSE(Dwelling(button, root));
+
+    // A new fixation inside the button starts the next dwell.
+    LookAndTick({kCentre.x + 80, kCentre.y});
+    ASSERT_TRUE(Dwelling(button, root));
+    WaitDwellAge(kDwellMs);
+    LookAndTick({kCentre.x + 80, kCentre.y}, 30);
+    EXPECT_EQ(root.log.Count(), 4u);
+}
+
+TEST_F(GazeActivation, LeavingBeforeTheTimeHidesTheIconAndActivatesNothing) {
+    LookAndTick(kCentre);
+    ASSERT_TRUE(IconHeldBy(button));
+    LookAndTick(kOffButton);
+    EXPECT_FALSE(Dwelling(button, root));
+    EXPECT_TRUE(IconReleasedBy(button));
+    OnGui(*Overlay(), [&] { EXPECT_FALSE(Overlay()->icon->IsShown()); });
+    Sleep(kDwellMs + 50);
+    LookAndTick(kOffButton, 30);
+    EXPECT_EQ(root.log.Count(), 0u);
+}
+
+std::vector<unsigned> playedSounds;
+
+bool NoteSound(HMODULE, unsigned resourceId) {
+    playedSounds.push_back(resourceId);
+    return true;
+}
+
+class BlinkActivation : public GazeActivation {
+protected:
+    void SetUp() override {
+        GazeActivation::SetUp();
+        rig.tracker->SetActivationMethodFlags(EyeTracker::kActivateByBlink);
+        canvastest::LoadResourceLibrary();
+        playedSounds.clear();
+        clickSoundPlayer = &NoteSound;
+    }
+    void TearDown() override { clickSoundPlayer = savedPlayer; }
+
+    SoundResourcePlayer savedPlayer = clickSoundPlayer;
+};
+
+TEST_F(BlinkActivation, OnlyABlinkAfterTheDwellBeganActivatesOnceWithTheClickSound) {
+    // The blink is already pending when the gaze reaches the button.
+    rig.Look(kCentre, 200);
+    rig.Close(150);
+    rig.Look(kCentre, 200);
+    rig.Pass();
+    BlinkEvent earlier;
+    ASSERT_TRUE(rig.tracker->GetBlink(earlier));
+    Tick(root);
+    ASSERT_TRUE(Dwelling(button, root));
+    ASSERT_TRUE(IconHeldBy(button));
+    OnGui(*Overlay(), [&] { EXPECT_FALSE(Overlay()->icon->IsArmed()); });  // a still marker
+    Tick(root);
+    EXPECT_EQ(root.log.Count(), 0u);
+
+    rig.Close(150);
+    LookAndTick(kCentre);
+    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"gaze", button, kCommand}, {"command", button, kCommand}}));
+    EXPECT_EQ(playedSounds, std::vector<unsigned>{kClickSoundId});
+    EXPECT_TRUE(IconReleasedBy(button));
+
+    rig.Pass();
+    Tick(root);
+    EXPECT_EQ(root.log.Count(), 2u);
+}
+
+TEST_F(BlinkActivation, ABlinkAimedBesideTheDwellAreaDoesNothing) {
+    // One fixation that drifts onto the button's left edge: it ends inside, while the point the
+    // blink is aimed at (the mean of the fixation's samples) stays left of the edge.
+    rig.Look({230, kCentre.y}, 200);
+    LookAndTick({260, kCentre.y}, 100);
+    ASSERT_TRUE(Dwelling(button, root));
+    rig.Close(150);
+    LookAndTick({260, kCentre.y});
+    BlinkEvent blink;
+    ASSERT_TRUE(rig.tracker->GetBlink(blink));
+    ASSERT_LT(blink.point.x + GazeRig::kTrackedOrigin.x, 250);
+    EXPECT_TRUE(Dwelling(button, root));  // the same fixation, still dwelling
+    EXPECT_EQ(root.log.Count(), 0u);
+    EXPECT_TRUE(playedSounds.empty());
+}
+
+TEST_F(GazeActivation, OneSwitchPressActivatesExactlyOneControlAmongTwoWindows) {
+    rig.tracker->SetActivationMethodFlags(EyeTracker::kActivateBySwitch);
+    // A second window beside the first, whose button's dwell area reaches over the first button.
+    CommandRoot second(600, kTop, 300, 200);
+    UIWindowsButton* other = AddButton(second, kCommand);
+    other->dwellMargins.left = 350;
+    second.Show(ShowDefaultMode);
+
+    rig.Look(kCentre, 200);
+    rig.Pass();
+    Tick(root);
+    Tick(second);
+    ASSERT_TRUE(Dwelling(button, root));
+    ASSERT_TRUE(Dwelling(other, second));
+    EXPECT_EQ(root.log.Count() + second.log.Count(), 0u);
+
+    ASSERT_TRUE(rig.tracker->RequestSwitchActivation());
+    rig.Pass();  // both windows tick, each on its own thread
+    ASSERT_TRUE(WaitUntil([&] { return root.log.Count() + second.log.Count() >= 2; }));
+    Sleep(100);
+    rig.Pass();
+    ASSERT_TRUE(root.FlushPosted());
+    ASSERT_TRUE(second.FlushPosted());
+    EXPECT_EQ(recorder.GazeActivated().size(), 1u);
+    EXPECT_EQ(root.log.Count() + second.log.Count(), 2u);
+    EXPECT_EQ(rig.tracker->switchRequest.load(), 0);
+}
+
+TEST_F(GazeActivation, AControlWithoutCommandIdIsNotHighlightedButStillActivated) {
+    OnGui(root, [&] { button->commandId = 0; });
+    LookAndTick(kCentre);
+    OnGui(root, [&] { EXPECT_EQ(button->highlightLevel, 0); });
+    ASSERT_TRUE(Dwelling(button, root));
+    WaitDwellAge(kDwellMs);
+    LookAndTick(kCentre, 30);
+    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"gaze", button, 0}, {"command", button, 0}}));
+}
+
+struct LockCase {
+    const char* name;
+    bool ignoreLock;
+    bool activates;
+};
+
+TEST_F(GazeActivation, ALockedControlTakesTheGazeOnlyWhenItIgnoresTheLock) {
+    const LockCase cases[] = {
+        {"locked", false, false},
+        {"locked but ignoring the lock", true, true},
+    };
+    int point = 0;
+    for (const LockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.log.Clear();
+        OnGui(root, [&] {
+            button->SetLocked(true);
+            button->ignoreLock = c.ignoreLock;
+        });
+        // A fixation of its own for each case.
+        const Vector2<int> look{kCentre.x - 80 + 160 * point++, kCentre.y};
+        LookAndTick(look);
+        EXPECT_EQ(Dwelling(button, root), c.activates);
+        Sleep(kDwellMs + 50);
+        LookAndTick(look, 30);
+        EXPECT_EQ(root.log.Count(), c.activates ? 2u : 0u);
+    }
+}
+
+TEST_F(GazeActivation, AWindowCoveringTheControlAtTheGazeKeepsTheDwellFromStarting) {
+    treetest::TestRoot cover(kCentre.x - 20, kCentre.y - 20, 40, 40);
+    cover.Show(ShowDefaultMode);
+    ASSERT_EQ(WindowFromPoint(POINT{kCentre.x, kCentre.y}), cover.hwnd.load());
+    LookAndTick(kCentre);
+    EXPECT_FALSE(Dwelling(button, root));
+    EXPECT_FALSE(Overlay()->IsOwner(button));
+
+    cover.Hide();
+    Tick(root);  // the same fixation, now uncovered
+    EXPECT_TRUE(Dwelling(button, root));
+}
+
+TEST_F(GazeActivation, MovingTheMouseAbandonsEveryDwell) {
+    LookAndTick(kCentre);
+    ASSERT_TRUE(IconHeldBy(button));
+    rig.tracker->StartUserMouseHold();
+    OnGui(root, [&] {
+        root.GazeTick();
+        EXPECT_FALSE(button->IsDwelling());
+        EXPECT_NE(button->highlightTimer, 0);  // no longer hot: it fades
+    });
+    EXPECT_TRUE(IconReleasedBy(button));
+
+    // Once the hold is over the gaze dwells again.
+    rig.tracker->activationFlags &= static_cast<uint8_t>(~EyeTracker::kUserMouseHold);
+    Tick(root);
+    EXPECT_TRUE(Dwelling(button, root));
+    EXPECT_EQ(root.log.Count(), 0u);
+}
+
+TEST_F(GazeActivation, CancelDwellTakesTheGazeAwayFromTheTree) {
+    LookAndTick(kCentre);
+    ASSERT_TRUE(IconHeldBy(button));
+    OnGui(root, [&] { root.CancelDwell(); });
+    EXPECT_FALSE(Dwelling(button, root));
+    EXPECT_TRUE(IconReleasedBy(button));
+}
+
+}  // namespace

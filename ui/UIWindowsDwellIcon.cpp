@@ -1,0 +1,185 @@
+#include "ui/UIWindowsDwellIcon.h"
+
+#include <algorithm>
+
+#include "ui/RenderContext.h"
+#include "ui/UIWindowsRoot.h"
+
+namespace {
+
+constexpr Color32i kCircleColor{255, 0, 0, 255};
+constexpr uint8_t kShownOpacity = 160;
+
+}  // namespace
+
+UIWindowsDwellIcon::UIWindowsDwellIcon() {
+    shownOpacity = kShownOpacity;
+}
+
+// The root forgets the icon's timers as the element goes (UIWindows' destructor).
+UIWindowsDwellIcon::~UIWindowsDwellIcon() = default;
+
+void UIWindowsDwellIcon::SetStyle(uint8_t style) {
+    const uint8_t bits = static_cast<uint8_t>((style << DwellStyleShift) & DwellStyleMask);
+    if ((dwellFlags & DwellStyleMask) == bits)
+        return;
+    dwellFlags = static_cast<uint8_t>((dwellFlags & ~DwellStyleMask) | bits);
+    Invalidate();
+}
+
+uint32_t UIWindowsDwellIcon::CurrentCircleDiameter() const {
+    if (delayTimerId != 0 || maximum == 0 || diameter <= 0)
+        return 0;
+    const uint64_t done = std::min(progress, maximum);
+    return static_cast<uint32_t>((maximum - done) * static_cast<uint64_t>(diameter) / maximum);
+}
+
+void UIWindowsDwellIcon::StartDwell() {
+    Arm(false);
+}
+
+void UIWindowsDwellIcon::StartRepeating() {
+    Arm(true);
+}
+
+void UIWindowsDwellIcon::Arm(bool repeat) {
+    dwellFlags =
+        repeat ? static_cast<uint8_t>(dwellFlags | DwellRepeat) : static_cast<uint8_t>(dwellFlags & ~DwellRepeat);
+    startTime = Time::Now();
+    if (IsRunning())
+        return;
+    // A new animation starts from the full circle: a finished one left its progress at the maximum,
+    // which in step mode would end the next one at its first tick.
+    progress = 0;
+    UIWindowsRoot* root = GetRoot();
+    if (root && IsShown()) {
+        if (delay == 0)
+            tickTimerId = root->StartTimer(this, static_cast<int>(tickInterval));
+        else
+            delayTimerId = root->StartTimer(this, static_cast<int>(delay));
+    }
+    dwellFlags |= DwellArmed;
+    Invalidate();
+}
+
+void UIWindowsDwellIcon::StopTimer(int32_t& id) {
+    if (id == 0)
+        return;
+    if (UIWindowsRoot* root = GetRoot())
+        root->StopTimer(this, id);
+    id = 0;
+}
+
+void UIWindowsDwellIcon::Stop() {
+    StopTimer(tickTimerId);
+    StopTimer(delayTimerId);
+    dwellFlags &= static_cast<uint8_t>(~DwellArmed);
+    startTime = Time();
+    Invalidate();
+}
+
+// An animation armed while the icon could not run its timers (hidden, or no running root).
+void UIWindowsDwellIcon::RestartIfArmedAndIdle() {
+    if (!IsArmed() || IsRunning())
+        return;
+    if (dwellFlags & DwellRepeat)
+        StartRepeating();
+    else
+        StartDwell();
+}
+
+int UIWindowsDwellIcon::OnTimer(int timerId) {
+    bool handled = false;
+    if (delayTimerId != 0 && timerId == delayTimerId) {
+        handled = true;
+        StopTimer(delayTimerId);
+        UIWindowsRoot* root = GetRoot();
+        if (tickTimerId == 0 && root)
+            tickTimerId = root->StartTimer(this, static_cast<int>(tickInterval));
+        Invalidate();
+        progress = 0;
+    } else if (tickTimerId != 0 && timerId == tickTimerId) {
+        handled = true;
+        if (AreAncestorsVisible()) {
+            if (step == 0)
+                TickTimeMode();
+            else
+                TickStepMode();
+            Invalidate();
+        }
+    }
+    const int byDefault = UIWindows::OnTimer(timerId);  // a fade may share the id
+    return handled ? 0 : byDefault;
+}
+
+void UIWindowsDwellIcon::TickTimeMode() {
+    if (duration == 0)
+        return;  // no end: the full circle stays
+    if (startTime == Time()) {
+        progress = 0;
+        startTime = Time::Now();
+        return;
+    }
+    const int64_t elapsed = Time::Now().MillisecondsSince(startTime);
+    uint64_t reached = 0;
+    if (elapsed >= 0 && elapsed >= static_cast<int64_t>(delay))
+        reached = static_cast<uint64_t>(elapsed - delay) * maximum / duration;
+    if (reached < maximum) {
+        progress = static_cast<uint32_t>(reached);
+        return;
+    }
+    if (!(dwellFlags & DwellRepeat)) {
+        progress = maximum;
+        Stop();
+    } else if (delay == 0) {
+        progress = maximum == 0 ? 0 : static_cast<uint32_t>(reached % maximum);
+    } else {
+        progress = 0;
+        Stop();
+        StartRepeating();
+    }
+}
+
+void UIWindowsDwellIcon::TickStepMode() {
+    const uint64_t next = static_cast<uint64_t>(progress) + step;
+    if (next <= maximum)
+        progress = static_cast<uint32_t>(next);
+    else if (dwellFlags & DwellRepeat)
+        progress = 0;
+    else
+        Stop();  // the last progress stays drawn
+}
+
+void UIWindowsDwellIcon::SetDiameter(int newDiameter) {
+    if (newDiameter == diameter)
+        return;
+    diameter = newDiameter;
+    if (size.x != newDiameter || size.y != newDiameter)
+        SetSize({newDiameter, newDiameter}, false);  // keeps the minimum size, lays out icon and parent
+    Invalidate();
+}
+
+void UIWindowsDwellIcon::Draw(RenderContext* context, const Rect<int>& rect) {
+    if (delayTimerId == 0 && GetStyle() == DwellStyleCircle) {
+        const double d = CurrentCircleDiameter();
+        if (d > 0) {
+            Vector2<int> centre{(rect.left + rect.right + 1) / 2, (rect.top + rect.bottom + 1) / 2};
+            context->FillEllipse(centre, {d, d}, kCircleColor, 0.0);
+        }
+    }
+    RestartIfArmedAndIdle();
+}
+
+int UIWindowsDwellIcon::OnShow() {
+    UIWindows::OnShow();
+    if (tickTimerId == 0)
+        RestartIfArmedAndIdle();
+    return 0;
+}
+
+int UIWindowsDwellIcon::OnHide() {
+    // Armed stays set: showing the icon again restarts the animation.
+    StopTimer(tickTimerId);
+    StopTimer(delayTimerId);
+    return UIWindows::OnHide();
+}

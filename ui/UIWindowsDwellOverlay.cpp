@@ -1,0 +1,134 @@
+#include "ui/UIWindowsDwellOverlay.h"
+
+#include "core/Callback.h"
+#include "core/CriticalSection.h"
+#include "core/Log.h"
+
+namespace {
+
+std::atomic<UIWindowsDwellOverlay*> instance{nullptr};
+CriticalSection instanceLock;
+
+// Off the overlay's GUI thread: posts the call there (starting the thread when it has none) and
+// returns true without waiting. On the GUI thread: false, the caller acts itself.
+template <typename... Args>
+bool PostToGuiThread(UIWindowsDwellOverlay* overlay, void (UIWindowsDwellOverlay::*method)(Args...), Args... args) {
+    if (overlay->IsGuiThread())
+        return false;
+    CallbackOM<UIWindowsDwellOverlay, void, Args...> call(new CallbackMarshalledDeliver<UIWindowsRoot>(overlay),
+                                                          overlay, method, args...);
+    call.Invoke(true);
+    return true;
+}
+
+}  // namespace
+
+UIWindowsDwellOverlay* UIWindowsDwellOverlay::Instance() {
+    if (UIWindowsDwellOverlay* existing = instance.load(std::memory_order_acquire))
+        return existing;
+    ScopedLock lock(instanceLock);
+    UIWindowsDwellOverlay* current = instance.load(std::memory_order_relaxed);
+    if (!current) {
+        current = new (std::nothrow) UIWindowsDwellOverlay();
+        instance.store(current, std::memory_order_release);
+    }
+    return current;
+}
+
+UIWindowsDwellOverlay* UIWindowsDwellOverlay::Existing() {
+    return instance.load(std::memory_order_acquire);
+}
+
+UIWindowsDwellOverlay::UIWindowsDwellOverlay() {
+    windowClass.lpszClassName = L"UIWindowsDwellOverlay";
+    frameFlags = static_cast<uint8_t>((frameFlags & ~FrameCustom) | FrameTopmostTool | FrameCloseHides | FrameLayered);
+    backgroundColor.a = 0;
+    defaultShowMode = ShowFullMonitor;
+    fadeStep = 20;
+    flags |= ElementClickThrough;
+    icon = new UIWindowsDwellIcon();
+    AddChild(icon);
+}
+
+UIWindowsDwellOverlay::~UIWindowsDwellOverlay() {
+    Close();  // no message may reach the overrides while the overlay is taken apart
+    UIWindowsDwellOverlay* self = this;
+    instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+StringW UIWindowsDwellOverlay::GetWindowTitle() {
+    return StringW(L"Tessivo Dwell overlay window");
+}
+
+// Covers the desktop until the first Show moves it onto its monitor. Unlike the other windows it
+// does not take the tracker manager's tick: it has no controls to activate.
+void UIWindowsDwellOverlay::OnCreate() {
+    RECT desktop{};
+    if (!GetClientRect(GetDesktopWindow(), &desktop)) {
+        DWORD error = GetLastError();
+        if (logger* log = logger::Instance())
+            log->Log(logger::Warning, StringW(L"Dwell overlay: GetClientRect failed (%lu)", error).CStr());
+        return;
+    }
+    SetRect({static_cast<int>(desktop.left), static_cast<int>(desktop.top)},
+            {static_cast<int>(desktop.right - desktop.left), static_cast<int>(desktop.bottom - desktop.top)}, true);
+}
+
+bool UIWindowsDwellOverlay::MayChange(void* requester) const {
+    void* holder = owner.load();
+    return requester == nullptr || holder == nullptr || holder == requester;
+}
+
+void UIWindowsDwellOverlay::ShowOverlayIfHidden() {
+    if (!IsShown())
+        Show(ShowDefaultMode);
+}
+
+void UIWindowsDwellOverlay::TakeIcon(const Vector2<int>& point, void* newOwner) {
+    ShowOverlayIfHidden();
+    owner = newOwner;
+    icon->Stop();
+    icon->Show(0);
+    icon->CenterAt(point);
+}
+
+void UIWindowsDwellOverlay::StartDwellAt(Vector2<int> point, void* newOwner) {
+    if (PostToGuiThread(this, &UIWindowsDwellOverlay::StartDwellAt, point, newOwner))
+        return;
+    TakeIcon(point, newOwner);
+    icon->StartDwell();
+}
+
+void UIWindowsDwellOverlay::ShowMarkerAt(Vector2<int> point, void* newOwner) {
+    if (PostToGuiThread(this, &UIWindowsDwellOverlay::ShowMarkerAt, point, newOwner))
+        return;
+    TakeIcon(point, newOwner);
+    // No timer runs: the full circle stays as a still marker.
+    icon->startTime = Time::Now();
+    icon->progress = 0;
+    icon->Invalidate();
+}
+
+void UIWindowsDwellOverlay::MoveTo(Vector2<int> point, void* requester) {
+    // Checked here to spare a posted call, and again where the change happens.
+    if (!icon->IsShown() || !MayChange(requester))
+        return;
+    if (PostToGuiThread(this, &UIWindowsDwellOverlay::MoveTo, point, requester))
+        return;
+    icon->CenterAt(point);
+}
+
+void UIWindowsDwellOverlay::Hide(void* requester) {
+    if (!icon->IsShown() || !MayChange(requester))
+        return;
+    if (PostToGuiThread(this, &UIWindowsDwellOverlay::Hide, requester))
+        return;
+    icon->Stop();
+    icon->Hide();
+    owner = nullptr;
+}
+
+bool UIWindowsDwellOverlay::IsOwner(void* requester) const {
+    void* holder = owner.load();
+    return requester == nullptr ? holder != nullptr : holder == requester;
+}

@@ -1,0 +1,54 @@
+// The process-wide dwell overlay: a transparent, click-through, topmost window over the whole
+// tracked monitor that shows the one dwell icon. Every party that clicks by gaze (the pointer step,
+// gaze activation of controls, the access button, The Grid 2 support) shows its dwell through it.
+//
+// One owner (any address that identifies the party) holds the icon at a time. `StartDwellAt` and
+// `ShowMarkerAt` always take it; `MoveTo` and `Hide` act only for the holder, for a null owner, or
+// when no one holds it, so a party never disturbs another's dwell. Points are in tracked-screen
+// coordinates, which are the overlay's client coordinates.
+//
+// Every operation may be called from any thread. The changing ones are posted to the overlay's GUI
+// thread (started when needed) and return at once; on that thread they act directly.
+#pragma once
+
+#include <atomic>
+
+#include "core/Vector.h"
+#include "ui/UIWindowsDwellIcon.h"
+#include "ui/UIWindowsRoot.h"
+
+class UIWindowsDwellOverlay : public UIWindowsRoot {
+public:
+    // The singleton, created on first call; null only when it could not be allocated.
+    static UIWindowsDwellOverlay* Instance();
+    // The singleton when it exists, without creating it.
+    static UIWindowsDwellOverlay* Existing();
+
+    UIWindowsDwellOverlay();
+    ~UIWindowsDwellOverlay() override;
+
+    StringW GetWindowTitle() override;
+    void OnCreate() override;
+
+    // Takes the icon, shows it centred at point and starts a dwell animation.
+    void StartDwellAt(Vector2<int> point, void* newOwner);
+    // Takes the icon and shows the full circle at point as a still marker.
+    void ShowMarkerAt(Vector2<int> point, void* newOwner);
+    // Moves the holder's visible icon.
+    void MoveTo(Vector2<int> point, void* requester);
+    // Stops and hides the holder's icon; null hides it whoever holds it.
+    void Hide(void* requester);
+    // The window's own Hide stays reachable beside the icon's.
+    using UIWindowsRoot::Hide;
+    // Null: whether anyone holds the icon; otherwise whether requester does. Reads without a lock,
+    // so a call still on its way to the GUI thread is not yet seen.
+    bool IsOwner(void* requester) const;
+
+    UIWindowsDwellIcon* icon = nullptr;  // owned by the element tree
+    std::atomic<void*> owner{nullptr};
+
+private:
+    bool MayChange(void* requester) const;
+    void ShowOverlayIfHidden();
+    void TakeIcon(const Vector2<int>& point, void* newOwner);
+};
