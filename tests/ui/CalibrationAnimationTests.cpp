@@ -261,15 +261,31 @@ TEST_F(CalibrationAnimation, TheCursorIsHiddenOverTheDisplayOnly) {
         int x;
         bool hidden;
     };
+    // The root reads the pointer's position when it is asked for the cursor; under Wine the
+    // pointer can snap back to the X pointer at any moment, so a place is judged only when the
+    // pointer stayed there for the whole question.
+    auto atTarget = [](const POINT& target) {
+        POINT now{};
+        return GetCursorPos(&now) && now.x == target.x && now.y == target.y;
+    };
     for (const Place& place : {Place{100, true}, Place{kDisplayWidth + 30, false}}) {
-        SetCursorPos(kLeft + place.x, kTop + 150);
+        const POINT target{kLeft + place.x, kTop + 150};
+        bool judged = false;
         HCURSOR shown = arrow;
-        OnGui([&] {
-            SetCursor(arrow);
-            SendMessageW(root.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(root.hwnd.load()),
-                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-            shown = GetCursor();
-        });
+        for (int attempt = 0; attempt < 20 && !judged; ++attempt) {
+            SetCursorPos(target.x, target.y);
+            if (!WaitUntil([&] { return atTarget(target); }))
+                continue;
+            OnGui([&] {
+                SetCursor(arrow);
+                SendMessageW(root.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(root.hwnd.load()),
+                             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+                shown = GetCursor();
+            });
+            judged = atTarget(target);
+        }
+        if (!judged)
+            GTEST_SKIP() << "the pointer would not stay at x " << place.x;
         EXPECT_EQ(shown == nullptr, place.hidden) << "at x " << place.x;
     }
 }
