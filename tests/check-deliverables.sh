@@ -21,9 +21,8 @@ done
 for f in "$i686"/*.dll; do [ -e "$f" ] && expect_format "$f" pei-i386; done
 for f in "$x64"/*.dll; do [ -e "$f" ] && expect_format "$f" pei-x86-64; done
 
-# The program's manifest asks for per-monitor DPI awareness and accessibility access.
+# The program's manifest asks for accessibility access.
 grep -a -q 'uiAccess="true"' "$i686/Tessivo.exe" || fail "Tessivo.exe manifest lacks uiAccess"
-grep -a -q 'PerMonitorV2' "$i686/Tessivo.exe" || fail "Tessivo.exe manifest lacks per-monitor DPI awareness"
 
 # The driver tool is a windowless GUI program that asks for administrator rights.
 for f in "$i686/Pennant32.exe" "$x64/Pennant32.exe"; do

@@ -23,6 +23,20 @@ bool IsStartOnDemand(const wchar_t* commandLine) {
     return commandLine != nullptr && _wcsicmp(commandLine, L"-") == 0;
 }
 
+// Per-monitor DPI awareness, set before any window exists; the newest form the system offers.
+void EnablePerMonitorDpiAwareness() {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto setContext = user32 ? reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+                                   GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
+                             : nullptr;
+    const HANDLE perMonitorV2 = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4));
+    const HANDLE perMonitor = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-3));
+    if (setContext && (setContext(perMonitorV2) || setContext(perMonitor)))
+        return;
+    SetProcessDPIAware();
+}
+
 void CreateMainThreadQueue() {
     // A quit request that arrives before the message loop must not be lost: the queue exists
     // from the first instruction and the thread id is known to every other thread.
@@ -188,6 +202,7 @@ void FinishShutdown() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int showCommand) {
     CreateMainThreadQueue();
+    EnablePerMonitorDpiAwareness();
     InstallCrashHandlers();
     AppStateData& app = AppState();
     app.resourceModule = LoadLibraryBesideProgram(L"Resources.dll");
