@@ -147,6 +147,15 @@ void CursorControl::ClickAt(const Vector2<int>& p) {
     Push({Pause(kClickAtPauseMs)});
 }
 
+bool CursorControl::HasPendingCommands() const {
+    ScopedLock lock(queueLock_);
+    return performing_ || !queue_.empty();
+}
+
+bool CursorControl::GetPointerPosition(Vector2<int>& out) const {
+    return device_.GetPosition(out);
+}
+
 Time CursorControl::GetLastUserActivity() const {
     ScopedLock lock(positionLock_);
     return lastUserActivity_;
@@ -198,7 +207,8 @@ void CursorControl::RunWorker() {
         std::optional<MouseCommand> command;
         {
             ScopedLock lock(queueLock_);
-            if (!queue_.empty()) {
+            performing_ = !queue_.empty();
+            if (performing_) {
                 command = queue_.front();
                 queue_.pop_front();
             }

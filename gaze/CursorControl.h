@@ -54,6 +54,10 @@ public:
     void ClickAt(const Vector2<int>& p);
 
     bool IsLeftButtonHeld() const { return leftButtonHeld_.load(); }
+    // While commands are queued or one is being performed (its pause included).
+    bool HasPendingCommands() const;
+    // Where the pointer is now; false when it cannot be read.
+    bool GetPointerPosition(Vector2<int>& out) const;
     Time GetLastUserActivity() const;
 
     // True when the pointer is far from both the last injected point and the position read back
@@ -90,7 +94,8 @@ private:
     bool injectionFailureLogged_ = false;  // worker only
 
     std::deque<MouseCommand> queue_;
-    CriticalSection queueLock_;
+    bool performing_ = false;  // under queueLock_
+    mutable CriticalSection queueLock_;
     WorkerThread worker_;
     UniqueEvent wakeEvent_;  // auto-reset: one signal releases one wait
     mutable CriticalSection positionLock_;
