@@ -271,3 +271,67 @@ TEST(PointerStep, TheClickSoundPlaysForBlinkClicksOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TrackingStatus EyesSeen() {
+    TrackingStatus status;
+    status.left.relativePosition = Vector3<double>(0.5, 0.5, 0.5);
+    status.receiveTime = gazetest::ReceiveAtMs(0);
+    return status;
+}
+
+TEST(KeepAlive, OnlyAPresentUserKeepsTheDisplayAwake) {
+    struct Case {
+        const char* name;
+        bool sample;
+        bool eyes;
+        bool startedByUser;
+        int keepAwakeCalls;
+    };
+    const Case cases[] = {
+        {"a user in front of the tracker", true, true, true, 1},
+        {"no sample yet", false, true, true, 0},
+        {"no eye position", true, false, true, 0},
+        {"started on demand", true, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OverlayFixture f;
+        f.store.SetBool(StartedByUser, c.startedByUser);
+        f.environment.screenSaverRunning = true;
+        if (c.eyes)
+            f.tracker.OnTrackingStatus(EyesSeen());
+        if (c.sample)
+            f.Fixate(kPoint, 0, 0);
+        f.Set(MouseMode, 0);  // only the keep-alive moves the pointer
+        f.Overlay().GazeTick();
+        EXPECT_EQ(f.environment.keepAwakeCalls, c.keepAwakeCalls);
+        EXPECT_EQ(f.Inputs().size(), c.keepAwakeCalls == 1 ? 3u : 0u);
+    }
+}
+
+TEST(KeepAlive, TheScreenSaverGetsOneNudgeAtATimeAndTheDisplayARequestEveryTenSeconds) {
+    OverlayFixture f;
+    f.Set(MouseMode, 0);
+    f.environment.screenSaverRunning = true;
+    f.mouse.SetPointer({500, 300});
+    f.tracker.OnTrackingStatus(EyesSeen());
+    f.Fixate(kPoint, 0, 0);
+    // A tick per sample: many ticks come while one nudge with its pauses is still under way.
+    for (int tick = 0; tick < 20; ++tick) {
+        f.AtMs(tick * 5);
+        f.Overlay().GazeTick();
+    }
+    EXPECT_EQ(f.Inputs(), (Inputs{"move 501,300", "move 499,300", "move 500,300"}));
+    EXPECT_EQ(f.environment.keepAwakeCalls, 1);
+
+    f.AtMs(10'000);
+    f.Overlay().GazeTick();
+    EXPECT_EQ(f.environment.keepAwakeCalls, 1) << "10 s are not more than 10 s";
+    f.AtMs(11'000);
+    f.Overlay().GazeTick();
+    EXPECT_EQ(f.environment.keepAwakeCalls, 2);
+}
+
+}  // namespace

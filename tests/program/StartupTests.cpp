@@ -88,4 +88,14 @@ TEST_F(ProgramRun, StartsTheTrackerServerReachesTrackingAndQuitsCleanly) {
     EXPECT_EQ(FindProcessByName(L"QuarvelNG-Server.exe", nullptr), 0u) << "the program ends its server";
 }
 
+// Without its hooks the program could neither see shortcut keys nor tell the user's mouse from
+// its own: it ends at once, before any window or tracker exists.
+TEST_F(ProgramRun, EndsWithOneWhenTheHookLibraryRefuses) {
+    TempFolder temp(L"tessivo-program");
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(L"Tessivo.exe", L"", temp.TempEnvironment() + L"\nTESSIVO_HOOK_STANDIN=fail"));
+    EXPECT_EQ(program.Wait(30000), 1);
+    EXPECT_EQ(FindProcessByName(L"QuarvelNG-Server.exe", nullptr), 0u) << "no tracker server was started";
+}
+
 }  // namespace
