@@ -15,6 +15,7 @@
 #include "gaze/ProgramWindows.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
+#include "tracking/TrackerSettingValues.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsImage.h"
@@ -39,10 +40,6 @@ void LogFailure(const wchar_t* what, DWORD error) {
 // Shown, not yet transparent and not on its way out: a window that the dimming box darkens for.
 bool IsShownForDimming(UIWindowsRoot* window) {
     return IsWindowShown(window) && window->currentOpacity > 0 && !window->IsFadingOut();
-}
-
-int TrackingModeOf(int setting) {
-    return setting == 1 || setting == 2 ? setting : EyeTrackerAPI::TrackBothEyes;
 }
 
 }  // namespace
@@ -194,7 +191,7 @@ void TessivoOverlay::ApplySettings() {
     tracker->smoothing = std::clamp(store.GetInt(MouseMoveSmoothing) / 100.0, 0.0, kMaxSmoothing);
 
     if (EyeTrackerAPI* api = tracker->Api()) {
-        api->setTrackingMode(TrackingModeOf(store.GetInt(TrackingMode)));
+        api->setTrackingMode(TrackingModeOfSetting(store.GetInt(TrackingMode)));
         if (store.GetBool(DefaultGeometry)) {
             api->resetGeometry();
         } else {
@@ -246,23 +243,13 @@ bool TessivoOverlay::OnInput(WPARAM, LPARAM lParam, LRESULT*) {
 bool TessivoOverlay::OnDisplayChange(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     ConfigStore& store = Store();
     const int active = store.GetInt(ActiveScreen);
-    if (EyeTracker* tracker = Tracker()) {
-        if (EyeTrackerAPI* api = tracker->Api()) {
-            const int width = active == 0   ? store.GetInt(GeometryScreenWidth)
-                              : active == 1 ? store.GetInt(GeometryScreenWidth_Secondary)
-                                            : 0;
-            const int height = active == 0   ? store.GetInt(GeometryScreenHeight)
-                               : active == 1 ? store.GetInt(GeometryScreenHeight_Secondary)
-                                             : 0;
-            if (width != 0 && height != 0) {
-                ScreenInfo tracked(active == 0);
-                tracked.widthMm = width;
-                tracked.heightMm = height;
-                api->setScreen(tracked);
-            } else {
-                api->refreshScreen();
-            }
-        }
+    EyeTracker* tracker = Tracker();
+    if (EyeTrackerAPI* api = tracker ? tracker->Api() : nullptr) {
+        ScreenInfo tracked(active == 0);
+        if (UserScreenSizeMm(store, active, tracked.widthMm, tracked.heightMm))
+            api->setScreen(tracked);
+        else
+            api->refreshScreen();
     }
     // The base measures the overlay's own monitor again.
     return UIWindowsRoot::OnDisplayChange(wParam, lParam, result);

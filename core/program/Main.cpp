@@ -20,6 +20,7 @@
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/EyeTrackerQvl.h"
+#include "tracking/TrackerSettingValues.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "windows/DimBox.h"
 
@@ -115,20 +116,9 @@ void ApplyIdleStatePolicy(ConfigStore& store, EyeTracker& tracker) {
 void ConfigureTrackedScreen(ConfigStore& store, EyeTrackerAPI* api) {
     const int activeScreen = store.GetInt(ActiveScreen);
     ScreenInfo tracked(activeScreen);
-    if (activeScreen == 0 || activeScreen == 1) {
-        int width = store.GetInt(activeScreen == 0 ? GeometryScreenWidth : GeometryScreenWidth_Secondary);
-        int height = store.GetInt(activeScreen == 0 ? GeometryScreenHeight : GeometryScreenHeight_Secondary);
-        if (width != 0 && height != 0) {
-            tracked.widthMm = width;
-            tracked.heightMm = height;
-        }
-    }
+    UserScreenSizeMm(store, activeScreen, tracked.widthMm, tracked.heightMm);
     if (api)
         api->setScreen(tracked);
-}
-
-int TrackingModeOf(int setting) {
-    return setting == 1 || setting == 2 ? setting : 3;
 }
 
 void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
@@ -146,7 +136,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     ConfigureTrackedScreen(store, tracker->Api());
     // The screen-diagonal check of the screen-size question joins here.
     if (EyeTrackerAPI* api = tracker->Api())
-        api->setTrackingMode(TrackingModeOf(store.GetInt(TrackingMode)));
+        api->setTrackingMode(TrackingModeOfSetting(store.GetInt(TrackingMode)));
 
     static WindowsOfTheProgram programWindows;
     ProgramWindows::Set(&programWindows);
