@@ -12,6 +12,7 @@
 #include "OverlayTestSupport.h"
 #include "gaze/HookPipe.h"
 #include "support/Events.h"
+#include "ui/ScreenGrab.h"
 #include "ui/TextEntryState.h"
 
 using overlaytest::FlagWindows;
@@ -96,6 +97,27 @@ TEST_F(OverlayWindow, HidesWhileACalibrationRunsAndShowsAgainOnlyWhatItHid) {
         statusThenPass(status);
     Sleep(kQuiet);
     EXPECT_FALSE(IsVisible(overlay));
+}
+
+TEST_F(OverlayWindow, DrawsAGazeMarkerOnlyWhileTheDimmingBoxIsShown) {
+    TessivoOverlay& overlay = f.Overlay();
+    overlay.Start();
+    overlay.Show(ShowDefaultMode);
+    f.Set(MouseMode, 0);
+    const Rect<int>& m = overlay.screen.bounds;
+    const Vector2<int> gaze{400, 300};
+    auto pixel = [&](int dx) { return screentest::ScreenGrab(m.left + gaze.x + dx, m.top + gaze.y, 1, 1).At(0, 0); };
+    const Color32i under = pixel(0);
+    auto reddened = [&] { return pixel(0).r >= under.r + 30 && screentest::Near(pixel(12), under); };
+    auto repaint = [&] { overlay.Invalidate(); };
+
+    FlagWindows::SetShown(f.windows.dimmingBox, true);
+    f.Fixate({static_cast<double>(gaze.x), static_cast<double>(gaze.y)}, 0, 100);  // each pass ticks the overlay
+    EXPECT_TRUE(screentest::WaitForScreen(reddened, repaint)) << "a 15 px translucent red dot at the gaze";
+
+    FlagWindows::SetShown(f.windows.dimmingBox, false);
+    f.tracker.RunPass();
+    EXPECT_TRUE(screentest::WaitForScreen([&] { return screentest::Near(pixel(0), under); }, repaint));
 }
 
 // Shortcut keys: each case starts with these settings and presses its keys anywhere on the desktop.
