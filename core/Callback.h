@@ -106,11 +106,9 @@ public:
     using Method = R (T::*)(Args...);
 
     // Takes deliver. With a result type, result (may be null) is where Call writes the result.
-    CallbackOM(CallbackDeliver* deliver, T* object, Method method, Args... args)
-        requires std::is_void_v<R>
+    CallbackOM(CallbackDeliver* deliver, T* object, Method method, Args... args) requires std::is_void_v<R>
         : CallbackO<T>(deliver, object), method_(method), args_(args...) {}
-    CallbackOM(CallbackDeliver* deliver, T* object, Method method, R* result, Args... args)
-        requires(!std::is_void_v<R>)
+    CallbackOM(CallbackDeliver* deliver, T* object, Method method, R* result, Args... args) requires(!std::is_void_v<R>)
         : CallbackO<T>(deliver, object), method_(method), result_(result), args_(args...) {}
 
     void SetArgs(const void* firstArg) override {

@@ -26,8 +26,8 @@ bool CallbackList::Remove(void* key) {
     UniqueEvent wake;
     {
         ScopedLock lock(lock_);
-        auto kept = std::stable_partition(entries_.begin(), entries_.end(),
-                                          [key](const Entry& e) { return e.key != key; });
+        auto kept =
+            std::stable_partition(entries_.begin(), entries_.end(), [key](const Entry& e) { return e.key != key; });
         std::move(kept, entries_.end(), std::back_inserter(erased));
         entries_.erase(kept, entries_.end());
         if (!DeliveryRunningElsewhere(key))

@@ -97,8 +97,8 @@ bool IsUncaughtGccThrow(const EXCEPTION_POINTERS* pointers) {
 
 }  // namespace
 
-void FormatCrashDumpPath(wchar_t (&path)[MAX_PATH], const wchar_t* tempFolder, const SYSTEMTIME& time,
-                         DWORD processId, DWORD threadId, CrashDumpKind kind) {
+void FormatCrashDumpPath(wchar_t (&path)[MAX_PATH], const wchar_t* tempFolder, const SYSTEMTIME& time, DWORD processId,
+                         DWORD threadId, CrashDumpKind kind) {
     const wchar_t* suffix = kind == CrashDumpKind::kMini ? L"-mini" : L"";
     _snwprintf(path, MAX_PATH, L"%ls%ls\\%ls-%04d%02d%02d-%02d%02d%02d-%ld-%ld%ls.dmp", tempFolder, kCrashDumpFolder,
                kProgramVersion, time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond,

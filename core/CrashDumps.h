@@ -34,5 +34,5 @@ void SetCrashCleanup(void (*cleanup)());
 void SetCrashMessageEnabled(bool enabled);
 
 // "<temp>Quarvel-Tessivo\1.9.4.0-YYYYMMDD-HHMMSS-<process>-<thread>[-mini].dmp", cut at MAX_PATH.
-void FormatCrashDumpPath(wchar_t (&path)[MAX_PATH], const wchar_t* tempFolder, const SYSTEMTIME& time,
-                         DWORD processId, DWORD threadId, CrashDumpKind kind);
+void FormatCrashDumpPath(wchar_t (&path)[MAX_PATH], const wchar_t* tempFolder, const SYSTEMTIME& time, DWORD processId,
+                         DWORD threadId, CrashDumpKind kind);

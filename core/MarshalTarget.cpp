@@ -103,20 +103,15 @@ LRESULT CALLBACK MarshalTarget::WindowProc(HWND hwnd, UINT message, WPARAM wPara
     auto* self = reinterpret_cast<MarshalTarget*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self) {
         switch (message) {
-        case WM_MARSHALLED_CALL:
-            self->calls_.RunQueued();
-            return 0;
+        case WM_MARSHALLED_CALL: self->calls_.RunQueued(); return 0;
         case WM_DESTROY:
             // From here calls are dropped at once; those already queued are dropped now.
             self->window_.store(nullptr, std::memory_order_release);
             self->calls_.DropAll();
             PostQuitMessage(0);
             return 0;
-        case WM_NCDESTROY:
-            self->window_.store(nullptr, std::memory_order_release);
-            break;
-        default:
-            break;
+        case WM_NCDESTROY: self->window_.store(nullptr, std::memory_order_release); break;
+        default: break;
         }
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);

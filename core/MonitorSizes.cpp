@@ -58,11 +58,9 @@ bool ReadWmiMonitor(IWbemClassObject* monitor, StringW& modelId, MonitorSize& si
     Variant name, width, height;
     if (FAILED(monitor->Get(L"InstanceName", 0, &name.value, nullptr, nullptr)) || name.value.vt != VT_BSTR)
         return false;
-    if (FAILED(monitor->Get(L"MaxHorizontalImageSize", 0, &width.value, nullptr, nullptr)) ||
-        width.value.vt != VT_UI1)
+    if (FAILED(monitor->Get(L"MaxHorizontalImageSize", 0, &width.value, nullptr, nullptr)) || width.value.vt != VT_UI1)
         return false;
-    if (FAILED(monitor->Get(L"MaxVerticalImageSize", 0, &height.value, nullptr, nullptr)) ||
-        height.value.vt != VT_UI1)
+    if (FAILED(monitor->Get(L"MaxVerticalImageSize", 0, &height.value, nullptr, nullptr)) || height.value.vt != VT_UI1)
         return false;
     modelId = ExtractMonitorModelId(StringW(name.value.bstrVal));
     // Centimetres in the monitor's record.

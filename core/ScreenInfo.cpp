@@ -21,12 +21,9 @@ bool Accepts(uint8_t filter, const MONITORINFOEXW& info) {
 
 uint8_t FilterForScreen(int which) {
     switch (which) {
-    case 0:
-        return ScreenInfo::kFilterPrimaryOnly;
-    case 1:
-        return ScreenInfo::kFilterSecondaryOnly;
-    default:
-        return 0;
+    case 0: return ScreenInfo::kFilterPrimaryOnly;
+    case 1: return ScreenInfo::kFilterSecondaryOnly;
+    default: return 0;
     }
 }
 

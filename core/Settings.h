@@ -82,9 +82,9 @@ struct ConfigEntry {
     static constexpr uint8_t kGlobal = 1;  // kind bit 0: stored in the product key, not the profile
 
     int32_t id;
-    const wchar_t* name;  // registry value name; null for a run-time-only setting
-    uint8_t kind;         // (type << 1) | scope
-    int32_t defaultValue; // numbers and booleans; string rows default to the empty text
+    const wchar_t* name;   // registry value name; null for a run-time-only setting
+    uint8_t kind;          // (type << 1) | scope
+    int32_t defaultValue;  // numbers and booleans; string rows default to the empty text
 
     constexpr EType Type() const { return static_cast<EType>((kind >> 1) & 7); }
     constexpr bool IsGlobal() const { return (kind & kGlobal) != 0; }

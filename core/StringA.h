@@ -17,12 +17,15 @@ public:
     StringA() noexcept { inline_[0] = '\0'; }
     StringA(const char* text) noexcept;
     // printf-style formatting; wide text arguments take "%ls". Strings are passed as CStr().
+    // clang-format 14 breaks this requires-clause across the signature.
+    // clang-format off
     template <typename... Args>
         requires(sizeof...(Args) > 0)
     StringA(const char* fmt, Args... args) noexcept : StringA() {
         static_assert((std::is_scalar_v<Args> && ...), "format arguments are numbers and pointers: pass CStr()");
         Format(fmt, args...);
     }
+    // clang-format on
     // To the ANSI code page; empty when the text cannot be converted.
     explicit StringA(const StringW& wide) noexcept;
     StringA(const StringA& other) noexcept;

@@ -36,8 +36,8 @@ public:
     static void* Take(uint32_t minBytes) noexcept {
         for (auto& slot : slots_) {
             void* block = slot.load(std::memory_order_relaxed);
-            if (!block || !slot.compare_exchange_strong(block, nullptr, std::memory_order_acquire,
-                                                        std::memory_order_relaxed))
+            if (!block ||
+                !slot.compare_exchange_strong(block, nullptr, std::memory_order_acquire, std::memory_order_relaxed))
                 continue;
             if (StoredCapacity(block) >= minBytes)
                 return block;
@@ -57,8 +57,8 @@ public:
     static void Flush() noexcept {
         for (auto& slot : slots_) {
             void* block = slot.load(std::memory_order_relaxed);
-            if (block && slot.compare_exchange_strong(block, nullptr, std::memory_order_acquire,
-                                                      std::memory_order_relaxed))
+            if (block &&
+                slot.compare_exchange_strong(block, nullptr, std::memory_order_acquire, std::memory_order_relaxed))
                 free(block);
         }
     }

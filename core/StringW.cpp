@@ -58,8 +58,7 @@ StringW::StringW(const StringA& narrow) noexcept : StringW() {
     if (count <= 0 || !Reserve(static_cast<unsigned>(count)))
         return;
     wchar_t* data = Store::Data(*this);
-    const int written =
-        MultiByteToWideChar(CP_ACP, 0, narrow.CStr(), static_cast<int>(narrow.length), data, count);
+    const int written = MultiByteToWideChar(CP_ACP, 0, narrow.CStr(), static_cast<int>(narrow.length), data, count);
     if (written <= 0)
         return;
     length = static_cast<uint32_t>(written);

@@ -21,12 +21,15 @@ public:
     // A literal copy: a "%" has no special meaning here.
     StringW(const wchar_t* text) noexcept;
     // printf-style formatting; wide text arguments take "%ls". Strings are passed as CStr().
+    // clang-format 14 breaks this requires-clause across the signature.
+    // clang-format off
     template <typename... Args>
         requires(sizeof...(Args) > 0)
     StringW(const wchar_t* fmt, Args... args) noexcept : StringW() {
         static_assert((std::is_scalar_v<Args> && ...), "format arguments are numbers and pointers: pass CStr()");
         Format(fmt, args...);
     }
+    // clang-format on
     // From the ANSI code page; empty when the text cannot be converted.
     explicit StringW(const StringA& narrow) noexcept;
     StringW(const StringW& other) noexcept;

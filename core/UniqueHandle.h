@@ -70,7 +70,7 @@ struct FindHandleTraits {
 
 using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;  // threads, processes, events, mutexes
 using UniqueEvent = UniqueKernelHandle;
-using UniqueFile = UniqueHandle<HANDLE, FileHandleTraits>;            // files, pipes, snapshots
+using UniqueFile = UniqueHandle<HANDLE, FileHandleTraits>;  // files, pipes, snapshots
 using UniqueRegKey = UniqueHandle<HKEY, RegKeyTraits>;
 using UniqueModule = UniqueHandle<HMODULE, ModuleTraits>;
 using UniqueWindow = UniqueHandle<HWND, WindowTraits>;

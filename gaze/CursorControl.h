@@ -90,9 +90,9 @@ private:
 
     std::optional<Vector2<int>> lastRequestedTarget_;  // under queueLock_; none after the user's move
     bool performing_ = false;                          // under queueLock_; a command popped, not yet done
-    Vector2<int> lastInjected_;         // under positionLock_
-    Vector2<int> lastReadBack_;         // under positionLock_
-    Time lastUserActivity_;             // under positionLock_; 0 until the user's first activity
+    Vector2<int> lastInjected_;                        // under positionLock_
+    Vector2<int> lastReadBack_;                        // under positionLock_
+    Time lastUserActivity_;                            // under positionLock_; 0 until the user's first activity
     std::atomic<bool> leftButtonHeld_{false};
     bool injectionFailureLogged_ = false;  // worker only
 

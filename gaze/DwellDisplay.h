@@ -8,10 +8,10 @@
 #include "core/Vector.h"
 
 struct DwellIconSettings {
-    uint32_t durationMs = 0;     // from the end of the delay to the click
-    uint32_t startDelayMs = 0;   // nothing is drawn before it
-    int32_t diameter = -1;       // the full circle; negative keeps the current one
-    int32_t monitor = 0;         // the monitor the overlay covers (0 primary, 1 secondary)
+    uint32_t durationMs = 0;    // from the end of the delay to the click
+    uint32_t startDelayMs = 0;  // nothing is drawn before it
+    int32_t diameter = -1;      // the full circle; negative keeps the current one
+    int32_t monitor = 0;        // the monitor the overlay covers (0 primary, 1 secondary)
 };
 
 class DwellDisplay {

@@ -150,7 +150,8 @@ void TessivoOverlay::SwitchActivation() {
     const bool valid = tracker->GetGazePoint(gaze) && IsUsable(gaze);
     const Vector2<int> origin = TrackedScreenOrigin();
     ProgramWindows& windows = ProgramWindows::Current();
-    if (IsWindowShown(windows.SettingsWindow()) || IsWindowShown(windows.Wizard()) || IsWindowShown(windows.ModeBar()) ||
+    if (IsWindowShown(windows.SettingsWindow()) || IsWindowShown(windows.Wizard()) ||
+        IsWindowShown(windows.ModeBar()) ||
         (valid && windows.AccessButtonHitTest(Vector2<double>(gaze.x + origin.x, gaze.y + origin.y).Round()))) {
         // The control under the gaze takes the request on its next tick.
         tracker->RequestSwitchActivation();

@@ -74,9 +74,9 @@ TessivoOverlay::TessivoOverlay(const Services& services) : services_(services) {
     backgroundColor.a = 0;
     defaultShowMode = ShowFullMonitor;
 
-    Store().changeListeners.Add(this, new CallbackOM<TessivoOverlay, void>(
-                                          new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
-                                          &TessivoOverlay::ApplySettings));
+    Store().changeListeners.Add(
+        this, new CallbackOM<TessivoOverlay, void>(new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
+                                                   &TessivoOverlay::ApplySettings));
     ApplySettings();
 }
 
@@ -108,8 +108,7 @@ void TessivoOverlay::OnCreate() {
     RECT desktop{};
     if (GetClientRect(GetDesktopWindow(), &desktop))
         SetRect({static_cast<int>(desktop.left), static_cast<int>(desktop.top)},
-                {static_cast<int>(desktop.right - desktop.left), static_cast<int>(desktop.bottom - desktop.top)},
-                true);
+                {static_cast<int>(desktop.right - desktop.left), static_cast<int>(desktop.bottom - desktop.top)}, true);
     else
         LogFailure(L"GetClientRect", GetLastError());
 
@@ -118,13 +117,13 @@ void TessivoOverlay::OnCreate() {
     gridImage->SetImage(new Image());
     AddChild(gridImage);
 
-    WindowStateChangedEvent.Add(this, new CallbackOM<TessivoOverlay, void>(
-                                          new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
-                                          &TessivoOverlay::UpdateStacking));
+    WindowStateChangedEvent.Add(
+        this, new CallbackOM<TessivoOverlay, void>(new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
+                                                   &TessivoOverlay::UpdateStacking));
     if (HookPipe* hooks = services_.hookPipe ? services_.hookPipe : HookPipe::Instance())
-        hooks->Listeners().Add(this, new CallbackOM<TessivoOverlay, void>(
-                                         new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
-                                         &TessivoOverlay::OnHookKey));
+        hooks->Listeners().Add(
+            this, new CallbackOM<TessivoOverlay, void>(new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
+                                                       &TessivoOverlay::OnHookKey));
     refreshTimerId = StartTimer(this, kStackingIntervalMs);
 
     // Raw mouse input reaches the overlay also while it is not in the foreground (it never is).
@@ -137,9 +136,9 @@ void TessivoOverlay::OnCreate() {
         LogFailure(L"RegisterRawInputDevices", GetLastError());
 
     if (EyeTracker* tracker = Tracker()) {
-        tracker->listeners.Add(this, new CallbackOM<TessivoOverlay, int>(
-                                         new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
-                                         &TessivoOverlay::GazeTick, nullptr));
+        tracker->listeners.Add(
+            this, new CallbackOM<TessivoOverlay, int>(new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
+                                                      &TessivoOverlay::GazeTick, nullptr));
     }
 }
 

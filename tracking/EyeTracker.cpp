@@ -34,6 +34,7 @@ struct StateInfo {
     int32_t severity;
 };
 
+// clang-format off
 constexpr StateInfo kStates[] = {
     {EyeTracker::ApiLibraryMissing, 1088, 3},   {EyeTracker::ApiLibraryTooOld, 1089, 3},
     {EyeTracker::UnsupportedUsbPort, 1092, 3},  {EyeTracker::UnsupportedUsbPortSola, 1130, 3},
@@ -44,6 +45,7 @@ constexpr StateInfo kStates[] = {
     {EyeTracker::Connecting2, 1099, 2},         {EyeTracker::Connecting3, 1100, 2},
     {EyeTracker::ConnectFailed, 1101, 3},       {EyeTracker::Tracking, 1102, 1},
 };
+// clang-format on
 
 // Null for None and for values outside the table.
 const StateInfo* FindState(int32_t state) {

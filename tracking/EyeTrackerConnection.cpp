@@ -168,8 +168,9 @@ int32_t EyeTrackerNorvale::queryPresence(bool& sola) {
     sola = false;
     // The stand-in library answers for its simulated device; USB holds none.
     using CommandFunction = int32_t (*)(const char*, char*, int32_t);
-    auto command = library ? reinterpret_cast<CommandFunction>(
-                                 reinterpret_cast<void*>(GetProcAddress(library, "qvsim_Command"))) : nullptr;
+    auto command =
+        library ? reinterpret_cast<CommandFunction>(reinterpret_cast<void*>(GetProcAddress(library, "qvsim_Command")))
+                : nullptr;
     if (command) {
         char answer[128] = {};
         int camera = PresenceReady;
@@ -317,15 +318,13 @@ void EyeTrackerNorvale::connectionProc() {
         case EyeTracker::UnsupportedUsbPort:
         case EyeTracker::UnsupportedUsbPortSola:
         case EyeTracker::ServerStartError251:
-        case EyeTracker::ServerStartError212:
-            continue;
+        case EyeTracker::ServerStartError212: continue;
         case EyeTracker::None:
         case EyeTracker::DriverInstalling:
         case EyeTracker::DeviceBooting:
         case EyeTracker::Connecting1:
         case EyeTracker::Connecting2:
-        case EyeTracker::Connecting3:
-            break;
+        case EyeTracker::Connecting3: break;
         default:
             manager->SetState(EyeTracker::ConnectionLost);
             state = EyeTracker::ConnectionLost;
@@ -464,16 +463,11 @@ int32_t EyeTrackerQvlNG::startServer() {
             return result;
     }
     switch (runLutTool()) {
-    case 100:
-        return 206;
-    case 102:
-        return 211;
-    case 103:
-        return 212;
-    case 104:
-        return 251;
-    default:
-        return CallQv(Qv().qv_Start);
+    case 100: return 206;
+    case 102: return 211;
+    case 103: return 212;
+    case 104: return 251;
+    default: return CallQv(Qv().qv_Start);
     }
 }
 

@@ -137,7 +137,7 @@ struct QvCalibrationSetup {
     std::int32_t reserved;       // 0
     std::int32_t displayDevice;  // 0 primary monitor, 1 secondary
     std::int32_t fixedValues[6];
-    char name[kQvNameSize];      // empty
+    char name[kQvNameSize];  // empty
 };
 
 inline constexpr std::int32_t kQvCalibrationSetupFixedValues[6] = {1, 0, 250, 120, 2, 200};
@@ -177,7 +177,7 @@ struct QvCalibrationQuality {
     std::int32_t number;  // the point's number; kQvNoPoint when there is no such point
     std::int32_t x;
     std::int32_t y;
-    double values[4];  // the library's measures of the point
+    double values[4];   // the library's measures of the point
     std::int32_t flag;  // non-zero: the point should be calibrated again
     double value56;     // a further measure of the library's
 };
@@ -315,40 +315,40 @@ std::int32_t QV_CALL qv_GetCurrentMonitorAttachedGeometry(QvMonitorAttachedGeome
 
 // Every function with whether it is optional: an optional function may be missing from a library
 // that passes the version check, so each call of it is guarded by a null test.
-#define QV_FUNCTIONS(X)                             \
-    X(qv_Start, false)                              \
-    X(qv_Connect, false)                            \
-    X(qv_ConnectLocal, true)                        \
-    X(qv_IsConnected, false)                        \
-    X(qv_Quit, true)                                \
-    X(qv_Disconnect, false)                         \
-    X(qv_SetSampleCallback, false)                  \
-    X(qv_SetCalibrationCallback, false)             \
-    X(qv_GetTrackingStatus, true)                   \
-    X(qv_SetupCalibration, true)                    \
-    X(qv_Calibrate, true)                           \
-    X(qv_ChangeCalibrationPoint, true)              \
-    X(qv_AcceptCalibrationPoint, true)              \
-    X(qv_AbortCalibrationPoint, true)               \
-    X(qv_AbortCalibration, true)                    \
-    X(qv_RecalibrateOnePoint, false)                \
-    X(qv_GetCalibrationStatus, true)                \
-    X(qv_GetCalibrationQuality, true)               \
-    X(qv_SaveCalibration, true)                     \
-    X(qv_LoadCalibration, true)                     \
-    X(qv_GetSerialNumber, true)                     \
-    X(qv_SetTrackingParameter, true)                \
-    X(qv_ConfigureFilter, true)                     \
-    X(qv_EnableGazeDataFilter, true)                \
-    X(qv_SetSpeedMode, true)                        \
-    X(qv_EnableLowPowerPickUpMode, false)           \
-    X(qv_DisableLowPowerPickUpMode, false)          \
-    X(qv_SetResolution, true)                       \
-    X(qv_GetRemoteGeometry, true)                   \
-    X(qv_GetCurrentRemoteGeometry, false)           \
-    X(qv_SetRemoteGeometry, false)                  \
-    X(qv_GetCurrentMonitorAttachedGeometry, true)   \
-    X(qv_GetCurrentTimestamp, true)                 \
+#define QV_FUNCTIONS(X)                           \
+    X(qv_Start, false)                            \
+    X(qv_Connect, false)                          \
+    X(qv_ConnectLocal, true)                      \
+    X(qv_IsConnected, false)                      \
+    X(qv_Quit, true)                              \
+    X(qv_Disconnect, false)                       \
+    X(qv_SetSampleCallback, false)                \
+    X(qv_SetCalibrationCallback, false)           \
+    X(qv_GetTrackingStatus, true)                 \
+    X(qv_SetupCalibration, true)                  \
+    X(qv_Calibrate, true)                         \
+    X(qv_ChangeCalibrationPoint, true)            \
+    X(qv_AcceptCalibrationPoint, true)            \
+    X(qv_AbortCalibrationPoint, true)             \
+    X(qv_AbortCalibration, true)                  \
+    X(qv_RecalibrateOnePoint, false)              \
+    X(qv_GetCalibrationStatus, true)              \
+    X(qv_GetCalibrationQuality, true)             \
+    X(qv_SaveCalibration, true)                   \
+    X(qv_LoadCalibration, true)                   \
+    X(qv_GetSerialNumber, true)                   \
+    X(qv_SetTrackingParameter, true)              \
+    X(qv_ConfigureFilter, true)                   \
+    X(qv_EnableGazeDataFilter, true)              \
+    X(qv_SetSpeedMode, true)                      \
+    X(qv_EnableLowPowerPickUpMode, false)         \
+    X(qv_DisableLowPowerPickUpMode, false)        \
+    X(qv_SetResolution, true)                     \
+    X(qv_GetRemoteGeometry, true)                 \
+    X(qv_GetCurrentRemoteGeometry, false)         \
+    X(qv_SetRemoteGeometry, false)                \
+    X(qv_GetCurrentMonitorAttachedGeometry, true) \
+    X(qv_GetCurrentTimestamp, true)               \
     X(qv_GetAccuracy, false)
 
 struct QvFunctionInfo {

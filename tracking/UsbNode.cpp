@@ -175,24 +175,17 @@ std::optional<UsbNode::OwnSpeed> UsbNode::Speed() const {
     if (const auto* connection = ConnectionInformation()) {
         switch (connection->Speed) {
         case UsbLowSpeed:
-        case UsbFullSpeed:
-            return OwnSpeed{UsbSpeedFull, false};
-        case UsbHighSpeed:
-            return OwnSpeed{UsbSpeedHigh, false};
-        case UsbSuperSpeed:
-            return OwnSpeed{UsbSpeedSuper, false};
-        default:
-            return std::nullopt;
+        case UsbFullSpeed: return OwnSpeed{UsbSpeedFull, false};
+        case UsbHighSpeed: return OwnSpeed{UsbSpeedHigh, false};
+        case UsbSuperSpeed: return OwnSpeed{UsbSpeedSuper, false};
+        default: return std::nullopt;
         }
     }
     if (const auto* node = NodeInformation()) {
         switch (node->u.HubInformation.HubDescriptor.bDescriptorType) {
-        case USB_20_HUB_DESCRIPTOR_TYPE:
-            return OwnSpeed{UsbSpeedHigh, false};
-        case USB_30_HUB_DESCRIPTOR_TYPE:
-            return OwnSpeed{UsbSpeedSuper, false};
-        default:
-            return std::nullopt;
+        case USB_20_HUB_DESCRIPTOR_TYPE: return OwnSpeed{UsbSpeedHigh, false};
+        case USB_30_HUB_DESCRIPTOR_TYPE: return OwnSpeed{UsbSpeedSuper, false};
+        default: return std::nullopt;
         }
     }
     return std::nullopt;

@@ -34,8 +34,8 @@ bool IsStartOnDemand(const wchar_t* commandLine) {
 void EnablePerMonitorDpiAwareness() {
     using SetContext = BOOL(WINAPI*)(HANDLE);
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    auto setContext = user32 ? reinterpret_cast<SetContext>(reinterpret_cast<void*>(
-                                   GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
+    auto setContext = user32 ? reinterpret_cast<SetContext>(
+                                   reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
                              : nullptr;
     const HANDLE perMonitorV2 = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4));
     const HANDLE perMonitor = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-3));

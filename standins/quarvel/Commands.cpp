@@ -193,8 +193,8 @@ Answer RunCommand(const std::string& name, const std::string& arguments) {
         return Ok();
     }
     if (name == "server-file") {
-        bool valid = !arguments.empty() && arguments.size() < MAX_PATH &&
-                     arguments.find_first_of("\\/:") == std::string::npos;
+        bool valid =
+            !arguments.empty() && arguments.size() < MAX_PATH && arguments.find_first_of("\\/:") == std::string::npos;
         if (!valid)
             return Error("server-file <file name in the library's folder>");
         std::scoped_lock lock(tracker.lock);

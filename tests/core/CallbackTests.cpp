@@ -96,8 +96,8 @@ TEST(Callback, CallRunsTheMemberWithStoredCopiesAndWritesTheResult) {
         std::unique_ptr<Callback> cb;
         {
             Tracked temporary(3);
-            cb.reset(new CallbackOM<Probe, int, int, const Tracked&>(Direct(), &probe, &Probe::Add, &result, 2,
-                                                                     temporary));
+            cb.reset(
+                new CallbackOM<Probe, int, int, const Tracked&>(Direct(), &probe, &Probe::Add, &result, 2, temporary));
         }  // the call keeps its own copy
         EXPECT_EQ(cb->ResultSize(), sizeof(int));
         cb->Call();
@@ -135,8 +135,8 @@ TEST(CallbackList, KeyAddedTwiceHearsTwiceAndOneRemoveTakesBoth) {
         CallbackList list;
         EXPECT_TRUE(list.Add(&a, new CallbackOM<Probe, void, int>(Direct(), &a, &Probe::Record, 1)));
         EXPECT_TRUE(list.Add(&b, new CallbackOM<Probe, void, int>(Direct(), &b, &Probe::Record, 2)));
-        EXPECT_TRUE(list.Add(&a, new CallbackOM<Probe, int, int, const Tracked&>(Direct(), &a, &Probe::Add, nullptr,
-                                                                                 1, Tracked(2))));
+        EXPECT_TRUE(list.Add(
+            &a, new CallbackOM<Probe, int, int, const Tracked&>(Direct(), &a, &Probe::Add, nullptr, 1, Tracked(2))));
         list.Fire(false);
         EXPECT_EQ(a.Seen(), (std::vector<int>{1, 3}));  // in the order added
         EXPECT_EQ(b.Seen(), (std::vector<int>{2}));
@@ -270,8 +270,7 @@ protected:
     void TearDown() override { EXPECT_EQ(Tracked::live, 0); }
 
     Callback* AddCall(int* result, int a, int b) {
-        return new CallbackOM<Probe, int, int, const Tracked&>(To(target), &probe, &Probe::Add, result, a,
-                                                               Tracked(b));
+        return new CallbackOM<Probe, int, int, const Tracked&>(To(target), &probe, &Probe::Add, result, a, Tracked(b));
     }
     Callback* RecordCall(int value) {
         return new CallbackOM<Probe, void, int>(To(target), &probe, &Probe::Record, value);
@@ -330,8 +329,7 @@ class MarshalledInline : public Marshalled, public ::testing::WithParamInterface
 
 TEST_P(MarshalledInline, CallOnTheTargetThreadRunsAtOnce) {
     NestedCaller caller(probe, RecordCall(7), GetParam());
-    EXPECT_TRUE(Own(new CallbackOM<NestedCaller, void>(To(target), &caller, &NestedCaller::Run))
-                    ->Invoke(false));
+    EXPECT_TRUE(Own(new CallbackOM<NestedCaller, void>(To(target), &caller, &NestedCaller::Run))->Invoke(false));
     EXPECT_TRUE(caller.ranBeforeReturn);
 }
 
@@ -463,9 +461,7 @@ TEST_F(Marshalled, RemoveOnATargetThreadHandlesADeliverySentToIt) {
     list.Add(&subscriber, new CallbackOM<SendingSubscriber, void>(Direct(), &subscriber, &SendingSubscriber::OnNotice));
 
     RemoverOnTarget remover{&list, &subscriber};
-    ASSERT_TRUE(
-        Own(new CallbackOM<RemoverOnTarget, void>(To(target), &remover, &RemoverOnTarget::Run))
-            ->Invoke(true));
+    ASSERT_TRUE(Own(new CallbackOM<RemoverOnTarget, void>(To(target), &remover, &RemoverOnTarget::Run))->Invoke(true));
 
     ListUser firer{&list};
     Runner firing(&firer, &ListUser::Fire);

@@ -17,9 +17,7 @@ std::wstring TestName() {
 
 class ConfigStoreTest : public testing::Test {
 protected:
-    ConfigStoreTest()
-        : registry_(TestName()),
-          location_{registry_.Sub(L"Product"), registry_.Sub(L"Old")} {}
+    ConfigStoreTest() : registry_(TestName()), location_{registry_.Sub(L"Product"), registry_.Sub(L"Old")} {}
 
     std::wstring ProductKey() const { return location_.productKey; }
     std::wstring ProfileKey(const std::wstring& profile) const { return location_.productKey + L"\\" + profile; }
@@ -155,8 +153,7 @@ TEST_F(ConfigStoreTest, PathLikeOrEmptyProfileNamesNeverBecomeKeys) {
         const wchar_t* name;
         bool valid;
     };
-    const Case cases[] = {{L"default", true}, {L"My profile; 2", true}, {L"", false},
-                          {L"a\\b", false},   {L"\\", false}};
+    const Case cases[] = {{L"default", true}, {L"My profile; 2", true}, {L"", false}, {L"a\\b", false}, {L"\\", false}};
     for (const Case& c : cases)
         EXPECT_EQ(ConfigStore::IsValidProfileName(StringW(c.name)), c.valid) << c.name;
     EXPECT_FALSE(ConfigStore::IsValidProfileName(StringW(std::wstring(256, L'x').c_str())));
@@ -212,11 +209,12 @@ TEST_F(ConfigStoreTest, ConfigurationTextListsEveryRowInTableOrder) {
 
     EXPECT_EQ(text.rfind(L"Current Config:\n\tCurrentUserProfile: 100% \"me\"x9xxe9\n\tAvailableUserProfiles: \n", 0),
               0u);
-    const wchar_t* expectedLines[] = {
-        L"\n\tHintManualAcceptKey: False\n", L"\n\tGeometryInclAngle: -12\n",
-        L"\n\t: False\n",  // the run-time-only row has no name
-        L"\n\tCalibrationPointColor: -256\n", L"\n\tMouseIdleDelay: 1500\n",
-        L"\n\tAttemptedDisableIdleStates: False\n"};
+    const wchar_t* expectedLines[] = {L"\n\tHintManualAcceptKey: False\n",
+                                      L"\n\tGeometryInclAngle: -12\n",
+                                      L"\n\t: False\n",  // the run-time-only row has no name
+                                      L"\n\tCalibrationPointColor: -256\n",
+                                      L"\n\tMouseIdleDelay: 1500\n",
+                                      L"\n\tAttemptedDisableIdleStates: False\n"};
     for (const wchar_t* line : expectedLines)
         EXPECT_NE(text.find(line), std::wstring::npos) << line;
     EXPECT_LT(text.find(L"\tMouseMode:"), text.find(L"\tWindowSetupACCESS:"));
@@ -245,9 +243,9 @@ public:
 };
 
 void Subscribe(ConfigStore& store, NoticeRecorder& recorder) {
-    store.changeListeners.Add(&recorder, new CallbackOM<NoticeRecorder, void, EID>(
-                                             new CallbackDirectDeliver(), &recorder,
-                                             &NoticeRecorder::OnSettingChanged, EndOfTable));
+    store.changeListeners.Add(&recorder,
+                              new CallbackOM<NoticeRecorder, void, EID>(new CallbackDirectDeliver(), &recorder,
+                                                                        &NoticeRecorder::OnSettingChanged, EndOfTable));
 }
 
 TEST_F(ConfigStoreTest, NoticesNameEveryChangeAndOnlyChanges) {
@@ -283,9 +281,9 @@ TEST_F(ConfigStoreTest, ListenerMayWaitForAnotherThreadReadingTheStore) {
             reader.join();
         }
     } listener{&store_};
-    store_.changeListeners.Add(&listener, new CallbackOM<WaitingListener, void, EID>(
-                                              new CallbackDirectDeliver(), &listener,
-                                              &WaitingListener::OnSettingChanged, EndOfTable));
+    store_.changeListeners.Add(
+        &listener, new CallbackOM<WaitingListener, void, EID>(new CallbackDirectDeliver(), &listener,
+                                                              &WaitingListener::OnSettingChanged, EndOfTable));
     std::thread writer([this] { store_.SetInt(MouseDwellDuration, 1200); });
     writer.join();
     EXPECT_EQ(listener.seen, 1200);

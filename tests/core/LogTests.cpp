@@ -110,12 +110,14 @@ TEST(LogFiles, RotationKeepsElevenEarlierRunsAndLeavesOtherNamesAlone) {
     WriteBytes(LogFolder(temp) / L"vantro__log-15.txt", "run 15\r\n");
     // Names that do not follow the pattern, several of them with digits where a run number
     // would be: rotation must neither move nor delete them.
+    // clang-format off
     const std::map<std::wstring, std::string> strangers = {
         {L"vantro__log-03.txt.bak", "copy of 03"}, {L"backup_copy-05.txt", "not a log"},
         {L"x.txt", "short"},                       {L"vantro__log-1.txt", "one digit"},
         {L"vantro__log-ab.txt", "letters"},        {L"vantro__log-00.txt", "run zero"},
         {L"vantro__log-07", "no suffix"},
     };
+    // clang-format on
     for (const auto& [name, bytes] : strangers)
         WriteBytes(LogFolder(temp) / name, bytes);
     fs::create_directory(LogFolder(temp) / L"vantro__log-20.txt");  // a folder is not a log file
@@ -164,8 +166,8 @@ TEST(LogLines, EveryEntryCarriesDateTimeLevelAndThread) {
         EXPECT_GE(CompareFileTime(&stampTime, &beforeTime), 0) << lines[level];
         EXPECT_LE(CompareFileTime(&stampTime, &afterTime), 0) << lines[level];
         char padded[32];
-        snprintf(padded, sizeof(padded), "[%04u-%02u-%02u %02u:%02u:%02u]", stamped.wYear, stamped.wMonth,
-                 stamped.wDay, stamped.wHour, stamped.wMinute, stamped.wSecond);
+        snprintf(padded, sizeof(padded), "[%04u-%02u-%02u %02u:%02u:%02u]", stamped.wYear, stamped.wMonth, stamped.wDay,
+                 stamped.wHour, stamped.wMinute, stamped.wSecond);
         EXPECT_EQ(lines[level].rfind(padded, 0), 0u) << lines[level];
     }
 }

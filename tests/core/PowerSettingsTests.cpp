@@ -84,12 +84,8 @@ TEST(ProcessorPower, DisabledOnlyWhenMainsAndBatteryBothDisable) {
         Call failing;
         bool disabled;
     } cases[] = {
-        {1, 0, Call::kNone, false},
-        {0, 1, Call::kNone, false},
-        {0, 0, Call::kNone, false},
-        {1, 1, Call::kNone, true},
-        {2, 1, Call::kNone, true},
-        {1, 1, Call::kGetActiveScheme, false},
+        {1, 0, Call::kNone, false},   {0, 1, Call::kNone, false}, {0, 0, Call::kNone, false},
+        {1, 1, Call::kNone, true},    {2, 1, Call::kNone, true},  {1, 1, Call::kGetActiveScheme, false},
         {1, 1, Call::kReadDc, false},
     };
     for (const auto& c : cases) {

@@ -186,7 +186,7 @@ TEST(ScreenGeometry, ModelIdIsTheSecondPartOfTheDeviceId) {
 }
 
 TEST(ScreenGeometry, HardwareSizeComesFromWmiThenEdidThenTheEstimate) {
-    const MonitorSize kWmi{520, 290};   // reported as 52 x 29 cm
+    const MonitorSize kWmi{520, 290};  // reported as 52 x 29 cm
     const MonitorSize kEdid{543, 316};
     const MonitorSize kZero{0, 0};
     const MonitorSize kNoHeight{480, 0};
@@ -226,7 +226,7 @@ TEST(ScreenGeometry, MonitorWithoutDisplayDeviceIsEstimated) {
     ScreenInfo screen(true, ScreenSources{monitors, wmi, edid});
     EXPECT_TRUE(screen.valid);
     EXPECT_EQ(screen.monitorId, L"");
-    EXPECT_EQ(screen.widthMm, 338);  // 1280 * 25.4 / 96 = 338.67
+    EXPECT_EQ(screen.widthMm, 338);   // 1280 * 25.4 / 96 = 338.67
     EXPECT_EQ(screen.heightMm, 270);  // 1024 * 25.4 / 96 = 270.93
     EXPECT_FALSE(screen.sizeFromHardware);
     EXPECT_EQ(wmi.asked + edid.asked, 0);
@@ -337,6 +337,7 @@ std::vector<BYTE> EdidBlock(size_t size, BYTE widthLow, BYTE heightLow, BYTE hig
 }  // namespace
 
 TEST(ScreenGeometry, EdidImageSizeFromTheDeviceKey) {
+    // clang-format off
     const struct {
         const char* name;
         std::vector<std::pair<std::wstring, std::vector<BYTE>>> values;
@@ -355,6 +356,7 @@ TEST(ScreenGeometry, EdidImageSizeFromTheDeviceKey) {
         {"an empty value", {{L"EDID", {}}}, false, -1, -1},
         {"no EDID value", {{L"EDID_OVERRIDE", EdidBlock(128, 0x1F, 0x3C, 0x21)}}, false, -1, -1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         TestRegistryKey fixture(L"Edid");
         HKEY raw = nullptr;
@@ -363,9 +365,9 @@ TEST(ScreenGeometry, EdidImageSizeFromTheDeviceKey) {
                   ERROR_SUCCESS);
         UniqueRegKey key(raw);
         for (const auto& [name, data] : c.values)
-            ASSERT_EQ(RegSetValueExW(key.Get(), name.c_str(), 0, REG_BINARY, data.data(),
-                                     static_cast<DWORD>(data.size())),
-                      ERROR_SUCCESS);
+            ASSERT_EQ(
+                RegSetValueExW(key.Get(), name.c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())),
+                ERROR_SUCCESS);
         int16_t width = -1;
         int16_t height = -1;
         EXPECT_EQ(ReadEdidImageSize(key.Get(), width, height), c.found) << c.name;

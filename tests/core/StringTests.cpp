@@ -66,8 +66,8 @@ TEST(StringW, TransformationsReturnNewTextAndLeaveTheSourceUnchanged) {
         {"Escape", [](const StringW& s) { return s.Escape(); }, L"a;b\\c;", L"a\\;b\\c\\;"},
         {"Unescape", [](const StringW& s) { return s.Unescape(); }, L"a\\;b\\\\c", L"a;b\\c"},
         {"Unescape trailing backslash", [](const StringW& s) { return s.Unescape(); }, L"ab\\", L"ab"},
-        {"EscapeNonPrintable", [](const StringW& s) { return s.EscapeNonPrintable(); },
-         L"a\tb\u00e9 ~\x7f\x20ac\x1", L"ax9bxe9 ~x7fx20acx1"},
+        {"EscapeNonPrintable", [](const StringW& s) { return s.EscapeNonPrintable(); }, L"a\tb\u00e9 ~\x7f\x20ac\x1",
+         L"ax9bxe9 ~x7fx20acx1"},
         {"UrlEncode", [](const StringW& s) { return s.UrlEncode(); }, L"Tessivo_My Profile;2",
          L"Tessivo_My%20Profile;2"},
         {"UrlEncode punctuation and euro", [](const StringW& s) { return s.UrlEncode(); }, L"-.~\x20ac",
@@ -266,8 +266,7 @@ TEST(StringA, AppendSleb128) {
          "\x80\x80\x80\x80\x80\x80\x80\x80\x80\x7f"},
         {"i64 max", [](StringA& s) { s.AppendSleb128(int64_t(INT64_MAX)); },
          std::string("\xff\xff\xff\xff\xff\xff\xff\xff\xff\x00", 10)},
-        {"i64 2^40", [](StringA& s) { s.AppendSleb128(int64_t(1) << 40); },
-         "\x80\x80\x80\x80\x80\x20"},
+        {"i64 2^40", [](StringA& s) { s.AppendSleb128(int64_t(1) << 40); }, "\x80\x80\x80\x80\x80\x20"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,12 +25,14 @@ TEST(Rounding, RoundToIntRoundsHalfAwayFromZero) {
         double value;
         int expected;
     };
+    // clang-format off
     const Case cases[] = {
         {2.5, 3},   {-2.5, -3}, {-2.4, -2},         {0.49999, 0},       {0.5, 1},       {-0.5, -1},
         {1.4999, 1}, {0.0, 0},  {-0.0, 0},          {2147483647.0, INT_MAX}, {-2147483648.4, INT_MIN},
         // No meaningful value exists for these; they must not be undefined behaviour.
         {kNaN, 0},  {INFINITY, 0}, {-INFINITY, 0}, {1e12, 0},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(RoundToInt(c.value), c.expected) << c.value;
 }
@@ -39,6 +41,7 @@ TEST(Rounding, ClampAndSnapGoesToTheNearestOfEndsAndMiddle) {
     struct Case {
         int value, lo, hi, expected;
     };
+    // clang-format off
     const Case cases[] = {
         {24, 0, 100, 0},   {25, 0, 100, 50},  {74, 0, 100, 50},   {75, 0, 100, 100},
         {-5, 0, 100, 0},   {200, 0, 100, 100}, {50, 0, 100, 50},
@@ -47,6 +50,7 @@ TEST(Rounding, ClampAndSnapGoesToTheNearestOfEndsAndMiddle) {
         {1, 0, 5, 0},      {2, 0, 5, 3},      {4, 0, 5, 5},
         {-75, -100, 0, -50}, {-76, -100, 0, -100},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(ClampAndSnap(c.value, c.lo, c.hi), c.expected) << c.value << " in [" << c.lo << ", " << c.hi << "]";
 }
@@ -96,6 +100,7 @@ TEST(Vectors, NaNMeansNoValue) {
         Vector2<double> a, b;
         bool different;
     };
+    // clang-format off
     const Case cases[] = {
         {{kNaN, kNaN}, {kNaN, kNaN}, false},  // two "no value" points are the same
         {{1.0, 2.0}, {1.0, 2.0}, false},
@@ -105,6 +110,7 @@ TEST(Vectors, NaNMeansNoValue) {
         {{kNaN, 2.0}, {kNaN, 2.0}, true},     // half a point equals nothing
         {{kNaN, kNaN}, {1.0, 2.0}, true},
     };
+    // clang-format on
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(cases[i].a != cases[i].b, cases[i].different) << "case " << i;
         EXPECT_EQ(cases[i].b != cases[i].a, cases[i].different) << "case " << i << " reversed";
@@ -161,7 +167,7 @@ TEST(Rects, ContainsIncludesRightAndBottom) {
         bool inside;
     };
     const Case cases[] = {
-        {{10, 20}, true}, {{30, 40}, true}, {{30, 20}, true}, {{10, 40}, true}, {{20, 30}, true},
+        {{10, 20}, true}, {{30, 40}, true},  {{30, 20}, true},  {{10, 40}, true},  {{20, 30}, true},
         {{9, 20}, false}, {{31, 40}, false}, {{30, 41}, false}, {{10, 19}, false},
     };
     for (const Case& c : cases)
@@ -192,16 +198,12 @@ TEST(Colors, BlendWeighsTheFirstColour) {
         Color32i expected;
     };
     const Case cases[] = {
-        {255, a},
-        {0, b},
-        {128, {127, 150, 127, 127}},
-        {1, {0, 199, 254, 0}},
-        {254, {253, 100, 1, 253}},
+        {255, a}, {0, b}, {128, {127, 150, 127, 127}}, {1, {0, 199, 254, 0}}, {254, {253, 100, 1, 253}},
     };
     for (const Case& c : cases) {
         Color32i blended = Color32i::Blend(a, b, c.weight);
-        EXPECT_EQ(blended, c.expected) << "weight " << int(c.weight) << ": " << int(blended.r) << ","
-                                       << int(blended.g) << "," << int(blended.b) << "," << int(blended.a);
+        EXPECT_EQ(blended, c.expected) << "weight " << int(c.weight) << ": " << int(blended.r) << "," << int(blended.g)
+                                       << "," << int(blended.b) << "," << int(blended.a);
     }
 }
 
@@ -235,7 +237,7 @@ TEST(Times, DifferencesTruncateTowardZero) {
     };
     const Case cases[] = {
         {1'900'000, 1, 1900}, {-1'900'000, -1, -1900}, {999, 0, 0}, {-999, 0, 0},
-        {1'000, 0, 1},        {-1'000, 0, -1},          {0, 0, 0},  {3'600'000'000, 3600, 3'600'000},
+        {1'000, 0, 1},        {-1'000, 0, -1},         {0, 0, 0},   {3'600'000'000, 3600, 3'600'000},
     };
     for (const Case& c : cases) {
         Time later(start.microseconds + c.deltaMicroseconds);
@@ -260,11 +262,13 @@ TEST(Hex, ParseHexKeepsItsLenientReading) {
         const wchar_t* text;
         uint32_t expected;
     };
+    // clang-format off
     const Case cases[] = {
         {L"1a", 26},        {L"1g", 16},           {L"FF", 255},         {L"", 0},
         {L"0", 0},          {L"ffffffff", UINT32_MAX}, {L"DeadBeef", 0xDEADBEEF},
         {L"123456789", 0x23456789},  // only the last eight digits count
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(ParseHex(StringW(c.text)), c.expected) << "'" << c.text << "'";
 }
@@ -274,6 +278,7 @@ TEST(Hex, TryParseHexRejectsBadAndTooLargeInput) {
         const wchar_t* text;
         std::optional<uint32_t> expected;
     };
+    // clang-format off
     const Case cases[] = {
         {L"1a", 26u},           {L"FF", 255u},      {L"0", 0u},          {L"ffffffff", UINT32_MAX},
         {L"00000000ff", 255u},  // leading zeros do not make a value too large
@@ -281,6 +286,7 @@ TEST(Hex, TryParseHexRejectsBadAndTooLargeInput) {
         {L"-1", std::nullopt},  {L"0x1a", std::nullopt}, {L"1a;name=value", std::nullopt},
         {L"100000000", std::nullopt}, {L"fffffffff", std::nullopt},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(TryParseHex(StringW(c.text)), c.expected) << "'" << c.text << "'";
 }

@@ -36,6 +36,7 @@ TEST(CalibrationKeeping, FollowsTheTrackersStateAndStatus) {
         std::vector<Step> steps;
         Calls expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"the first connect attempt loads the profile's calibration, tracking adds nothing",
          [](OverlayFixture&) {}, {{kConnecting, 0}, {kTracking, 0}}, {"load Tessivo_default"}},
@@ -96,6 +97,7 @@ TEST(CalibrationKeeping, FollowsTheTrackersStateAndStatus) {
         {"an empty profile name", [](OverlayFixture& f) { f.store.SetString(CurrentUserProfile, L""); },
          {{kConnecting, 0}}, {"load Tessivo_"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OverlayFixture f;

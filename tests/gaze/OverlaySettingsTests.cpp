@@ -27,8 +27,7 @@ TEST(OverlaySettings, ReachTheTrackerManagerAndTheDwellIcon) {
          [](OverlayFixture& f) { EXPECT_DOUBLE_EQ(f.tracker.smoothing.load(), 0.5); }},
         {"negative smoothing is none", [](OverlayFixture& f) { f.Set(MouseMoveSmoothing, -20); },
          [](OverlayFixture& f) { EXPECT_DOUBLE_EQ(f.tracker.smoothing.load(), 0.0); }},
-        {"a blink window of a second from the start delay",
-         [](OverlayFixture& f) { f.Set(MouseBlinkStartDelay, 300); },
+        {"a blink window of a second from the start delay", [](OverlayFixture& f) { f.Set(MouseBlinkStartDelay, 300); },
          [](OverlayFixture& f) {
              EXPECT_EQ(f.tracker.blinkMinMs, 300u);
              EXPECT_EQ(f.tracker.blinkMaxMs, 1300u);

@@ -136,6 +136,7 @@ TEST_F(OverlayWindow, ShortcutKeysChangeTheMouseModeAndTheDwellDuration) {
         int32_t dwellDuration;
     };
     const Press pause{HookMessage::KeyDown, kPause};
+    // clang-format off
     const Case cases[] = {
         {"pause, then resume in move-only mode", [](OverlayFixture&) {}, {pause}, 0, 1000},
         {"pause twice", [](OverlayFixture&) {}, {pause, pause}, 1, 1000},
@@ -156,6 +157,7 @@ TEST_F(OverlayWindow, ShortcutKeysChangeTheMouseModeAndTheDwellDuration) {
          1000},
         {"the position guide opens the wizard", [](OverlayFixture&) {}, {{HookMessage::KeyDown, kGuide}}, 2, 1000},
     };
+    // clang-format on
     hooktest::PipeClient client;
     ASSERT_TRUE(client.Connect(pipe.PipeName(), kWait));
     hooktest::HearingLog heard;
@@ -232,10 +234,10 @@ TEST(OffScreenActivation, TheZoneIsTheMiddleThirdOfTheEdgeBeyondTheScreen) {
     };
     // On the 1920 x 1080 monitor of the test display.
     const Case cases[] = {
-        {1, {640, 1129}, true},   {1, {1279, 1328}, true}, {1, {639, 1129}, false}, {1, {1280, 1200}, false},
-        {1, {700, 1128}, false},  {1, {700, 1329}, false}, {2, {640, -50}, true},   {2, {640, -49}, false},
-        {3, {-249, 360}, true},   {3, {-50, 719}, true},   {3, {-49, 500}, false},  {3, {-100, 720}, false},
-        {4, {1969, 360}, true},   {4, {2168, 719}, true},  {4, {1968, 500}, false}, {0, {640, 1129}, false},
+        {1, {640, 1129}, true},  {1, {1279, 1328}, true}, {1, {639, 1129}, false}, {1, {1280, 1200}, false},
+        {1, {700, 1128}, false}, {1, {700, 1329}, false}, {2, {640, -50}, true},   {2, {640, -49}, false},
+        {3, {-249, 360}, true},  {3, {-50, 719}, true},   {3, {-49, 500}, false},  {3, {-100, 720}, false},
+        {4, {1969, 360}, true},  {4, {2168, 719}, true},  {4, {1968, 500}, false}, {0, {640, 1129}, false},
         {5, {640, 1129}, false},
     };
     for (const Case& c : cases) {

@@ -88,8 +88,8 @@ TEST(PointerStep, TheDeadAreaSwallowsSmallSteps) {
         Inputs expected;
     };
     const Case cases[] = {
-        {{107.0, 100.0}, {}},                 // 7 px away
-        {{107.0, 101.0}, {"move 107,101"}},   // 7.07 px away
+        {{107.0, 100.0}, {}},                // 7 px away
+        {{107.0, 101.0}, {"move 107,101"}},  // 7.07 px away
         {{100.0, 100.0}, {}},
     };
     for (const Case& c : cases) {
@@ -143,8 +143,7 @@ TEST(PointerStep, OneFixationGivesOneClick) {
     f.AtMs(5800);
     f.Overlay().GazeTick();
     const Inputs sent = f.Inputs();
-    EXPECT_EQ(std::vector<std::string>(sent.begin() + 3, sent.end()),
-              (Inputs{"move 800,600", "left down", "left up"}));
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 3, sent.end()), (Inputs{"move 800,600", "left down", "left up"}));
 }
 
 TEST(PointerStep, NoDwellStartsOverTheProgramsOwnWindowsOrTheAccessButton) {
@@ -246,8 +245,8 @@ TEST(PointerStep, BlinksClickOnceEachAndOnlyWhileClickingIsOn) {
     f.Overlay().GazeTick();
     f.Inputs();  // the pointer has arrived where the click put it
     f.Overlay().GazeTick();
-    EXPECT_EQ(f.Inputs(), (Inputs{"move 800,400", "move 1000,200", "move 800,400", "left down", "left up",
-                                  "move 1000,200"}));
+    EXPECT_EQ(f.Inputs(),
+              (Inputs{"move 800,400", "move 1000,200", "move 800,400", "left down", "left up", "move 1000,200"}));
 }
 
 TEST(PointerStep, TheClickSoundPlaysForBlinkClicksOnly) {

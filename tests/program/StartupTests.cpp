@@ -34,8 +34,8 @@ protected:
 
 TEST_F(ProgramRun, QuitRequestEndsTheProgramWithZero) {
     for (const wchar_t* commandLine : {L"", L"-", L"x"}) {
-        SCOPED_TRACE(testing::Message() << "command line '" << std::string(commandLine, commandLine + wcslen(commandLine))
-                                        << "'");
+        SCOPED_TRACE(testing::Message() << "command line '"
+                                        << std::string(commandLine, commandLine + wcslen(commandLine)) << "'");
         EXPECT_EQ(RunUntilStartedThenQuit(commandLine), 0);
     }
 }

@@ -18,6 +18,7 @@ const wchar_t* const kLanguageLibraries[] = {
 };
 
 // Every string id the program uses, by where it is shown.
+// clang-format off
 const unsigned kUsedIds[] = {
     // window titles, program name, crash message
     1001, 1003, 1004, 1005, 1007, 1008,
@@ -49,6 +50,7 @@ const unsigned kUsedIds[] = {
     // toolkit buttons and the shortcut recorder
     2000, 2001, 2002, 2003,
 };
+// clang-format on
 
 // Texts into which a caller puts a value with "$0$": profile names (1134, 1138, 1173), the download
 // progress (1153) and the copyright year (1163).
@@ -136,6 +138,7 @@ struct TranslatedText {
 
 // A translated text reaches the program exactly, non-ASCII characters included (the tables are UTF-8).
 TEST(LanguageLibraries, TranslatedTextsComeOutExactly) {
+    // clang-format off
     const TranslatedText cases[] = {
         {L"Resources_DE.dll", 1006, L"Schließen"},
         {L"Resources_DE.dll", 1005, L"Über Tessivo"},
@@ -148,6 +151,7 @@ TEST(LanguageLibraries, TranslatedTextsComeOutExactly) {
         {L"Resources_US.dll", 1045, L"Point color"},
         {L"Resources_EN.dll", 1045, L"Point colour"},
     };
+    // clang-format on
     for (const TranslatedText& c : cases) {
         LanguageLibrary library(c.library);
         ASSERT_TRUE(library.IsLoaded()) << c.library;

@@ -16,6 +16,7 @@
 namespace {
 
 // Every picture id the program loads as an icon, by where it is shown.
+// clang-format off
 const unsigned kIconIds[] = {
     // window icon, mode bar buttons and their state images, caption buttons
     101, 102, 103, 105, 107, 108, 130, 131, 132, 134, 154, 155,
@@ -30,6 +31,7 @@ const unsigned kIconIds[] = {
     // wizard
     151, 156,
 };
+// clang-format on
 constexpr unsigned kBannerId = 200;  // about window: raw PNG bytes, wider than high
 constexpr unsigned kClickSoundId = 300;
 constexpr int kPictureSize = 96;

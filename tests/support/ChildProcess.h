@@ -15,8 +15,8 @@ public:
 
     // exe is a file name in the test program's own folder; environment entries "NAME=value"
     // are added to (or replace) the current environment.
-    bool Start(const std::wstring& exe, const std::wstring& arguments = L"",
-               const std::wstring& extraEnvironment = L"", int showCommand = SW_SHOWNORMAL);
+    bool Start(const std::wstring& exe, const std::wstring& arguments = L"", const std::wstring& extraEnvironment = L"",
+               int showCommand = SW_SHOWNORMAL);
     // The exit code, or -1 when the process did not end within the time.
     int Wait(DWORD milliseconds);
     void Kill();

@@ -40,6 +40,7 @@ TEST_F(EyeTrackerTest, CombinesAndSmoothsTheEyes) {
     const Vector2<double> p100(100.0, 100.0);
     const Vector2<double> p200(200.0, 100.0);
     const Vector2<double> smoothed(150.5, 100.0);  // a = 0.495 towards (100, 100)
+    // clang-format off
     const Case cases[] = {
         {"both eyes", 0.0, {}, kLeft, kRight, kLeft, kRight, {105.0, 210.0}, true, true},
         {"left eye only", 0.0, {}, kLeft, kNoGaze, kLeft, kNoGaze, kLeft, true, true},
@@ -60,6 +61,7 @@ TEST_F(EyeTrackerTest, CombinesAndSmoothsTheEyes) {
         {"an unusable eye is not smoothed", 0.5, {GazeAt(0, p100)}, kNoGaze, p200, kNoGaze, smoothed, smoothed,
          true, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EyeTracker tracker([this] { return now; });
@@ -174,9 +176,9 @@ TEST_F(EyeTrackerTest, EachStateHasItsTextAndSeverity) {
         int32_t severity;
     };
     const Case cases[] = {
-        {0, 0, 0},       {1, 1088, 3},  {2, 1089, 3},  {3, 0, 0},     {4, 1092, 3},  {5, 1130, 3},  {6, 1091, 3},
-        {7, 1093, 3},    {8, 1094, 3},  {9, 1097, 2},  {10, 1095, 2}, {11, 1129, 2}, {12, 1096, 3}, {13, 1098, 2},
-        {14, 1099, 2},   {15, 1100, 2}, {16, 1101, 3}, {17, 1102, 1}, {18, 0, 0},    {-1, 0, 0},
+        {0, 0, 0},     {1, 1088, 3},  {2, 1089, 3},  {3, 0, 0},     {4, 1092, 3},  {5, 1130, 3},  {6, 1091, 3},
+        {7, 1093, 3},  {8, 1094, 3},  {9, 1097, 2},  {10, 1095, 2}, {11, 1129, 2}, {12, 1096, 3}, {13, 1098, 2},
+        {14, 1099, 2}, {15, 1100, 2}, {16, 1101, 3}, {17, 1102, 1}, {18, 0, 0},    {-1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);

@@ -259,8 +259,7 @@ private:
                 answer = NameRecord(code, device->driverKey, true, index);
                 return true;
             }
-            default:
-                return false;
+            default: return false;
             }
         }
 

@@ -136,9 +136,9 @@ TEST_F(GazeAnalysisTest, FixationsGroupCloseUsableSamples) {
          Join({Series(0, 10, 3, {a}), {GazeAt(60'000, kNoGaze), GazeAt(120'001, kNoGaze)}, Series(130, 10, 3, {a})}),
          {{a, a, a, 0, 150, 6, 40}}},
         {"the unusable run is measured on the device clock",
-         ReceivedAtRate(Join({Series(0, 10, 3, {a}), {GazeAt(60'000, kNoGaze), GazeAt(120'000, kNoGaze),
-                                                      GazeAt(130'000, a)}}),
-                        10),
+         ReceivedAtRate(
+             Join({Series(0, 10, 3, {a}), {GazeAt(60'000, kNoGaze), GazeAt(120'000, kNoGaze), GazeAt(130'000, a)}}),
+             10),
          {{a, a, a, 0, 1300, 4, 1300}}},
         {"times and durations come from the receive clock",
          ReceivedAtRate(Join({Series(0, 10, 3, {a}), {GazeAt(120'001, kNoGaze)}, Series(130, 10, 3, {a})}), 2),
@@ -298,8 +298,7 @@ TEST_F(GazeAnalysisTest, TheGazePointAveragesTheNewestSteadySamples) {
         {"a jump ends the average",
          Join({Series(0, 10, 5, {{600.0, 500.0}}), Series(50, 10, 2, {{510.0, 500.0}, a})}),
          {505.0, 500.0}},
-        {"a jump right after the newest sample ends it too",
-         Series(0, 10, 3, {{505.0, 500.0}, {560.0, 500.0}, a}), a},
+        {"a jump right after the newest sample ends it too", Series(0, 10, 3, {{505.0, 500.0}, {560.0, 500.0}, a}), a},
         {"(0, 0) is skipped, one zero coordinate is not",
          {EyesAt(0, kNoGaze, {0.0, 200.0}), EyesAt(10'000, kNoGaze, {0.0, 0.0}), GazeAt(20'000, {10.0, 200.0})},
          {5.0, 200.0}},
@@ -349,7 +348,7 @@ TEST_F(GazeAnalysisTest, TheStatusColourMovesTowardsTheColourOfTheWorstRating) {
     struct Case {
         const char* name;
         Vector3<double> leftRating, rightRating;
-        int ageMs;                          // since the newest sample
+        int ageMs;                            // since the newest sample
         std::optional<int32_t> trackingMode;  // with a tracker interface
         bool leftEyeLost;
         Color32i expected;
@@ -360,8 +359,7 @@ TEST_F(GazeAnalysisTest, TheStatusColourMovesTowardsTheColourOfTheWorstRating) {
         {"worst rating 0.5", {0.1, -0.5, 0.2}, good, 0, std::nullopt, false, {255, 191, 0, 255}},
         {"worst rating 1.2", good, {0.0, 0.0, -1.2}, 0, std::nullopt, false, red},
         {"worst rating exactly 1.0", {1.0, 0.0, 0.0}, good, 0, std::nullopt, false, red},
-        {"an eye without a complete rating is passed over", {2.0, kNoValue, 0.0}, good, 0, std::nullopt, false,
-         green},
+        {"an eye without a complete rating is passed over", {2.0, kNoValue, 0.0}, good, 0, std::nullopt, false, green},
         {"no rating at all", none, none, 0, std::nullopt, false, red},
         {"no sample for 600 ms", good, good, 600, std::nullopt, false, grey},
         {"a sample 500 ms old is still current", good, good, 500, std::nullopt, false, green},

@@ -119,6 +119,7 @@ TEST_P(PresenceClassification, ClassifiesTheDevice) {
     EXPECT_EQ(result, c.expected) << HWHelper::PresenceStateText(result).CStr();
 }
 
+// clang-format off
 const PresenceCase kPresenceCases[] = {
     // The camera family: high speed at least; before Windows 8 no SuperSpeed on the path.
     {.name = "CameraReady", .family = Family::Camera, .product = 0xC007, .expected = PresenceReady},
@@ -184,6 +185,7 @@ const PresenceCase kPresenceCases[] = {
      .expected = PresenceUnsupportedPort},
     {.name = "UnsupportedPortDisabled", .product = 0x2004, .problem = 22, .expected = PresenceDisabled},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Devices, PresenceClassification, testing::ValuesIn(kPresenceCases),
                          [](const testing::TestParamInfo<PresenceCase>& info) { return info.param.name; });
@@ -306,7 +308,7 @@ TEST_P(DeviceNodeLookup, FindsTheNodeOfThePort) {
 }
 
 FakeDeviceNode MakeNode(const std::wstring& driver, const std::wstring& hardwareId, const std::wstring& location,
-                    uint32_t problem) {
+                        uint32_t problem) {
     FakeDeviceNode node;
     node.driver = driver;
     node.hardwareId = hardwareId;
@@ -433,9 +435,8 @@ TEST(PresenceStateText, NamesEveryStateAndUnknownValues) {
     const struct {
         int32_t value;
         const wchar_t* text;
-    } cases[] = {{0, L"UNKNOWN"},    {1, L"BOOTING"}, {2, L"INSTALLING"}, {3, L"INSTALLFAILED"},
-                 {4, L"UNSUPPORTED_PORT"}, {5, L"READY"}, {6, L"DISABLED"}, {7, L"UNKNOWN"},
-                 {-1, L"UNKNOWN"}};
+    } cases[] = {{0, L"UNKNOWN"}, {1, L"BOOTING"},  {2, L"INSTALLING"}, {3, L"INSTALLFAILED"}, {4, L"UNSUPPORTED_PORT"},
+                 {5, L"READY"},   {6, L"DISABLED"}, {7, L"UNKNOWN"},    {-1, L"UNKNOWN"}};
     for (const auto& c : cases)
         EXPECT_STREQ(HWHelper::PresenceStateText(static_cast<HWPresenceState>(c.value)).CStr(), c.text) << c.value;
 }

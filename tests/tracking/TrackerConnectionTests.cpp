@@ -198,10 +198,10 @@ TEST_F(ConnectionTest, ReadyDeviceWithoutServerStartsItConnectsAndConfigures) {
     EXPECT_TRUE(InOrder(states, {int32_t(EyeTracker::Connecting1), int32_t(EyeTracker::Tracking)}));
     EXPECT_EQ(std::count(states.begin(), states.end(), int32_t(EyeTracker::Connecting2)), 0);
     EXPECT_TRUE(WaitForServerWindowClosed());
-    EXPECT_TRUE(InOrder(sim.Functions(), {std::string("qv_Start"), std::string("qv_Connect"),
-                                          std::string("qv_SetSampleCallback"), std::string("qv_ConfigureFilter"),
-                                          std::string("qv_EnableGazeDataFilter"), std::string("qv_SetSpeedMode"),
-                                          std::string("qv_DisableLowPowerPickUpMode")}));
+    EXPECT_TRUE(InOrder(sim.Functions(),
+                        {std::string("qv_Start"), std::string("qv_Connect"), std::string("qv_SetSampleCallback"),
+                         std::string("qv_ConfigureFilter"), std::string("qv_EnableGazeDataFilter"),
+                         std::string("qv_SetSpeedMode"), std::string("qv_DisableLowPowerPickUpMode")}));
     EXPECT_EQ(sim.Status("speed"), "30");
     EXPECT_EQ(sim.Status("filter"), "1");
 }
@@ -278,9 +278,9 @@ TEST_F(ConnectionTest, HangingAuxiliaryProgramIsEndedAfterItsTime) {
 
 TEST_F(ConnectionTest, IdleStatesAreDisabledWhileConnectedAndOnlyOwnOnesRestored) {
     struct IdleCase {
-        DWORD before;        // the scheme's value when the program starts
+        DWORD before;  // the scheme's value when the program starts
         DWORD whileTracking;
-        int writes;          // by the end, after the device was unplugged
+        int writes;  // by the end, after the device was unplugged
     };
     // Switched off by the user already: the program neither claims nor restores them.
     const IdleCase cases[] = {{0, 1, 4}, {1, 1, 0}};
@@ -307,9 +307,9 @@ struct PresenceCase {
 
 TEST_F(ConnectionTest, PresenceGivesItsState) {
     const PresenceCase cases[] = {
-        {"0 0", EyeTracker::NoDevice},          {"1", EyeTracker::DeviceBooting},
-        {"2", EyeTracker::DriverInstalling},    {"3", EyeTracker::DriverInstallFailed},
-        {"4", EyeTracker::UnsupportedUsbPort},  {"0 4", EyeTracker::UnsupportedUsbPortSola},
+        {"0 0", EyeTracker::NoDevice},         {"1", EyeTracker::DeviceBooting},
+        {"2", EyeTracker::DriverInstalling},   {"3", EyeTracker::DriverInstallFailed},
+        {"4", EyeTracker::UnsupportedUsbPort}, {"0 4", EyeTracker::UnsupportedUsbPortSola},
     };
     for (const PresenceCase& c : cases) {
         SCOPED_TRACE(c.presence);
