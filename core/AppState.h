@@ -1,6 +1,6 @@
 // Process-wide state of the running program: active or suspended, quitting, what suspending
-// put aside, and the handles that live for the whole run. The operations that change it run on
-// any thread; they are defined by the program itself (core/program), which sees every window.
+// put aside, and the handles that live for the whole run. The operations that change it are the
+// program's own (program/Lifecycle.h), which sees every window.
 #pragma once
 
 #include <windows.h>
@@ -31,8 +31,3 @@ struct AppStateData {
 };
 
 AppStateData& AppState();
-
-void SuspendApplication();
-void SuspendApplicationAtStart();
-void ResumeApplication();
-void QuitApplication();

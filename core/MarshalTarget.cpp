@@ -1,18 +1,11 @@
 #include "core/MarshalTarget.h"
 
 #include "core/Callback.h"
+#include "core/ModuleFiles.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"Tessivo Marshal Target";
-
-// The module this code is linked into (the program, or a test program).
-HINSTANCE OwnModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&OwnModule), &module);
-    return module;
-}
 
 }  // namespace
 
@@ -73,14 +66,14 @@ void MarshalTarget::ThreadMain() {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = &MarshalTarget::WindowProc;
-        wc.hInstance = OwnModule();
+        wc.hInstance = GetOwnModuleHandle();
         wc.lpszClassName = kClassName;
         return RegisterClassExW(&wc);
     }();
 
     HWND window = nullptr;
     if (windowClass)
-        window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, OwnModule(), this);
+        window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetOwnModuleHandle(), this);
     SetEvent(windowTried_.Get());
     if (window) {
         MSG msg;

@@ -2,6 +2,14 @@
 
 #include <vector>
 
+HMODULE GetOwnModuleHandle() {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&GetOwnModuleHandle), &module))
+        return GetModuleHandleW(nullptr);
+    return module;
+}
+
 std::wstring ProgramPath() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {

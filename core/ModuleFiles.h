@@ -1,9 +1,13 @@
-// Files that lie beside the program, as an installed program has them.
+// The program's own module, and files that lie beside the program as an installed program has them.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+
+// The module this code is linked into: the program, or a test program. Window classes and icons are
+// registered on it, so they stay the program's whichever module creates the window.
+HMODULE GetOwnModuleHandle();
 
 // The full path of the running program's executable; empty when it cannot be read.
 std::wstring ProgramPath();

@@ -75,6 +75,16 @@ struct Rect<int> {
     }
 };
 
+// A pixel rectangle from its edges in the usual order, taken as they are (no rounding).
+inline Rect<int> Inclusive(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    Rect<int> r;
+    r.left = left;
+    r.top = top;
+    r.right = right;
+    r.bottom = bottom;
+    return r;
+}
+
 static_assert(sizeof(Rect<int>) == 16);
 static_assert(offsetof(Rect<int>, left) == 0 && offsetof(Rect<int>, top) == 4 && offsetof(Rect<int>, bottom) == 8 &&
               offsetof(Rect<int>, right) == 12);

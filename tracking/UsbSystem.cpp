@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/UniqueHandle.h"
-#include "tracking/WindowsVersion.h"
+#include "core/WindowsVersion.h"
 
 namespace {
 

@@ -32,13 +32,6 @@ bool ChainVisible(const UIWindows* from) {
 
 }  // namespace
 
-HMODULE GetOwnModuleHandle() {
-    MEMORY_BASIC_INFORMATION info{};
-    if (VirtualQuery(reinterpret_cast<const void*>(&GetOwnModuleHandle), &info, sizeof(info)) == 0)
-        return GetModuleHandleW(nullptr);
-    return static_cast<HMODULE>(info.AllocationBase);
-}
-
 UIWindows::UIWindows() = default;
 
 UIWindows::~UIWindows() {
@@ -206,19 +199,6 @@ void UIWindows::ChildrenAt(const Vector2<int>& point, bool recursive, std::vecto
     if (recursive)
         out.push_back(this);
 }
-
-namespace {
-
-Rect<int> Inclusive(int left, int top, int right, int bottom) {
-    Rect<int> r;
-    r.left = left;
-    r.top = top;
-    r.right = right;
-    r.bottom = bottom;
-    return r;
-}
-
-}  // namespace
 
 void UIWindows::DrawBackground(RenderContext* context, const Rect<int>& r) {
     if (currentOpacity == 0)

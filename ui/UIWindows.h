@@ -76,9 +76,6 @@ constexpr int EventNotHandled = -6;
 // Fired (asynchronously) when an element starts or finishes a fade and when a root window moves.
 extern CallbackList WindowStateChangedEvent;
 
-// The module of the program's own code: window classes and icons are taken from it.
-HMODULE GetOwnModuleHandle();
-
 class UIWindows {
 public:
     UIWindows();

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/Log.h"
-#include "tracking/WindowsVersion.h"
+#include "core/WindowsVersion.h"
 
 // The record sizes the notification area knows: the full one since Windows Vista, the one without
 // the balloon icon before. They differ between the two architectures.

@@ -11,6 +11,7 @@
 #include "core/Callback.h"
 #include "core/Log.h"
 #include "core/MessageWait.h"
+#include "core/ModuleFiles.h"
 #include "tracking/EyeTracker.h"
 #include "ui/DwmFunctions.h"
 #include "ui/GuiThreadCall.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/Rect.h"
 #include "core/Rounding.h"
 #include "ui/DwmFunctions.h"
 #include "ui/GuiThreadCall.h"
@@ -22,15 +23,6 @@ constexpr double kCaptionButtonsWidth = 125.0;
 
 constexpr uint32_t kFramedBits = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr uint32_t kPopupClearedBits = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-
-Rect<int> Inclusive(int left, int top, int right, int bottom) {
-    Rect<int> r;
-    r.left = left;
-    r.top = top;
-    r.right = right;
-    r.bottom = bottom;
-    return r;
-}
 
 bool IsUnset(const Vector2<int>& v) {
     return v.x == INT_MIN || v.y == INT_MIN;

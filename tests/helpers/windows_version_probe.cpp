@@ -2,7 +2,7 @@
 // when Windows is at least 6.<first argument>, 0 when not, 2 without an argument.
 #include <cwchar>
 
-#include "tracking/WindowsVersion.h"
+#include "core/WindowsVersion.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2)

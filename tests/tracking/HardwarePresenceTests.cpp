@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "FakeUsbSystem.h"
+#include "core/WindowsVersion.h"
 #include "support/ChildProcess.h"
 #include "tracking/HWHelper.h"
-#include "tracking/WindowsVersion.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "gaze/HookPipe.h"
 #include "gaze/ProgramWindows.h"
 #include "gaze/TessivoOverlay.h"
+#include "program/Lifecycle.h"
 #include "services/ProgramUpdate.h"
 #include "services/RemoteControl.h"
 #include "tracking/EyeTracker.h"

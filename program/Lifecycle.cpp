@@ -1,4 +1,5 @@
-// Suspend, resume and quit: the state changes other threads ask of the running program.
+#include "program/Lifecycle.h"
+
 #include "core/AppState.h"
 #include "core/ConfigStore.h"
 #include "core/Log.h"

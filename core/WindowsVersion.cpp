@@ -1,4 +1,4 @@
-#include "tracking/WindowsVersion.h"
+#include "core/WindowsVersion.h"
 
 #include <windows.h>
 
