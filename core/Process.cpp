@@ -26,13 +26,6 @@ std::vector<DWORD> ListProcessIds() {
     }
 }
 
-UniqueKernelHandle OpenForQuery(DWORD processId) {
-    UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
-    if (!process)
-        process.Reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    return process;
-}
-
 bool ImageNameIs(HANDLE process, const wchar_t* exeName) {
     wchar_t path[MAX_PATH];
     DWORD length = K32GetProcessImageFileNameW(process, path, MAX_PATH);
@@ -45,6 +38,13 @@ bool ImageNameIs(HANDLE process, const wchar_t* exeName) {
 
 }  // namespace
 
+UniqueKernelHandle OpenProcessForQuery(DWORD processId) {
+    UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
+    if (!process)
+        process.Reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    return process;
+}
+
 uint32_t FindProcessByName(const wchar_t* exeName, HANDLE* process) {
     if (process)
         *process = nullptr;
@@ -53,7 +53,7 @@ uint32_t FindProcessByName(const wchar_t* exeName, HANDLE* process) {
     for (DWORD id : ListProcessIds()) {
         if (id == 0)
             continue;
-        UniqueKernelHandle candidate = OpenForQuery(id);
+        UniqueKernelHandle candidate = OpenProcessForQuery(id);
         if (!candidate || !ImageNameIs(candidate.Get(), exeName))
             continue;
         if (process)
@@ -67,4 +67,24 @@ void TerminateProcessById(uint32_t processId) {
     UniqueKernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
     if (process)
         TerminateProcess(process.Get(), 0);
+}
+
+HWND FindProcessWindow(DWORD processId, const std::function<bool(HWND window)>& accept) {
+    struct Search {
+        DWORD processId;
+        const std::function<bool(HWND)>& accept;
+        HWND found;
+    } search{processId, accept, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != search->processId || !search->accept(window))
+                return TRUE;
+            search->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }

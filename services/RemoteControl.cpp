@@ -7,6 +7,7 @@
 #include "core/Callback.h"
 #include "core/ConfigStore.h"
 #include "core/Log.h"
+#include "core/Process.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 
@@ -19,16 +20,6 @@ void Log(int level, const std::wstring& text) {
 
 void LogInfo(const std::wstring& text) {
     Log(logger::Info, text);
-}
-
-// A handle to watch the registered process for its end. The full query right first; the limited
-// one still tells whether it has ended where the full one is refused (a process of higher
-// integrity), so its entry can be purged later.
-UniqueKernelHandle OpenWatchedProcess(uint32_t pid) {
-    UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
-    if (!process)
-        process.Reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    return process;
 }
 
 // The tracker interface; null before there is one.
@@ -143,7 +134,7 @@ void RemoteControl::Register() {
             Log(logger::Warning, L"Remote Control: ...API process not registered: " +
                                      std::to_wstring(kMaxRegisteredProcesses) + L" processes are registered.");
         } else {
-            registered.emplace(pid, OpenWatchedProcess(pid));
+            registered.emplace(pid, OpenProcessForQuery(pid));  // watched for its end, purged once it ended
             LogInfo(L"Remote Control: ...API process registered.");
         }
     }

@@ -55,30 +55,11 @@ bool IsAttemptState(int32_t state) {
     return state == EyeTracker::Connecting1 || state == EyeTracker::Connecting2 || state == EyeTracker::Connecting3;
 }
 
-struct ServerWindowSearch {
-    DWORD pid;
-    bool found;
-};
-
-// Closes the first visible window of the server process. The request is posted: a server that is
-// hung or slow to answer must not hold up the connection thread, and it closes its window when it
-// gets to the message.
-BOOL CALLBACK CloseServerWindows(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<ServerWindowSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->pid)
-        return TRUE;
+// The server's own window: a visible one that is drawn through the redirection bitmap.
+bool IsServerWindow(HWND window) {
     LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
     LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
-    if (!(style & WS_VISIBLE) || (exStyle & WS_EX_NOREDIRECTIONBITMAP))
-        return TRUE;
-    if (!PostMessageW(window, WM_CLOSE, 0, 0)) {
-        DWORD error = GetLastError();
-        LogInfo(L"The tracker server's window could not be asked to close, error " + std::to_wstring(error));
-    }
-    search->found = true;
-    return FALSE;
+    return (style & WS_VISIBLE) && !(exStyle & WS_EX_NOREDIRECTIONBITMAP);
 }
 
 // Starts the first family's server at medium integrity, with the given token.
@@ -148,11 +129,18 @@ bool EyeTrackerNorvale::waitForServerInput(uint32_t pid) {
 void EyeTrackerNorvale::closeServerWindow(uint32_t pid, bool justStarted) {
     if (justStarted)
         waitForServerInput(pid);
-    ServerWindowSearch search{pid, false};
     DWORD waited = 0;
     while (true) {
-        EnumWindows(CloseServerWindows, reinterpret_cast<LPARAM>(&search));
-        if (search.found || !justStarted)
+        // The request is posted: a server that is hung or slow to answer must not hold up the
+        // connection thread, and it closes its window when it gets to the message.
+        if (HWND window = FindProcessWindow(pid, IsServerWindow)) {
+            if (!PostMessageW(window, WM_CLOSE, 0, 0)) {
+                DWORD error = GetLastError();
+                LogInfo(L"The tracker server's window could not be asked to close, error " + std::to_wstring(error));
+            }
+            return;
+        }
+        if (!justStarted)
             return;
         if (waited >= kServerWindowWaitMs) {
             LogInfo(L"The tracker server showed no window to close.");

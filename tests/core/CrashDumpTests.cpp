@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/CrashDumps.h"
+#include "core/Process.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
@@ -101,29 +102,13 @@ private:
     std::wstring after_;
 };
 
-struct MessageBoxSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK MatchMessageBox(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<MessageBoxSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t className[16] = {};
-    GetClassNameW(window, className, 16);
-    if (owner == search->processId && wcscmp(className, L"#32770") == 0 && IsWindowVisible(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The error message box that a child shows, or null.
 HWND FindMessageBoxOf(DWORD processId) {
-    MessageBoxSearch search{processId, nullptr};
-    EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FindProcessWindow(processId, [](HWND window) {
+        wchar_t className[16] = {};
+        GetClassNameW(window, className, 16);
+        return wcscmp(className, L"#32770") == 0 && IsWindowVisible(window);
+    });
 }
 
 }  // namespace

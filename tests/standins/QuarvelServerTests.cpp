@@ -16,27 +16,12 @@ namespace {
 
 using simtest::SimFixture;
 
-struct WindowSearch {
-    DWORD processId;
-    HWND window;
-};
-
-BOOL CALLBACK MatchServerWindow(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<WindowSearch*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, 64);
-    if (owner != search->processId || std::wstring(className) != kQvSimServerWindowClass)
-        return TRUE;
-    search->window = window;
-    return FALSE;
-}
-
 HWND FindServerWindow(DWORD processId) {
-    WindowSearch search{processId, nullptr};
-    EnumWindows(MatchServerWindow, reinterpret_cast<LPARAM>(&search));
-    return search.window;
+    return FindProcessWindow(processId, [](HWND window) {
+        wchar_t className[64] = {};
+        GetClassNameW(window, className, 64);
+        return std::wstring(className) == kQvSimServerWindowClass;
+    });
 }
 
 // Polls until condition holds or timeoutMs passed.
