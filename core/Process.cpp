@@ -36,6 +36,22 @@ bool ImageNameIs(HANDLE process, const wchar_t* exeName) {
     return _wcsicmp(fileName, exeName) == 0;
 }
 
+struct WindowSearch {
+    DWORD processId;
+    const std::function<bool(HWND)>& accept;
+    HWND found;
+};
+
+BOOL CALLBACK TakeProcessWindow(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !search->accept(window))
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
 }  // namespace
 
 UniqueKernelHandle OpenProcessForQuery(DWORD processId) {
@@ -70,21 +86,7 @@ void TerminateProcessById(uint32_t processId) {
 }
 
 HWND FindProcessWindow(DWORD processId, const std::function<bool(HWND window)>& accept) {
-    struct Search {
-        DWORD processId;
-        const std::function<bool(HWND)>& accept;
-        HWND found;
-    } search{processId, accept, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* search = reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != search->processId || !search->accept(window))
-                return TRUE;
-            search->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{processId, accept, nullptr};
+    EnumWindows(TakeProcessWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }

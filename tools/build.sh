@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Configures and builds one architecture: tools/build.sh i686|x86_64 [build folder]
+# Configures and builds one architecture: tools/build.sh i686|x86_64 [build folder] [cmake options...]
+# i686 is what ships: the program, its libraries, the driver tool and the stand-ins an install
+# needs, without the tests (32-bit programs cannot run here), and without precompiled headers, so
+# every source's includes stand on their own. x86_64 is the test build: the tests too, with
+# assert() checks kept and precompiled headers for speed. Later cmake options override these.
 set -euo pipefail
-arch="${1:?usage: tools/build.sh i686|x86_64 [build folder]}"
+arch="${1:?usage: tools/build.sh i686|x86_64 [build folder] [cmake options...]}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${2:-$root/build/$arch}"
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" >/dev/null
+shift $(($# < 2 ? $# : 2))
+case "$arch" in
+    i686) defaults=(-DTESSIVO_TESTS=OFF -DTESSIVO_ASSERTS=OFF -DTESSIVO_PCH=OFF) ;;
+    x86_64) defaults=(-DTESSIVO_TESTS=ON -DTESSIVO_ASSERTS=ON -DTESSIVO_PCH=ON) ;;
+    *) echo "tools/build.sh: unknown architecture $arch" >&2; exit 2 ;;
+esac
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" "${defaults[@]}" "$@" >/dev/null
 cmake --build "$dir"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds both architectures and runs every test under Wine.
+# Installs what is needed, checks the layout, builds both architectures with warnings as errors
+# and runs every test under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
-"$root/tools/build.sh" i686
-"$root/tools/build.sh" x86_64
+"$root/tools/check-format.sh"
+"$root/tools/build.sh" i686 "$root/build/i686" -DTESSIVO_WERROR=ON
+"$root/tools/build.sh" x86_64 "$root/build/x86_64" -DTESSIVO_WERROR=ON
 "$root/tests/check-deliverables.sh" "$root/build/i686/bin" "$root/build/x86_64/bin"
 cd "$root/build/x86_64"
 ctest --output-on-failure -j2
