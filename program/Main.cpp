@@ -23,6 +23,7 @@
 #include "tracking/EyeTrackerQvl.h"
 #include "tracking/TrackerSettingValues.h"
 #include "ui/UIWindowsDwellOverlay.h"
+#include "ui/UIWindowsRoot.h"
 #include "windows/DimBox.h"
 
 namespace {
@@ -239,7 +240,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int showCommand) {
     if (!startedByUser)
         SuspendApplicationAtStart();
     ResourceStrings::Instance()->SetLanguage(store->GetInt(Language));
-    // The desktop-composition functions are loaded here once the toolkit exists.
+    UIWindowsRoot::LoadDwmFunctions();
 
     try {
         StartSubsystems(*store, startedByUser, showCommand);
