@@ -6,16 +6,15 @@
 # that display is saved to build/x86_64/run-screens, the latest few kept.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-current_display=0
-if [ "${1:-}" = --current-display ]; then current_display=1; shift; fi
+if [ "${1:-}" = --current-display ]; then
+    [ -n "${DISPLAY:-}" ] || { echo "--current-display: DISPLAY is not set" >&2; exit 2; }
+    export TESSIVO_WINE_DISPLAY="$DISPLAY"
+    shift
+fi
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh" x86_64
 build="$root/build/x86_64"
 export TESSIVO_WINE_STATE="$build/wine-run"
-if [ "$current_display" -eq 1 ]; then
-    xdpyinfo >/dev/null 2>&1 || { echo "--current-display: no X display to use (DISPLAY='${DISPLAY:-}')" >&2; exit 2; }
-    export TESSIVO_WINE_DISPLAY="$DISPLAY"
-fi
 env="$root/tests/harness/wine-env.sh"
 screens="$build/run-screens"
 interval=5 keep=12
