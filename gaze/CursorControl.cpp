@@ -105,7 +105,7 @@ void CursorControl::Wake() {
 void CursorControl::MoveTo(const Vector2<int>& p) {
     {
         ScopedLock lock(queueLock_);
-        if (p == lastRequestedTarget_)
+        if (lastRequestedTarget_ == p)
             return;
         lastRequestedTarget_ = p;
         queue_.push_back({p.x, p.y, MouseCommand::Move, 0});
@@ -147,6 +147,21 @@ void CursorControl::ClickAt(const Vector2<int>& p) {
     Push({Pause(kClickAtPauseMs)});
 }
 
+bool CursorControl::HasPendingCommands() const {
+    ScopedLock lock(queueLock_);
+    return performing_ || !queue_.empty();
+}
+
+bool CursorControl::GetPointerPosition(Vector2<int>& out) const {
+    return device_.GetPosition(out);
+}
+
+void CursorControl::ForgetRequestedTarget() {
+    // The pointer is no longer where we last sent it: a gaze move to that point must go out again.
+    ScopedLock lock(queueLock_);
+    lastRequestedTarget_.reset();
+}
+
 Time CursorControl::GetLastUserActivity() const {
     ScopedLock lock(positionLock_);
     return lastUserActivity_;
@@ -165,6 +180,7 @@ bool CursorControl::DetectUserMove() {
         Distance(pointer, lastReadBack_) <= kUserMoveThresholdPixels)
         return false;
     lastUserActivity_ = Time::Now();
+    ForgetRequestedTarget();
     if (leftButtonHeld_.load())
         LeftUp();
     if (EyeTracker* tracker = Tracker())
@@ -186,8 +202,10 @@ void CursorControl::OnHookEvent() {
         // A button event away from our last injected point is the user's own.
         ScopedLock lock(positionLock_);
         Vector2<int> pointer;
-        if (device_.GetPosition(pointer) && pointer != lastInjected_)
+        if (device_.GetPosition(pointer) && pointer != lastInjected_) {
             lastUserActivity_ = Time::Now();
+            ForgetRequestedTarget();
+        }
     }
     if (kind == HookMessage::LeftButtonUp)
         leftButtonHeld_.store(false);
@@ -202,11 +220,12 @@ void CursorControl::RunWorker() {
                 command = queue_.front();
                 queue_.pop_front();
             }
+            performing_ = command.has_value();
         }
         if (command) {
             Perform(*command);
             WaitUnlessStopped(command->delayMs);
-            continue;
+            continue;  // performing_ stays set until the queue is found empty, so there is no gap
         }
         // Signals that arrive while the queue is being drained are not lost: the queue is looked
         // at again before every wait.

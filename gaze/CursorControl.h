@@ -16,6 +16,7 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 #include "core/CriticalSection.h"
 #include "core/Singleton.h"
@@ -42,7 +43,7 @@ public:
     CursorControl& operator=(const CursorControl&) = delete;
 
     // Producers, callable from any thread. A producer of several commands queues them together.
-    // Nothing when p is the last point asked for.
+    // Nothing when p is the last point asked for and the user has not moved the mouse since.
     void MoveTo(const Vector2<int>& p);
     void LeftClick();
     void RightClick();
@@ -54,11 +55,15 @@ public:
     void ClickAt(const Vector2<int>& p);
 
     bool IsLeftButtonHeld() const { return leftButtonHeld_.load(); }
+    // True while commands wait in the queue or one is being performed (its pause included).
+    bool HasPendingCommands() const;
+    // Where the pointer is now; false when it cannot be read.
+    bool GetPointerPosition(Vector2<int>& out) const;
     Time GetLastUserActivity() const;
 
     // True when the pointer is far from both the last injected point and the position read back
-    // after it: the user moved the mouse. Records the activity, releases a held left button and
-    // holds the tracker manager's gaze actions.
+    // after it: the user moved the mouse. Records the activity, forgets the last point asked for,
+    // releases a held left button and holds the tracker manager's gaze actions.
     bool DetectUserMove();
     // Listener of the hook pipe, on its reader thread: reads the pipe's current message.
     void OnHookEvent();
@@ -67,6 +72,7 @@ private:
     void Start();  // the worker, then the hook listener
     void Push(std::initializer_list<MouseCommand> commands);
     void Wake();
+    void ForgetRequestedTarget();
     void RunWorker();
     void Perform(const MouseCommand& command);
     void SendButton(uint8_t flag);
@@ -82,7 +88,8 @@ private:
     bool hookPipeIsSingleton_;
     EyeTracker* tracker_;  // null: the tracker manager singleton, when it exists
 
-    Vector2<int> lastRequestedTarget_;  // under queueLock_
+    std::optional<Vector2<int>> lastRequestedTarget_;  // under queueLock_; none after the user's move
+    bool performing_ = false;                          // under queueLock_; a command popped, not yet done
     Vector2<int> lastInjected_;         // under positionLock_
     Vector2<int> lastReadBack_;         // under positionLock_
     Time lastUserActivity_;             // under positionLock_; 0 until the user's first activity
@@ -90,7 +97,7 @@ private:
     bool injectionFailureLogged_ = false;  // worker only
 
     std::deque<MouseCommand> queue_;
-    CriticalSection queueLock_;
+    mutable CriticalSection queueLock_;
     WorkerThread worker_;
     UniqueEvent wakeEvent_;  // auto-reset: one signal releases one wait
     mutable CriticalSection positionLock_;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,63 @@ TEST(CursorControl, AfterDetectionTheUsersPositionIsTheReference) {
     EXPECT_FALSE(control.DetectUserMove()) << "the same movement going on a little";
     mouse.SetPointer({1200, 1000});
     EXPECT_TRUE(control.DetectUserMove());
+}
+
+// Once the user has taken the mouse the pointer is no longer at the last point asked for: a gaze move
+// there must go out again, or the next gaze click lands where the user left the pointer.
+TEST(CursorControl, AfterTheUsersMoveTheLastPointAskedForIsSentAgain) {
+    const struct {
+        const char* name;
+        std::optional<uint32_t> hookKind;  // told by the hook pipe; none: found by DetectUserMove
+    } cases[] = {
+        {"move detected by a pointer read", std::nullopt},
+        {"move reported by the hook pipe", HookMessage::MouseMove},
+        {"button event away from our point reported by the hook pipe", HookMessage::MouseButton},
+    };
+    hooktest::StandInMode quiet(L"quiet");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HookPipe pipe(hooktest::UniquePipeName());
+        FakeMouse mouse;
+        CursorControl control(mouse, &pipe, nullptr);
+        hooktest::HearingLog log;
+        hooktest::Listener after(pipe, log, "after");
+        hooktest::PipeClient client;
+        ASSERT_TRUE(client.Connect(pipe.PipeName(), kWait));
+
+        control.MoveTo({1000, 1000});
+        ASSERT_TRUE(mouse.WaitForReadBack(1, kWait));
+        mouse.SetPointer({600, 600});
+        if (!c.hookKind) {
+            ASSERT_TRUE(control.DetectUserMove());
+        } else {
+            ASSERT_TRUE(client.SendRecord(*c.hookKind, 0));
+            ASSERT_TRUE(log.WaitForCount(1, kWait));
+            ASSERT_NE(control.GetLastUserActivity(), Time());
+        }
+        control.MoveTo({1000, 1000});
+        control.MoveTo({1000, 1000});
+        EXPECT_EQ(Describe(Settled(mouse, 2)), (std::vector<std::string>{"move 1000,1000", "move 1000,1000"}))
+            << "sent again once, then dropped as a repeat";
+    }
+}
+
+TEST(CursorControl, CommandsArePendingUntilTheLastHasBeenPerformedWithItsPause) {
+    FakeMouse mouse;
+    CursorControl control(mouse, nullptr, nullptr);
+    EXPECT_FALSE(control.HasPendingCommands());
+
+    control.MoveTo({10, 20});
+    control.Delay(300);
+    EXPECT_TRUE(control.HasPendingCommands());
+    ASSERT_TRUE(mouse.WaitForInputs(1, kWait));
+    Sleep(100);
+    EXPECT_TRUE(control.HasPendingCommands()) << "the queue is empty but the pause is under way";
+
+    const ULONGLONG deadline = GetTickCount64() + kWait;
+    while (control.HasPendingCommands() && GetTickCount64() < deadline)
+        Sleep(1);
+    EXPECT_FALSE(control.HasPendingCommands());
 }
 
 // The worker notes a press or release right after sending it, so a little after the fake saw it.
