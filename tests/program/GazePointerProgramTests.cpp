@@ -22,13 +22,13 @@ constexpr RECT kTargetRect{560, 290, 1360, 790};
 constexpr POINT kGaze{800, 540};        // in the target's left part
 constexpr POINT kDropPoint{1120, 540};  // in its right part, where a drag ends
 constexpr POINT kParked{60, 1020};      // the pointer before the program starts: outside the target
-constexpr DWORD kDwellStartDelayMs = 300;
-constexpr DWORD kDwellDurationMs = 900;
+constexpr DWORD kDwellStartDelayMs = 200;
+constexpr DWORD kDwellDurationMs = 600;
 constexpr DWORD kDwellMs = kDwellStartDelayMs + kDwellDurationMs;
 constexpr int kNearPx = 25;              // the simulated gaze has a few pixels of noise
 constexpr DWORD kArrivalWaitMs = 30000;  // start-up, the tracker server's start and the connection
 constexpr DWORD kButtonWaitMs = kDwellMs + 10000;
-constexpr DWORD kQuietMs = 2 * kDwellMs + 500;  // long enough for another dwell to end in a click
+constexpr DWORD kQuietMs = kDwellMs + 700;  // after a rest or a click: long enough for a dwell to end
 constexpr DWORD kExitWaitMs = 30000;
 constexpr DWORD kNoSwitchKey = 0;
 
@@ -108,8 +108,12 @@ protected:
         auto arrived = [&](const std::vector<MouseRecord>& records) {
             return std::any_of(records.begin(), records.end(), [&](const MouseRecord& r) { return IsMoveNear(r, p); });
         };
-        if (!target_.WaitUntil(arrived, kArrivalWaitMs))
+        if (!target_.WaitUntil(arrived, kArrivalWaitMs)) {
+            ADD_FAILURE() << "the pointer never came to " << p.x << "," << p.y << ": " << Seen(target_.Records())
+                          << "\nThe program's log:\n"
+                          << ReadFileBytes(temp_.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt");
             return std::nullopt;
+        }
         const std::vector<MouseRecord> records = target_.Records();
         return *std::find_if(records.begin(), records.end(), [&](const MouseRecord& r) { return IsMoveNear(r, p); });
     }
@@ -148,10 +152,11 @@ TEST_P(GazePointerDwell, OneDwellOnTheTargetDoesWhatTheMouseModeSays) {
     std::optional<MouseRecord> arrival;
     if (c.pointerFollows) {
         arrival = WaitForArrival(kGaze);
-        ASSERT_TRUE(arrival) << "the pointer never came to the gaze point: " << Seen(target_.Records());
+        ASSERT_TRUE(arrival);
     } else {
         const std::string log = WaitForLog(temp_, "ET Status Changed: The eye tracker is working.");
         ASSERT_NE(log.find("ET Status Changed: The eye tracker is working."), std::string::npos) << log;
+        Sleep(kQuietMs);  // the gaze stream starts a little after the connection
     }
     if (!c.buttons.empty()) {
         target_.WaitUntil([&](const std::vector<MouseRecord>&) { return target_.Buttons().size() >= c.buttons.size(); },
@@ -188,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(MouseModes, GazePointerDwell, testing::ValuesIn(kDwellC
 
 TEST_F(GazePointerProgram, DragPressesAtTheFirstDwellAndReleasesAtTheNext) {
     ASSERT_NO_FATAL_FAILURE(Start({3}, kGaze));
-    ASSERT_TRUE(WaitForArrival(kGaze)) << Seen(target_.Records());
+    ASSERT_TRUE(WaitForArrival(kGaze));
     ASSERT_TRUE(WaitForButton("left-down")) << Seen(target_.Records());
     // The gaze moves on before a second dwell on the first point could end the drag there.
     ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kDropPoint)), "ok");
@@ -209,7 +214,7 @@ TEST_F(GazePointerProgram, DragPressesAtTheFirstDwellAndReleasesAtTheNext) {
 
 TEST_F(GazePointerProgram, SwitchKeyPressedAnywhereClicksAtTheGazePoint) {
     ASSERT_NO_FATAL_FAILURE(Start({2, 2, VK_F9}, kGaze));
-    ASSERT_TRUE(WaitForArrival(kGaze)) << Seen(target_.Records());
+    ASSERT_TRUE(WaitForArrival(kGaze));
     Sleep(kQuietMs);
     EXPECT_EQ(Describe(target_.Buttons()), "no button messages") << "a dwell clicked though the switch activates";
 
