@@ -1,18 +1,45 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the program and runs it under Wine with the stand-in tracker:
-# on the current X display when there is one, else on an Xvfb of its own.
+# Installs what is needed, builds the program and runs it under Wine with the stand-in tracker.
+#   tools/run.sh [--current-display] [program arguments]
+# The simulated gaze moves the pointer and clicks, so the program gets a virtual display of its own
+# unless --current-display hands it this session's X display. Every few seconds a screenshot of
+# that display is saved to build/x86_64/run-screens, the latest few kept.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ "${1:-}" = --current-display ]; then
+    [ -n "${DISPLAY:-}" ] || { echo "--current-display: DISPLAY is not set" >&2; exit 2; }
+    export TESSIVO_WINE_DISPLAY="$DISPLAY"
+    shift
+fi
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh" x86_64
 build="$root/build/x86_64"
 export TESSIVO_WINE_STATE="$build/wine-run"
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-    export TESSIVO_WINE_DISPLAY="$DISPLAY"
-fi
 env="$root/tests/harness/wine-env.sh"
-trap '"$env" stop' EXIT
+screens="$build/run-screens"
+interval=5 keep=12
+
+# screen-001.png, screen-002.png, ...: written beside and renamed, so a viewer never sees half a file.
+take_screenshots() {
+    local n=0 file
+    while sleep "$interval"; do
+        n=$((n + 1))
+        file=$(printf '%s/screen-%03d.png' "$screens" "$n")
+        xwd -root -silent -display "$display" | xwdtopnm 2>/dev/null | pnmtopng >"$file.part" 2>/dev/null &&
+            mv "$file.part" "$file"
+        rm -f "$(printf '%s/screen-%03d.png' "$screens" $((n - keep)))"
+    done
+}
+
+shooter=""
+trap '[ -z "$shooter" ] || kill "$shooter" 2>/dev/null; "$env" stop' EXIT
 "$env" start
-echo "Tessivo is running (display $(cat "$TESSIVO_WINE_STATE/display")); end it with Ctrl+C."
+display=$(cat "$TESSIVO_WINE_STATE/display")
+mkdir -p "$screens"
+rm -f "$screens"/screen-*.png*
+take_screenshots &
+shooter=$!
+echo "Tessivo is running on display $display; end it with Ctrl+C."
+echo "Screenshots every ${interval} s (the last $keep): $screens/screen-NNN.png"
 cd "$build/bin"
 "$env" run "$build/bin/Tessivo.exe" "$@"
