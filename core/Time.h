@@ -1,4 +1,4 @@
-// Wall-clock instants: microseconds since 1601-01-01 00:00 UTC (a FILETIME divided by 10),
+// Instants: microseconds since 1601-01-01 00:00 UTC (a FILETIME divided by 10),
 // compared unsigned.
 #pragma once
 
@@ -13,6 +13,7 @@ struct Time {
     constexpr Time() = default;
     constexpr explicit Time(uint64_t microseconds) : microseconds(microseconds) {}
 
+    // Never goes back within a run: a clock set back does not freeze what waits for elapsed time.
     static Time Now();
     static Time FromFileTime(const FILETIME& fileTime);
     // The record is taken as UTC; an invalid record gives Time 0.

@@ -154,6 +154,10 @@ bool CursorControl::HasPendingCommands() const {
     return performing_ || !queue_.empty();
 }
 
+bool CursorControl::GetPointerPosition(Vector2<int>& out) const {
+    return device_.GetPosition(out);
+}
+
 void CursorControl::ForgetRequestedTarget() {
     // The pointer is no longer where we last sent it: a gaze move to that point must go out again.
     ScopedLock lock(queueLock_);

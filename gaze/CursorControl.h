@@ -57,6 +57,8 @@ public:
     bool IsLeftButtonHeld() const { return leftButtonHeld_.load(); }
     // True while commands wait in the queue or one is being performed (its pause included).
     bool HasPendingCommands() const;
+    // Where the pointer is now; false when it cannot be read.
+    bool GetPointerPosition(Vector2<int>& out) const;
     Time GetLastUserActivity() const;
 
     // True when the pointer is far from both the last injected point and the position read back

@@ -66,13 +66,13 @@ UIWindowsCalibration::~UIWindowsCalibration() {
 
 double UIWindowsCalibration::TransitionFraction(ETransitionType transition, double t) {
     switch (transition) {
-    case TransitionImmediate: return t;
     case TransitionPulse: return 0.5 + 0.5 * std::sin((t - 0.5) * kPi);
     case TransitionSmooth: {
         if (t >= 1.0)
             return 1.0;
         return 0.5 + 0.5 * std::sin((std::max(t, 0.0) - 0.5) * kPi);
     }
+    case TransitionImmediate:  // never animated; clamped like the linear curve should a tick reach it
     case TransitionLinear:
     default: return std::clamp(t, 0.0, 1.0);
     }
@@ -169,7 +169,8 @@ int UIWindowsCalibration::MoveTo(const Vector2<int>& target, ETransitionType tra
     if (SendToGuiThread(this, &UIWindowsCalibration::MoveTo, &result, target, transition, ms))
         return result;
     ShowPoint();
-    if (ms <= 0)
+    // The immediate curve has no animation of its own: whatever the duration, it places the point.
+    if (ms <= 0 || transition <= TransitionImmediate)
         return SetPosition(target);
     return Animate(centre, target, transition, ms);
 }
@@ -179,7 +180,7 @@ int UIWindowsCalibration::ResizeTo(const Vector2<int>& target, ETransitionType t
     if (SendToGuiThread(this, &UIWindowsCalibration::ResizeTo, &result, target, transition, ms))
         return result;
     ShowPoint();
-    if (ms <= 0) {
+    if (ms <= 0 || transition <= TransitionImmediate) {
         ScopedLock lock(elementLock);
         extent.transition = TransitionImmediate;
         return SetSize(target);
@@ -200,10 +201,7 @@ int UIWindowsCalibration::Animate(Track& track, const Vector2<int>& target, ETra
     lastNoticeTime = now;
     StopAnimationTimer();
     ApplyToPoint(false);
-    // An immediate curve runs no timer of its own, but must not freeze the other animation.
-    const Track& other = &track == &centre ? extent : centre;
-    if (transition > TransitionImmediate || IsPending(other))
-        StartAnimationTimer();
+    StartAnimationTimer();
     return 0;
 }
 
@@ -288,7 +286,7 @@ bool UIWindowsCalibration::Step(Time now) {
         }
         const Vector2<int> s = Interpolate(extent, t);
         extent.current = {MakeEven(s.x), MakeEven(s.y)};
-        if (now > extent.endTime && (extent.transition == TransitionLinear || extent.transition == TransitionSmooth))
+        if (now > extent.endTime && extent.transition != TransitionPulse)
             extent.current = extent.target;
     }
     if (extent.startTime != Time() && now <= extent.startTime && now >= extent.endTime) {

@@ -23,7 +23,7 @@ class UIWindowsCalibration : public UIWindows {
 public:
     // How an animation moves from its start to its target over its duration.
     enum ETransitionType : int32_t {
-        TransitionImmediate = 1,  // a zero duration: no animation of its own
+        TransitionImmediate = 1,  // no animation of its own: the target is taken at once, whatever the duration
         TransitionLinear = 2,
         TransitionPulse = 3,   // a resize keeps swinging between start and target, a period of two durations
         TransitionSmooth = 4,  // sinusoidal ease in and out
@@ -85,7 +85,7 @@ public:
     Time lastNoticeTime;
 
 private:
-    // Starts a move or resize of track toward target, or places it at once for a zero duration.
+    // Starts a move or resize of track toward target on an animated curve.
     int Animate(Track& track, const Vector2<int>& target, ETransitionType transition, int ms);
     bool IsPending(const Track& track) const;
     void StartAnimationTimer();

@@ -30,9 +30,9 @@ Vector2<int> OnScreen(const Vector2<double>& trackedPoint, const Vector2<double>
 UIWindowsControl::UIWindowsControl() = default;
 
 UIWindowsControl::~UIWindowsControl() {
-    // A still marker of a control that goes away would otherwise stay on the screen.
-    if (IsDwelling())
-        HideDwellIcon();
+    // A still marker of a control that goes away would otherwise stay on the screen, and the
+    // overlay would keep the address of a control that no longer exists as its owner.
+    ReleaseDwellIcon();
 }
 
 UIWindows* UIWindowsControl::CommandTarget() {
@@ -169,6 +169,12 @@ int UIWindowsControl::OnMouseLeave() {
 }
 
 int UIWindowsControl::OnHide() {
+    // A hidden control cannot be dwelt on: its icon goes now, not at the next gaze tick.
+    ReleaseDwellIcon();
+    if (IsDwelling()) {
+        dwellFixationStart = Time();
+        dwellStartTime = Time();
+    }
     StopHighlightTimer();
     if (UIWindowsRoot* root = GetRoot())
         root->RemoveHover(this);
@@ -297,8 +303,11 @@ void UIWindowsControl::ContinueDwell(EyeTracker& tracker, const GazeView& view) 
         dwellStartTime = Time();
         handledBlinkTime = Time();
         UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing();
-        if (overlay && overlay->IsOwner(this))
+        if (overlay && overlay->IsOwner(this)) {
+            // Released before the activation, which may delete this control.
+            HideDwellIcon();
             GazeActivate();
+        }
     } else if ((method & EyeTracker::kActivateByBlink) && tracker.GetBlink(blink)) {
         if (GetDwellArea().Contains(OnScreen(blink.point, view.screenOrigin)) && blink.time != handledBlinkTime) {
             HideDwellIcon();
@@ -334,5 +343,12 @@ void UIWindowsControl::AbandonDwell() {
 
 void UIWindowsControl::HideDwellIcon() {
     if (UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing())
+        overlay->Hide(this);
+}
+
+// IsOwner may not yet see a dwell whose icon is still on its way to the overlay: IsDwelling does.
+void UIWindowsControl::ReleaseDwellIcon() {
+    UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing();
+    if (overlay && (IsDwelling() || overlay->IsOwner(this)))
         overlay->Hide(this);
 }

@@ -36,7 +36,7 @@ constexpr uint8_t ControlGazeEnabled = 0x08;
 class UIWindowsControl : public UIWindows {
 public:
     UIWindowsControl();
-    // Takes a running dwell's icon down with it.
+    // Takes the dwell icon down with it when it holds the icon.
     ~UIWindowsControl() override;
 
     int OnMouseMove(const Vector2<int>& point) override;
@@ -109,6 +109,8 @@ private:
     // A precondition failed (or the dwell is cancelled): a running dwell ends.
     void AbandonDwell();
     void HideDwellIcon();
+    // Hides the icon when this control may hold it (dwelling, or recorded as its owner).
+    void ReleaseDwellIcon();
     void StopHighlightTimer();
     // Shown, with every ancestor, and not behind a modal element.
     bool IsShownInScope();

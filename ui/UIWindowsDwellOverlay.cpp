@@ -109,19 +109,21 @@ void UIWindowsDwellOverlay::ShowMarkerAt(Vector2<int> point, void* newOwner) {
     icon->Invalidate();
 }
 
+// The owner rule of MoveTo and Hide is judged only here, on the GUI thread, after every call posted
+// before: judged on the caller's thread it would miss a StartDwellAt still on its way and drop a
+// hide meant for the icon that call shows.
 void UIWindowsDwellOverlay::MoveTo(Vector2<int> point, void* requester) {
-    // Checked here to spare a posted call, and again where the change happens.
-    if (!icon->IsShown() || !MayChange(requester))
-        return;
     if (PostToGuiThread(this, &UIWindowsDwellOverlay::MoveTo, point, requester))
+        return;
+    if (!icon->IsShown() || !MayChange(requester))
         return;
     icon->CenterAt(point);
 }
 
 void UIWindowsDwellOverlay::Hide(void* requester) {
-    if (!icon->IsShown() || !MayChange(requester))
-        return;
     if (PostToGuiThread(this, &UIWindowsDwellOverlay::Hide, requester))
+        return;
+    if (!icon->IsShown() || !MayChange(requester))
         return;
     icon->Stop();
     icon->Hide();

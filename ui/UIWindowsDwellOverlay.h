@@ -8,7 +8,9 @@
 // coordinates, which are the overlay's client coordinates.
 //
 // Every operation may be called from any thread. The changing ones are posted to the overlay's GUI
-// thread (started when needed) and return at once; on that thread they act directly.
+// thread (started when needed) and return at once; on that thread they act directly, in the order
+// they were made, and that is where the owner rule of `MoveTo` and `Hide` is judged. `IsOwner`
+// alone reads the owner at once, without waiting for calls still on their way.
 #pragma once
 
 #include <atomic>
@@ -34,9 +36,9 @@ public:
     void StartDwellAt(Vector2<int> point, void* newOwner);
     // Takes the icon and shows the full circle at point as a still marker.
     void ShowMarkerAt(Vector2<int> point, void* newOwner);
-    // Moves the holder's visible icon.
+    // Moves the holder's visible icon (null: whoever holds it).
     void MoveTo(Vector2<int> point, void* requester);
-    // Stops and hides the holder's icon; null hides it whoever holds it.
+    // Stops and hides the holder's icon and releases it; null hides it whoever holds it.
     void Hide(void* requester);
     // The window's own Hide stays reachable beside the icon's.
     using UIWindowsRoot::Hide;

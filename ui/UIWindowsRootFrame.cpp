@@ -115,12 +115,20 @@ void UIWindowsRoot::ApplyStyles() {
     HWND window = hwnd;
     // Visibility and maximisation are the window's state, not a style choice: a restyle keeps them.
     const uint32_t state = static_cast<uint32_t>(GetWindowLongW(window, GWL_STYLE)) & (WS_VISIBLE | WS_MAXIMIZE);
+    const bool inTopmostBand = (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(style | state));
     SetWindowLongW(window, GWL_EXSTYLE, static_cast<LONG>(exStyle));
-    UINT how = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED;
+    UINT how = SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED;
     if (!HasBehaviour(WindowActivateOnShow))
         how |= SWP_NOACTIVATE;
-    SetWindowPos(window, nullptr, 0, 0, 0, 0, how);
+    // Only a z-order change moves a window into the topmost band (SetWindowLongW cannot): a window
+    // made before its first Show goes there now; one already there keeps its place in the band.
+    HWND insertAfter = nullptr;
+    if ((exStyle & WS_EX_TOPMOST) && !inTopmostBand)
+        insertAfter = HWND_TOPMOST;
+    else
+        how |= SWP_NOZORDER;
+    SetWindowPos(window, insertAfter, 0, 0, 0, 0, how);
 }
 
 int UIWindowsRoot::Hide() {

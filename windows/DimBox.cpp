@@ -37,8 +37,8 @@ DimBox::DimBox() {
     defaultShowMode = ShowFullMonitor;
     fadeStep = kFadeStep;
     shownOpacity = 0;
-    // The window is made below, before any Show: it is made with the styles Show gives a
-    // full-monitor layered click-through box, since a later restyle cannot make it topmost.
+    // The window is made below, before any Show: it starts with the styles Show gives a
+    // full-monitor layered click-through box.
     style = WS_POPUP;
     exStyle = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
 

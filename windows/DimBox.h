@@ -15,6 +15,8 @@ class DimBox : public UIWindowsRoot {
 public:
     // The process-wide box, created (with its window) on first call; null when out of memory.
     static DimBox* Instance();
+    // The box when it exists, without creating it.
+    static DimBox* Existing() { return instance.load(std::memory_order_acquire); }
 
     DimBox();
     ~DimBox() override;

@@ -2,7 +2,9 @@
 #include "core/AppState.h"
 #include "core/ConfigStore.h"
 #include "core/Log.h"
+#include "gaze/TessivoOverlay.h"
 #include "tracking/EyeTracker.h"
+#include "ui/UIWindowsDwellOverlay.h"
 
 namespace {
 
@@ -26,6 +28,18 @@ void PutSettingsAside(AppStateData& app) {
     store->SetInt(AccessButton, 0);
 }
 
+void ShowOverlays(bool show) {
+    for (UIWindowsRoot* overlay : {static_cast<UIWindowsRoot*>(TessivoOverlay::Existing()),
+                                   static_cast<UIWindowsRoot*>(UIWindowsDwellOverlay::Existing())}) {
+        if (!overlay)
+            continue;
+        if (show)
+            overlay->Show(ShowDefaultMode);
+        else
+            overlay->Hide();
+    }
+}
+
 }  // namespace
 
 void SuspendApplication() {
@@ -38,7 +52,7 @@ void SuspendApplication() {
     // The settings window, the mode bar and the wizard are remembered and faded out here once
     // they exist.
     PutSettingsAside(app);
-    // The gaze and dwell overlays are hidden here once they exist.
+    ShowOverlays(false);
     if (EyeTracker* tracker = EyeTracker::Existing())
         tracker->suspended = true;
     app.suspended = true;
@@ -62,7 +76,8 @@ void ResumeApplication() {
     if (!app.suspended)
         return;
     LogInfo(L"Resuming application");
-    // The overlays are shown and the remembered windows faded in here once they exist.
+    ShowOverlays(true);
+    // The remembered windows fade in here.
     ConfigStore* store = ConfigStore::Instance();
     if (app.savedOffScreenActivation != 0)
         store->SetBool(OffScreenActivation, app.savedOffScreenActivation);

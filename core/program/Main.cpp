@@ -11,11 +11,17 @@
 #include "core/PowerSettings.h"
 #include "core/ResourceStrings.h"
 #include "core/ScreenInfo.h"
+#include "gaze/CursorControl.h"
+#include "gaze/HookPipe.h"
+#include "gaze/ProgramWindows.h"
+#include "gaze/TessivoOverlay.h"
 #include "services/ProgramUpdate.h"
 #include "services/RemoteControl.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/EyeTrackerQvl.h"
+#include "ui/UIWindowsDwellOverlay.h"
+#include "windows/DimBox.h"
 
 namespace {
 
@@ -36,6 +42,12 @@ void EnablePerMonitorDpiAwareness() {
         return;
     SetProcessDPIAware();
 }
+
+// The windows that gaze pointer control looks at, as far as they exist.
+class WindowsOfTheProgram final : public ProgramWindows {
+public:
+    UIWindowsRoot* DimmingBox() override { return DimBox::Existing(); }
+};
 
 void CreateMainThreadQueue() {
     // A quit request that arrives before the message loop must not be lost: the queue exists
@@ -122,7 +134,8 @@ int TrackingModeOf(int setting) {
 void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     MeasureScreens();
     ServeRemoteControl();
-    // The hook pipe starts here once it exists.
+    // Ends the process when the hook library refuses to install its hooks.
+    HookPipe::Instance();
 
     EyeTracker* tracker = EyeTracker::Instance();
     tracker->StartWorker();
@@ -135,9 +148,21 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     if (EyeTrackerAPI* api = tracker->Api())
         api->setTrackingMode(TrackingModeOf(store.GetInt(TrackingMode)));
 
-    // The windows (gaze overlay, dwell overlay, access button, mode bar, settings window, tray
-    // icon) and the services start here once they exist.
+    static WindowsOfTheProgram programWindows;
+    ProgramWindows::Set(&programWindows);
+    TessivoOverlay* overlay = TessivoOverlay::Instance();
+    overlay->Start();
+    UIWindowsDwellOverlay* dwellOverlay = UIWindowsDwellOverlay::Instance();
+    dwellOverlay->Start();
+    if (!AppState().suspended) {
+        overlay->Show(ShowDefaultMode);
+        dwellOverlay->Show(ShowDefaultMode);
+    }
+    // The access button, the mode bar, the settings window and the tray icon start here.
+
     ProgramUpdate::Instance();
+    CursorControl::Instance();
+    DimBox::Instance();
 
     if (!startedByUser) {
         store.SetInt(MouseMode, 0);
@@ -162,13 +187,21 @@ void RunMessageLoop() {
 
 void StopSubsystems(ConfigStore& store) {
     StopRemoteCommands();
-    // The hook pipe, the settings window, the access button, the mode bar and the gaze overlay
-    // close here once they exist.
-    if (EyeTracker* tracker = EyeTracker::Existing()) {
+    HookPipe::DestroyInstance();
+    // The settings window, the access button and the mode bar close here.
+    EyeTracker* tracker = EyeTracker::Existing();
+    if (TessivoOverlay* overlay = TessivoOverlay::Existing()) {
+        if (tracker)
+            tracker->listeners.Remove(overlay);
+        overlay->Close();
+    }
+    if (tracker) {
         if (EyeTrackerAPI* api = tracker->Api())
             api->shutdown();
     }
-    // Every remaining top-level window, The Grid 2 support and cursor injection end here.
+    UIWindowsRoot::CloseAll();
+    ProgramWindows::Set(nullptr);
+    CursorControl::DestroyInstance();
     EyeTracker::DestroyInstance();
 
     AppStateData& app = AppState();

@@ -32,6 +32,7 @@ TEST_P(TransitionCurves, MapTheElapsedFractionToTheWayCovered) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransitionCurves,
                          testing::Values(CurveCase{UIWindowsCalibration::TransitionImmediate, 0.3, 0.3},
+                                         CurveCase{UIWindowsCalibration::TransitionImmediate, 1.7, 1.0},
                                          CurveCase{UIWindowsCalibration::TransitionLinear, -0.2, 0.0},
                                          CurveCase{UIWindowsCalibration::TransitionLinear, 0.25, 0.25},
                                          CurveCase{UIWindowsCalibration::TransitionLinear, 1.7, 1.0},
@@ -91,6 +92,27 @@ INSTANTIATE_TEST_SUITE_P(Curves, CalibrationPlacement,
                          testing::Values(UIWindowsCalibration::TransitionImmediate,
                                          UIWindowsCalibration::TransitionLinear, UIWindowsCalibration::TransitionPulse,
                                          UIWindowsCalibration::TransitionSmooth));
+
+TEST_F(CalibrationAnimation, TheImmediateCurvePlacesThePointAtOnceWhateverTheDuration) {
+    display->SetPosition({20, 20});
+    display->SetSize({30, 30});
+    EXPECT_EQ(display->MoveTo({120, 80}, UIWindowsCalibration::TransitionImmediate, 400), 0);
+    EXPECT_EQ(PointCentre(), Vector2<int>(120, 80));
+    EXPECT_FALSE(TimerRunning());
+
+    // Beside a running move the resize neither waits for the move's ticks nor follows them past
+    // its target, and the timer ends with the move.
+    display->MoveTo({200, 200}, UIWindowsCalibration::TransitionLinear, 300);
+    EXPECT_EQ(display->ResizeTo({50, 50}, UIWindowsCalibration::TransitionImmediate, 100), 0);
+    EXPECT_EQ(PointSize(), Vector2<int>(50, 50));
+    EXPECT_EQ(display->GetSizeTransition(), UIWindowsCalibration::TransitionImmediate);
+    ASSERT_TRUE(WaitUntil([&] { return !TimerRunning(); }, 3000));
+    EXPECT_EQ(PointCentre(), Vector2<int>(200, 200));
+    OnGui([&] {
+        for (const TickRecord& tick : display->ticks)
+            EXPECT_EQ(tick.size, Vector2<int>(50, 50));
+    });
+}
 
 TEST_F(CalibrationAnimation, ALinearResizeGrowsThroughEvenSizesAndEndsExactlyAtItsTarget) {
     display->SetPosition({100, 100});

@@ -8,10 +8,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "ScreenGrab.h"
 #include "TreeSupport.h"
+#include "core/UniqueHandle.h"
+#include "support/Events.h"
 #include "ui/UIWindowsDwellOverlay.h"
 
 using namespace treetest;
@@ -130,6 +133,8 @@ TEST_F(DwellOverlayTest, ACallFromAnotherThreadStartsTheWindowAndShowsTheOverlay
     EXPECT_TRUE(overlay.IsShown());
     EXPECT_TRUE(IconShown());
     EXPECT_TRUE(overlay.IsOwner(&owner));
+    // Made before its first Show, the window still went into the topmost band.
+    EXPECT_TRUE(GetWindowLongW(overlay.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
 // One step of an owner scenario and what the icon looks like after it.
@@ -148,6 +153,14 @@ struct OwnerCase {
     std::vector<OwnerStep> steps;
 };
 
+std::string OwnerCaseName(const testing::TestParamInfo<OwnerCase>& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
 class DwellOwners : public testing::TestWithParam<OwnerCase>, public OverlayDriver {
 protected:
     DwellOwners() : OverlayDriver(*shared) {}
@@ -155,15 +168,9 @@ protected:
     static void TearDownTestSuite() { delete shared; }
 
     static inline UIWindowsDwellOverlay* shared = nullptr;
-};
 
-TEST_P(DwellOwners, OnlyTheHolderOrANullOwnerChangesTheIcon) {
-    ConfigureIcon(0, 0);
-    int a = 0;
-    int b = 0;
-    void* owners[] = {nullptr, &a, &b};
-    for (size_t i = 0; i < GetParam().steps.size(); ++i) {
-        const OwnerStep& s = GetParam().steps[i];
+    // Makes the step's call as party s.who.
+    void Call(const OwnerStep& s) {
         void* who = owners[s.who];
         switch (s.op) {
         case Op::Start: overlay.StartDwellAt(s.point, who); break;
@@ -171,13 +178,28 @@ TEST_P(DwellOwners, OnlyTheHolderOrANullOwnerChangesTheIcon) {
         case Op::Move: overlay.MoveTo(s.point, who); break;
         case Op::Hide: overlay.Hide(who); break;
         }
-        Settle();
-        SCOPED_TRACE(testing::Message() << GetParam().name << ", step " << i);
+    }
+    // The icon looks as the step says once the calls before it have run.
+    void ExpectState(const OwnerStep& s) {
         EXPECT_EQ(IconShown(), s.shown);
         EXPECT_EQ(IconCentre(), s.centre);
         EXPECT_EQ(overlay.IsOwner(nullptr), s.holder != kNobody);
         EXPECT_EQ(overlay.IsOwner(&a), s.holder == 1);
         EXPECT_EQ(overlay.IsOwner(&b), s.holder == 2);
+    }
+
+    int a = 0;
+    int b = 0;
+    void* owners[3] = {nullptr, &a, &b};
+};
+
+TEST_P(DwellOwners, OnlyTheHolderOrANullOwnerChangesTheIcon) {
+    ConfigureIcon(0, 0);
+    for (size_t i = 0; i < GetParam().steps.size(); ++i) {
+        Call(GetParam().steps[i]);
+        Settle();
+        SCOPED_TRACE(testing::Message() << GetParam().name << ", step " << i);
+        ExpectState(GetParam().steps[i]);
     }
 }
 
@@ -204,13 +226,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, DwellOwners,
                                                     {Op::Hide, 1, {}, false, kNobody, {50, 50}},
                                                     {Op::Move, 1, {90, 90}, false, kNobody, {50, 50}},
                                                     {Op::Move, 0, {90, 90}, false, kNobody, {50, 50}}}}),
-                         [](const testing::TestParamInfo<OwnerCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         OwnerCaseName);
+
+// Keeps the overlay's GUI thread busy until it goes, so that calls made meanwhile queue up.
+class BusyGuiThread {
+public:
+    explicit BusyGuiThread(UIWindowsRoot& root)
+        : holder([this, &root] {
+              GuiCall::On(&root, [this] {
+                  SetEvent(busy.Get());
+                  WaitForSingleObject(release.Get(), test_events::kWait);
+              });
+          }) {
+        EXPECT_TRUE(test_events::Signalled(busy, test_events::kWait));
+    }
+    ~BusyGuiThread() {
+        SetEvent(release.Get());
+        holder.join();
+    }
+
+private:
+    UniqueEvent busy = test_events::NewEvent();
+    UniqueEvent release = test_events::NewEvent();
+    std::thread holder;
+};
+
+class DwellOwnersQueued : public DwellOwners {};
+
+// The calls are all made before the first of them runs: the owner rule must be judged where they
+// run, in their order, not from what the icon showed when they were made.
+TEST_P(DwellOwnersQueued, TheOwnerRuleIsJudgedInTheOrderOfTheCalls) {
+    ConfigureIcon(0, 0);
+    overlay.Hide(nullptr);
+    Settle();
+    ASSERT_FALSE(IconShown());
+    {
+        BusyGuiThread busy(overlay);
+        for (const OwnerStep& step : GetParam().steps)
+            Call(step);
+    }
+    Settle();
+    SCOPED_TRACE(GetParam().name);
+    ExpectState(GetParam().steps.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DwellOwnersQueued,
+    testing::Values(
+        OwnerCase{"a hide right behind the start",
+                  {{Op::Start, 1, {100, 100}, true, 1, {100, 100}}, {Op::Hide, 1, {}, false, kNobody, {100, 100}}}},
+        OwnerCase{"a move right behind the marker",
+                  {{Op::Marker, 1, {100, 100}, true, 1, {100, 100}}, {Op::Move, 1, {150, 120}, true, 1, {150, 120}}}},
+        OwnerCase{"the first owner's hide after a second start",
+                  {{Op::Start, 1, {100, 100}, true, 1, {100, 100}},
+                   {Op::Start, 2, {200, 150}, true, 2, {200, 150}},
+                   {Op::Hide, 1, {}, true, 2, {200, 150}},
+                   {Op::Move, 1, {10, 10}, true, 2, {200, 150}}}},
+        OwnerCase{"null hides a queued marker",
+                  {{Op::Marker, 2, {80, 90}, true, 2, {80, 90}}, {Op::Hide, 0, {}, false, kNobody, {80, 90}}}}),
+    OwnerCaseName);
 
 TEST_F(DwellOverlayTest, TheIconSitsAtTrackedScreenPointsOfAnOffsetMonitor) {
     ConfigureIcon(0, 0);  // no delay, no duration: the full circle stays

@@ -117,6 +117,9 @@ TEST_F(GazeActivation, ADwellActivatesOnceWhenItsTimeIsUpAndANewFixationDwellsAg
     EXPECT_EQ(root.log.Reports(), once);
     EXPECT_EQ(recorder.GazeActivated(), std::vector<UIWindowsControl*>{button});
     EXPECT_TRUE(recorder.Activated().empty());
+    // The spent dwell lets go of the icon: the overlay keeps no owner that may soon be deleted.
+    EXPECT_TRUE(IconReleasedBy(button));
+    OnGui(*Overlay(), [&] { EXPECT_FALSE(Overlay()->icon->IsShown()); });
 
     // The same fixation goes on: nothing more.
     Sleep(kDwellMs + 50);
@@ -143,6 +146,38 @@ TEST_F(GazeActivation, LeavingBeforeTheTimeHidesTheIconAndActivatesNothing) {
     LookAndTick(kOffButton, 30);
     EXPECT_EQ(root.log.Count(), 0u);
 }
+
+enum class Going { ControlHides, WindowHides, ControlDeleted };
+
+class GoingWhileDwelling : public GazeActivation, public testing::WithParamInterface<Going> {};
+
+// Without waiting for a gaze tick, which a hidden or deleted control no longer gets.
+TEST_P(GoingWhileDwelling, AControlReleasesItsIconAtOnce) {
+    LookAndTick(kCentre);
+    ASSERT_TRUE(IconHeldBy(button));
+    UIWindowsControl* going = button;
+    OnGui(root, [&] {
+        switch (GetParam()) {
+        case Going::ControlHides:
+            button->Hide();
+            EXPECT_FALSE(button->IsDwelling());
+            break;
+        case Going::WindowHides:
+            root.Hide();
+            EXPECT_FALSE(button->IsDwelling());
+            break;
+        case Going::ControlDeleted:
+            button->Destroy();
+            button = nullptr;
+            break;
+        }
+    });
+    EXPECT_TRUE(IconReleasedBy(going));
+    OnGui(*Overlay(), [&] { EXPECT_FALSE(Overlay()->icon->IsShown()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GoingWhileDwelling,
+                         testing::Values(Going::ControlHides, Going::WindowHides, Going::ControlDeleted));
 
 std::vector<unsigned> playedSounds;
 

@@ -105,6 +105,25 @@ TEST(RootWindow, AnotherModeHidesFirstThenRestylesTheWindow) {
     EXPECT_TRUE(IsWindowVisible(window));
 }
 
+// The window is made by Start with no styles yet (as a marshalled call makes it); the first Show
+// must still put it into the topmost band, above windows shown after it.
+TEST(RootWindow, ATopmostRootStartedBeforeItsFirstShowStaysAboveLaterWindows) {
+    TestRoot topmost(420, 300, 160, 120);
+    topmost.frameFlags |= FrameTopmostTool;
+    topmost.Start();
+    ASSERT_NE(topmost.hwnd, nullptr);
+    ASSERT_FALSE(GetWindowLongW(topmost.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    topmost.Show(ShowDefaultMode);
+    EXPECT_TRUE(GetWindowLongW(topmost.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    TestRoot later(460, 340, 160, 120);
+    later.Show(ShowDefaultMode);
+    EXPECT_EQ(WindowFromPoint(POINT{500, 380}), topmost.hwnd.load());
+    // Showing it again keeps it there.
+    topmost.Show(ShowDefaultMode);
+    EXPECT_EQ(WindowFromPoint(POINT{500, 380}), topmost.hwnd.load());
+}
+
 TEST(RootWindow, FramedClientSizeMatchesTheWindowsClientArea) {
     TestRoot root(200, 150, 300, 200);
     root.Show(ShowFramed);

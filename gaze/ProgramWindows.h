@@ -1,0 +1,33 @@
+// The program's other windows as gaze pointer control sees them. The windows themselves live in
+// a higher layer, which hands this view over at start-up; until then, and for every window that
+// does not exist yet, the answers are "not there". No accessor ever creates a window.
+#pragma once
+
+#include "core/Vector.h"
+
+class UIWindowsRoot;
+
+class ProgramWindows {
+public:
+    virtual ~ProgramWindows() = default;
+
+    virtual UIWindowsRoot* ModeBar() { return nullptr; }
+    virtual UIWindowsRoot* SettingsWindow() { return nullptr; }
+    virtual UIWindowsRoot* Wizard() { return nullptr; }
+    virtual UIWindowsRoot* AboutWindow() { return nullptr; }
+    virtual UIWindowsRoot* AccessButton() { return nullptr; }
+    virtual UIWindowsRoot* DimmingBox() { return nullptr; }
+    // Whether the access button lies under a point in screen coordinates.
+    virtual bool AccessButtonHitTest(const Vector2<int>& screenPoint) { return false; }
+    // The wizard's entries for the shortcut keys, opened by the user (not by a remote command).
+    virtual void OpenWizardAtPositionGuide() {}
+    virtual void OpenWizardCalibration() {}
+
+    // The view handed over (null: none again); it must outlive every reader.
+    static void Set(ProgramWindows* windows);
+    // The view handed over, or one in which no window exists.
+    static ProgramWindows& Current();
+};
+
+// A window counts as shown while its visible flag is set (also while it fades in or out).
+bool IsWindowShown(UIWindowsRoot* window);

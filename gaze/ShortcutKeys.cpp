@@ -1,0 +1,162 @@
+// The two ways to control the program without clicking on it: looking past a screen edge shows or
+// hides the mode bar, and shortcut keys pressed anywhere (reported through the hook pipe) switch
+// the mouse mode, click in switch mode, open the wizard and change the dwell duration.
+#include <algorithm>
+
+#include "core/ConfigStore.h"
+#include "gaze/CursorControl.h"
+#include "gaze/DwellDisplay.h"
+#include "gaze/GazeEnvironment.h"
+#include "gaze/HookPipe.h"
+#include "gaze/ProgramWindows.h"
+#include "gaze/TessivoOverlay.h"
+#include "tracking/EyeTracker.h"
+#include "tracking/EyeTrackerAPI.h"
+#include "ui/TextEntryState.h"
+
+namespace {
+
+constexpr int64_t kOffScreenPauseMs = 1000;
+constexpr int32_t kOffScreenFixationMs = 500;
+constexpr int kZoneNear = 50;  // the zone starts this far beyond the edge...
+constexpr int kZoneFar = 249;  // ...and ends this far
+constexpr int32_t kDwellDurationStep = 100;
+constexpr int32_t kShortestDwell = 400;
+constexpr int32_t kLongestDwell = 2000;
+
+enum MouseModes : int32_t { Paused = 0, MoveOnly = 1, LeftClick = 2, DoubleClick = 4 };
+constexpr int32_t kSwitchMethod = 2;
+
+// The middle third of the chosen edge, 50 to 249 px beyond the monitor's first or last row or
+// column, in tracked-screen coordinates; an empty rectangle for "off" and unknown edges.
+Rect<int> OffScreenZone(int edge, int width, int height) {
+    const int across = width / 3;
+    const int down = height / 3;
+    const int xStart = width / 2 - across / 2;
+    const int yStart = height / 2 - down / 2;
+    Rect<int> zone;
+    switch (edge) {
+    case 1: zone = Rect<int>(xStart, height - 1 + kZoneNear, xStart + across - 1, height - 1 + kZoneFar); break;
+    case 2: zone = Rect<int>(xStart, -kZoneFar, xStart + across - 1, -kZoneNear); break;
+    case 3: zone = Rect<int>(-kZoneFar, yStart, -kZoneNear, yStart + down - 1); break;
+    case 4: zone = Rect<int>(width - 1 + kZoneNear, yStart, width - 1 + kZoneFar, yStart + down - 1); break;
+    default: return Rect<int>(0, 0, -1, -1);
+    }
+    return zone;
+}
+
+}  // namespace
+
+HookPipe* TessivoOverlay::Hooks() const {
+    return services_.hookPipe ? services_.hookPipe : HookPipe::Existing();
+}
+
+void TessivoOverlay::CheckOffScreenActivation(bool gazeValid, const Vector2<double>& gaze) {
+    ConfigStore& store = Store();
+    EyeTracker* tracker = Tracker();
+    const int edge = store.GetInt(OffScreenActivation);
+    if (edge == 0 || !tracker)
+        return;
+    const Time now = environment_->Now();
+    const int64_t sinceLast = now.MillisecondsSince(lastOffScreenActivation);
+    if (sinceLast < 0 || sinceLast <= kOffScreenPauseMs || !gazeValid)
+        return;
+    ProgramWindows& windows = ProgramWindows::Current();
+    if (IsWindowShown(windows.Wizard()) || tracker->IsUserMouseHoldActive())
+        return;
+    const Rect<int>& m = screen.bounds;
+    const Rect<int> zone = OffScreenZone(edge, m.right - m.left + 1, m.bottom - m.top + 1);
+    if (zone.right < zone.left)
+        return;
+
+    if (zone.Contains(gaze.Round()) && dwell_->IsIconVisible()) {
+        dwell_->Hide(nullptr);
+        dwellStartTime = Time();
+        lastFixationStart = Time();
+    }
+
+    Fixation fixation;
+    if (!tracker->GetFixationAtGaze(fixation) || !zone.Contains(fixation.centre.Round()) ||
+        fixation.durationMs < kOffScreenFixationMs)
+        return;
+    UIWindowsRoot* modeBar = windows.ModeBar();
+    if (!modeBar)
+        return;
+    if (!IsWindowShown(modeBar)) {
+        lastOffScreenActivation = now;
+        modeBar->Show(ShowDefaultMode);
+        if (UIWindowsRoot* settings = windows.SettingsWindow())
+            settings->FadeTo(0);
+    } else if (modeBar->gazeActivationEnabled) {
+        lastOffScreenActivation = now;
+        modeBar->FadeTo(0);
+    }
+}
+
+void TessivoOverlay::OnHookKey() {
+    HookPipe* hooks = Hooks();
+    if (!hooks)
+        return;
+    const HookMessage& message = hooks->Current();
+    if (message.kind != HookMessage::KeyDown)
+        return;
+    // Typing into the program's own edits and recording a shortcut never trigger shortcuts.
+    if (ShortcutRecorderActive.load() != 0 || VisibleEditCount.load() != 0)
+        return;
+    const int32_t key = static_cast<int32_t>(message.virtualKey);
+    ConfigStore& store = Store();
+    auto matches = [&store, key](EID id) {
+        const int32_t code = store.GetInt(id);
+        return code != 0 && code == key;
+    };
+    ProgramWindows& windows = ProgramWindows::Current();
+    auto hide = [](UIWindowsRoot* window) {
+        if (window)
+            window->FadeTo(0);
+    };
+
+    if (matches(ShortcutKeycodePause)) {
+        store.SetInt(MouseMode, store.GetInt(MouseMode) == Paused ? MoveOnly : Paused);
+    } else if (matches(ShortcutKeycodeActivate)) {
+        EyeTracker* tracker = Tracker();
+        if (tracker && !tracker->IsUserMouseHoldActive() && store.GetInt(ActivationMethod) == kSwitchMethod)
+            SwitchActivation();
+    } else if (matches(ShortcutKeycodeSingleClick)) {
+        store.SetInt(MouseMode, LeftClick);
+    } else if (matches(ShortcutKeycodeDoubleClick)) {
+        store.SetInt(MouseMode, DoubleClick);
+    } else if (matches(ShortcutKeycodePosGuide)) {
+        windows.OpenWizardAtPositionGuide();
+        hide(windows.SettingsWindow());
+        hide(windows.ModeBar());
+    } else if (matches(ShortcutKeycodeCalibration)) {
+        windows.OpenWizardCalibration();
+        hide(windows.SettingsWindow());
+    } else if (matches(ShortcutKeycodeDecDwellDuration)) {
+        if (store.GetInt(MouseMode) != Paused)
+            store.SetInt(MouseDwellDuration,
+                         std::max(store.GetInt(MouseDwellDuration) - kDwellDurationStep, kShortestDwell));
+    } else if (matches(ShortcutKeycodeIncDwellDuration)) {
+        if (store.GetInt(MouseMode) != Paused)
+            store.SetInt(MouseDwellDuration,
+                         std::min(store.GetInt(MouseDwellDuration) + kDwellDurationStep, kLongestDwell));
+    }
+}
+
+void TessivoOverlay::SwitchActivation() {
+    EyeTracker* tracker = Tracker();
+    Vector2<double> gaze{kNoValue, kNoValue};
+    // Before the first sample the filtered point is (0, 0), which no tracker reports as a gaze.
+    const bool valid = tracker->GetGazePoint(gaze) && IsUsable(gaze);
+    const Vector2<int> origin = TrackedScreenOrigin();
+    ProgramWindows& windows = ProgramWindows::Current();
+    if (IsWindowShown(windows.SettingsWindow()) || IsWindowShown(windows.Wizard()) || IsWindowShown(windows.ModeBar()) ||
+        (valid && windows.AccessButtonHitTest(Vector2<double>(gaze.x + origin.x, gaze.y + origin.y).Round()))) {
+        // The control under the gaze takes the request on its next tick.
+        tracker->RequestSwitchActivation();
+        return;
+    }
+    // Without a gaze point there is nothing to click: it would land in the screen's corner.
+    if (valid && Store().GetInt(MouseMode) != Paused)
+        Click(gaze.Round());
+}

@@ -1,0 +1,322 @@
+// The gaze overlay's window, its settings and its handlers. The tick's pointer work is in
+// GazePointerStep.cpp, the calibration keeping in CalibrationKeeping.cpp.
+#include "gaze/TessivoOverlay.h"
+
+#include <algorithm>
+
+#include "core/Callback.h"
+#include "core/ConfigStore.h"
+#include "core/CriticalSection.h"
+#include "core/Log.h"
+#include "gaze/CursorControl.h"
+#include "gaze/DwellDisplay.h"
+#include "gaze/GazeEnvironment.h"
+#include "gaze/HookPipe.h"
+#include "gaze/ProgramWindows.h"
+#include "tracking/EyeTracker.h"
+#include "tracking/EyeTrackerAPI.h"
+#include "ui/RenderContext.h"
+#include "ui/UIWindowsDwellOverlay.h"
+#include "ui/UIWindowsImage.h"
+
+namespace {
+
+constexpr int kStackingIntervalMs = 500;
+constexpr uint8_t kDimmedOpacity = 128;
+constexpr double kMarkerDiameter = 15.0;
+constexpr Color32i kMarkerColour{255, 0, 0, 64};
+constexpr double kMaxSmoothing = 0.75;
+constexpr uint32_t kBlinkWindowMs = 1000;
+
+std::atomic<TessivoOverlay*> instance{nullptr};
+CriticalSection instanceLock;
+
+void LogFailure(const wchar_t* what, DWORD error) {
+    if (logger* log = logger::Instance())
+        log->Log(logger::Warning, StringW(L"Gaze overlay: %ls failed (%lu)", what, error).CStr());
+}
+
+// Shown, not yet transparent and not on its way out: a window that the dimming box darkens for.
+bool IsShownForDimming(UIWindowsRoot* window) {
+    return IsWindowShown(window) && window->currentOpacity > 0 && !window->IsFadingOut();
+}
+
+int TrackingModeOf(int setting) {
+    return setting == 1 || setting == 2 ? setting : EyeTrackerAPI::TrackBothEyes;
+}
+
+}  // namespace
+
+TessivoOverlay* TessivoOverlay::Instance() {
+    if (TessivoOverlay* existing = instance.load(std::memory_order_acquire))
+        return existing;
+    ScopedLock lock(instanceLock);
+    if (!instance.load(std::memory_order_relaxed))
+        instance.store(new (std::nothrow) TessivoOverlay(), std::memory_order_release);
+    return instance.load(std::memory_order_relaxed);
+}
+
+TessivoOverlay* TessivoOverlay::Existing() {
+    return instance.load(std::memory_order_acquire);
+}
+
+TessivoOverlay::TessivoOverlay() : TessivoOverlay(Services{}) {}
+
+TessivoOverlay::TessivoOverlay(const Services& services) : services_(services) {
+    if (!services_.dwell)
+        ownDwell_ = std::make_unique<DwellOverlayDisplay>();
+    if (!services_.environment)
+        ownEnvironment_ = std::make_unique<GazeEnvironment>();
+    dwell_ = services_.dwell ? services_.dwell : ownDwell_.get();
+    environment_ = services_.environment ? services_.environment : ownEnvironment_.get();
+
+    windowClass.lpszClassName = L"TessivoOverlay";
+    frameFlags = static_cast<uint8_t>((frameFlags & ~FrameCustom) | FrameTopmostTool | FrameCloseHides | FrameLayered);
+    flags |= ElementClickThrough | ElementContentOverChildren;
+    behaviourFlags &= static_cast<uint8_t>(~WindowActivateOnShow);
+    backgroundColor.a = 0;
+    defaultShowMode = ShowFullMonitor;
+
+    Store().changeListeners.Add(this, new CallbackOM<TessivoOverlay, void>(
+                                          new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
+                                          &TessivoOverlay::ApplySettings));
+    ApplySettings();
+}
+
+TessivoOverlay::~TessivoOverlay() {
+    TessivoOverlay* self = this;
+    instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    Close();  // no message may reach the overrides while the overlay is taken apart
+    if (ConfigStore* store = services_.store ? services_.store : ConfigStore::Existing())
+        store->changeListeners.Remove(this);
+}
+
+EyeTracker* TessivoOverlay::Tracker() const {
+    return services_.tracker ? services_.tracker : EyeTracker::Existing();
+}
+
+CursorControl& TessivoOverlay::Cursor() const {
+    return services_.cursor ? *services_.cursor : *CursorControl::Instance();
+}
+
+ConfigStore& TessivoOverlay::Store() const {
+    return services_.store ? *services_.store : *ConfigStore::Instance();
+}
+
+StringW TessivoOverlay::GetWindowTitle() {
+    return StringW(L"Tessivo overlay window");
+}
+
+void TessivoOverlay::OnCreate() {
+    RECT desktop{};
+    if (GetClientRect(GetDesktopWindow(), &desktop))
+        SetRect({static_cast<int>(desktop.left), static_cast<int>(desktop.top)},
+                {static_cast<int>(desktop.right - desktop.left), static_cast<int>(desktop.bottom - desktop.top)},
+                true);
+    else
+        LogFailure(L"GetClientRect", GetLastError());
+
+    // The Grid 2 support paints the cells of the grid it finds into this image.
+    gridImage = new UIWindowsImage();
+    gridImage->SetImage(new Image());
+    AddChild(gridImage);
+
+    WindowStateChangedEvent.Add(this, new CallbackOM<TessivoOverlay, void>(
+                                          new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
+                                          &TessivoOverlay::UpdateStacking));
+    if (HookPipe* hooks = services_.hookPipe ? services_.hookPipe : HookPipe::Instance())
+        hooks->Listeners().Add(this, new CallbackOM<TessivoOverlay, void>(
+                                         new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
+                                         &TessivoOverlay::OnHookKey));
+    refreshTimerId = StartTimer(this, kStackingIntervalMs);
+
+    // Raw mouse input reaches the overlay also while it is not in the foreground (it never is).
+    RAWINPUTDEVICE mouse{};
+    mouse.usUsagePage = 1;
+    mouse.usUsage = 2;
+    mouse.dwFlags = RIDEV_INPUTSINK;
+    mouse.hwndTarget = hwnd;
+    if (!RegisterRawInputDevices(&mouse, 1, sizeof(mouse)))
+        LogFailure(L"RegisterRawInputDevices", GetLastError());
+
+    if (EyeTracker* tracker = Tracker()) {
+        tracker->listeners.Add(this, new CallbackOM<TessivoOverlay, int>(
+                                         new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
+                                         &TessivoOverlay::GazeTick, nullptr));
+    }
+}
+
+void TessivoOverlay::OnDestroy() {
+    if (HookPipe* hooks = Hooks())
+        hooks->Listeners().Remove(this);
+    if (ConfigStore* store = services_.store ? services_.store : ConfigStore::Existing())
+        store->changeListeners.Remove(this);
+    WindowStateChangedEvent.Remove(this);
+    if (refreshTimerId != 0)
+        StopTimer(this, std::exchange(refreshTimerId, 0));
+    if (EyeTracker* tracker = Tracker())
+        tracker->listeners.Remove(this);
+    PostQuitMessage(-1);
+}
+
+// ---- Settings ----
+
+void TessivoOverlay::ApplySettings() {
+    ConfigStore& store = Store();
+    const int method = store.GetInt(ActivationMethod);
+    DwellIconSettings icon;
+    icon.durationMs = static_cast<uint32_t>(store.GetInt(MouseDwellDuration));
+    icon.startDelayMs = static_cast<uint32_t>(store.GetInt(MouseDwellStartDelay));
+    icon.diameter = method == 0   ? store.GetInt(MouseDwellSize)
+                    : method == 1 ? store.GetInt(MouseBlinkSize)
+                    : method == 2 ? store.GetInt(MouseSwitchSize)
+                                  : -1;
+    icon.monitor = store.GetInt(ActiveScreen);
+    dwell_->Configure(icon);
+
+    // The overlay's own part runs on its GUI thread, or here before that thread exists.
+    if (thread.HasThread() && !IsGuiThread())
+        return;
+    SetMonitor(store.GetInt(ActiveScreen));
+
+    EyeTracker* tracker = Tracker();
+    if (!tracker)
+        return;
+    tracker->dwellDurationMs = static_cast<uint32_t>(store.GetInt(MouseDwellDuration));
+    tracker->dwellStartDelayMs = static_cast<uint32_t>(store.GetInt(MouseDwellStartDelay));
+    tracker->SetActivationMethodFlags(static_cast<uint8_t>((method == 0 ? EyeTracker::kActivateByDwell : 0) |
+                                                           (method == 1 ? EyeTracker::kActivateByBlink : 0) |
+                                                           (method == 2 ? EyeTracker::kActivateBySwitch : 0)));
+    const uint32_t blinkStart = static_cast<uint32_t>(store.GetInt(MouseBlinkStartDelay));
+    tracker->blinkMinMs = blinkStart;
+    tracker->blinkMaxMs = blinkStart + kBlinkWindowMs;
+    tracker->idleDelayMs = static_cast<uint32_t>(store.GetInt(MouseIdleDelay));
+    tracker->smoothing = std::clamp(store.GetInt(MouseMoveSmoothing) / 100.0, 0.0, kMaxSmoothing);
+
+    if (EyeTrackerAPI* api = tracker->Api()) {
+        api->setTrackingMode(TrackingModeOf(store.GetInt(TrackingMode)));
+        if (store.GetBool(DefaultGeometry)) {
+            api->resetGeometry();
+        } else {
+            const int32_t height = store.GetInt(GeometryDistHeight);
+            const int32_t depth = store.GetInt(GeometryDistDepth);
+            const int32_t angle = store.GetInt(GeometryInclAngle);
+            api->setGeometry(&height, &depth, &angle);
+        }
+    }
+    ApplyPowerState();
+}
+
+void TessivoOverlay::ApplyPowerState() {
+    const bool powerSave = Store().GetBool(DevicePowerSave);
+    // The usage recorder's power-source events join here with the recorder.
+    if (EyeTracker* tracker = Tracker()) {
+        if (EyeTrackerAPI* api = tracker->Api())
+            api->setLowPowerPickUp(powerSave);
+    }
+}
+
+// ---- Window messages ----
+
+bool TessivoOverlay::OnPowerBroadcast(WPARAM wParam, LPARAM, LRESULT*) {
+    if (wParam == PBT_APMPOWERSTATUSCHANGE)
+        ApplyPowerState();
+    return false;
+}
+
+bool TessivoOverlay::OnDeviceChange(WPARAM, LPARAM, LRESULT*) {
+    // A device came or went: perhaps the tracker, so its presence is checked early.
+    if (EyeTracker* tracker = Tracker()) {
+        if (EyeTrackerAPI* api = tracker->Api())
+            api->wakeConnection();
+    }
+    return false;
+}
+
+bool TessivoOverlay::OnInput(WPARAM, LPARAM lParam, LRESULT*) {
+    RAWINPUTHEADER header{};
+    UINT size = sizeof(header);
+    if (GetRawInputData(reinterpret_cast<HRAWINPUT>(lParam), RID_HEADER, &header, &size, sizeof(header)) ==
+            sizeof(header) &&
+        header.dwType == RIM_TYPEMOUSE)
+        Cursor().DetectUserMove();
+    return false;
+}
+
+bool TessivoOverlay::OnDisplayChange(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    ConfigStore& store = Store();
+    const int active = store.GetInt(ActiveScreen);
+    if (EyeTracker* tracker = Tracker()) {
+        if (EyeTrackerAPI* api = tracker->Api()) {
+            const int width = active == 0   ? store.GetInt(GeometryScreenWidth)
+                              : active == 1 ? store.GetInt(GeometryScreenWidth_Secondary)
+                                            : 0;
+            const int height = active == 0   ? store.GetInt(GeometryScreenHeight)
+                               : active == 1 ? store.GetInt(GeometryScreenHeight_Secondary)
+                                             : 0;
+            if (width != 0 && height != 0) {
+                ScreenInfo tracked(active == 0);
+                tracked.widthMm = width;
+                tracked.heightMm = height;
+                api->setScreen(tracked);
+            } else {
+                api->refreshScreen();
+            }
+        }
+    }
+    // The base measures the overlay's own monitor again.
+    return UIWindowsRoot::OnDisplayChange(wParam, lParam, result);
+}
+
+int TessivoOverlay::OnTimer(int timerId) {
+    int result = EventNotHandled;
+    if (refreshTimerId != 0 && timerId == refreshTimerId) {
+        UpdateStacking();
+        result = 0;
+    }
+    // Fades step on the root's timers too.
+    UIWindows::OnTimer(timerId);
+    return result;
+}
+
+// ---- Stacking and dimming ----
+
+void TessivoOverlay::UpdateStacking() {
+    ProgramWindows& windows = ProgramWindows::Current();
+    if (UIWindowsRoot* dimmingBox = windows.DimmingBox()) {
+        const bool dim = IsShownForDimming(windows.SettingsWindow()) || IsShownForDimming(windows.ModeBar());
+        dimmingBox->FadeTo(dim ? kDimmedOpacity : 0);
+    }
+
+    // The calls below wait for other GUI threads, which may bring a nested notice back here.
+    if (stackingRunning_)
+        return;
+    stackingRunning_ = true;
+
+    UIWindowsRoot* anchor = UIWindowsDwellOverlay::Existing();
+    if (HWND top = anchor ? static_cast<HWND>(anchor->hwnd) : nullptr;
+        top && (GetWindowLongW(top, GWL_STYLE) & WS_VISIBLE))
+        SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    auto chain = [&anchor](UIWindowsRoot* window) {
+        if (window && anchor && window->PlaceBelow(anchor))
+            anchor = window;
+    };
+    chain(this);
+    chain(windows.AboutWindow());
+    chain(windows.Wizard());
+    chain(windows.AccessButton());
+    if (IsWindowShown(windows.DimmingBox())) {
+        chain(windows.ModeBar());
+        chain(windows.SettingsWindow());
+        chain(windows.DimmingBox());
+    }
+    stackingRunning_ = false;
+}
+
+// ---- Drawing ----
+
+void TessivoOverlay::Draw(RenderContext* context, const Rect<int>& rect) {
+    if (gazeMarker.HasNaN())
+        return;
+    context->FillEllipse(gazeMarker.Round(), {kMarkerDiameter, kMarkerDiameter}, kMarkerColour, 0.0);
+}
