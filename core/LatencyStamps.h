@@ -28,8 +28,8 @@ enum StampKind : uint32_t {
 };
 
 struct StampRing {
-    std::atomic<uint32_t> count;       // stamps ever recorded; the newest kRingCapacity are kept
-    int64_t stamps[kRingCapacity];     // performance-counter values, at count % kRingCapacity
+    std::atomic<uint32_t> count;    // stamps ever recorded; the newest kRingCapacity are kept
+    int64_t stamps[kRingCapacity];  // performance-counter values, at count % kRingCapacity
 };
 
 // The layout of the section, zero-filled when created.

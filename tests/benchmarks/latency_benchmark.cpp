@@ -3,19 +3,26 @@
 //   - callback to SendInput: each SendInput of a move paired with the newest sample callback before
 //     it (stamps in shared memory, core/LatencyStamps.h), as median and 99th percentile, beside the
 //     same for latency_baseline.exe, which calls SendInput straight from the sample callback;
-//   - the program's CPU time (GetProcessTimes, or the sum of its threads' times) as a share of one core and per sample, beside the
-//     stand-in library alone (latency_baseline.exe with an empty callback) and the program with the
-//     generator off, and per thread (GetThreadTimes over a Toolhelp snapshot), the stand-in's
-//     threads named from its call journal.
+//   - the program's CPU time (GetProcessTimes, or the sum of its threads' times) as a share of one
+//     core and per sample, beside the stand-in library alone (latency_baseline.exe with an empty
+//     callback) and the program with the generator off, and per thread (GetThreadTimes over a
+//     Toolhelp snapshot), each thread named by its start function and, for the stand-in's delivery
+//     and the connection thread, the stand-in's journal.
+// It rewrites the program's product key, so it must not run beside the program tests.
 // Goals: p99 within 1 ms of the baseline at 250 Hz; below 1 % of a core at 120 Hz.
 //
 //   latency_benchmark.exe [seconds per run, default 20]
 #include <windows.h>
+#include <psapi.h>
 #include <tlhelp32.h>
+#include <winternl.h>
+
+#include <cxxabi.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -202,6 +209,99 @@ std::map<DWORD, std::string> StandInThreadNames(DWORD processId) {
     return names;
 }
 
+// Names of thread start functions from the symbol tables the build leaves in its modules, so the
+// program's threads can be told apart: "Tessivo.exe HookPipe::ReaderMain".
+class ThreadStartNames {
+public:
+    explicit ThreadStartNames(HANDLE process) : process_(process) {
+        auto query = reinterpret_cast<decltype(&NtQueryInformationThread)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+        queryThread_ = query;
+    }
+
+    std::string NameOf(DWORD threadId) {
+        UniqueKernelHandle thread(OpenThread(THREAD_QUERY_INFORMATION, FALSE, threadId));
+        ULONG_PTR start = 0;
+        constexpr auto kStartAddress = static_cast<THREADINFOCLASS>(9);  // ThreadQuerySetWin32StartAddress
+        if (!thread || !queryThread_ || queryThread_(thread.Get(), kStartAddress, &start, sizeof start, nullptr) != 0 ||
+            start == 0)
+            return "";
+        HMODULE modules[256];
+        DWORD bytes = 0;
+        if (!EnumProcessModulesEx(process_, modules, sizeof modules, &bytes, LIST_MODULES_ALL))
+            return "";
+        for (DWORD i = 0; i < std::min<DWORD>(bytes / sizeof(HMODULE), 256); ++i) {
+            MODULEINFO info{};
+            if (!GetModuleInformation(process_, modules[i], &info, sizeof info))
+                continue;
+            const auto base = reinterpret_cast<ULONG_PTR>(info.lpBaseOfDll);
+            if (start < base || start >= base + info.SizeOfImage)
+                continue;
+            wchar_t path[MAX_PATH];
+            if (!GetModuleFileNameExW(process_, modules[i], path, MAX_PATH))
+                return "";
+            const std::wstring file = path;
+            const std::wstring shortName = file.substr(file.find_last_of(L'\\') + 1);
+            return std::string(shortName.begin(), shortName.end()) + " " + SymbolAt(file, start - base);
+        }
+        return "";
+    }
+
+private:
+    // The function at rva in the COFF symbol table of a module file, demangled; "" when none.
+    std::string SymbolAt(const std::wstring& file, ULONG_PTR rva) {
+        const std::string image = ReadFileBytes(file);
+        if (image.size() < sizeof(IMAGE_DOS_HEADER))
+            return "";
+        IMAGE_DOS_HEADER dos;
+        std::memcpy(&dos, image.data(), sizeof dos);
+        IMAGE_FILE_HEADER header;
+        const size_t headerAt = static_cast<size_t>(dos.e_lfanew) + 4;
+        if (headerAt + sizeof header > image.size())
+            return "";
+        std::memcpy(&header, image.data() + headerAt, sizeof header);
+        const size_t sectionsAt = headerAt + sizeof header + header.SizeOfOptionalHeader;
+        const size_t symbolsAt = header.PointerToSymbolTable;
+        const size_t stringsAt = symbolsAt + static_cast<size_t>(header.NumberOfSymbols) * IMAGE_SIZEOF_SYMBOL;
+        if (symbolsAt == 0 || stringsAt > image.size())
+            return "";
+        for (DWORD i = 0; i < header.NumberOfSymbols; ++i) {
+            IMAGE_SYMBOL symbol;
+            std::memcpy(&symbol, image.data() + symbolsAt + i * IMAGE_SIZEOF_SYMBOL, IMAGE_SIZEOF_SYMBOL);
+            const DWORD auxiliary = symbol.NumberOfAuxSymbols;
+            if (symbol.SectionNumber > 0 && symbol.SectionNumber <= header.NumberOfSections && ISFCN(symbol.Type)) {
+                IMAGE_SECTION_HEADER section;
+                std::memcpy(&section,
+                            image.data() + sectionsAt + (symbol.SectionNumber - 1) * sizeof(IMAGE_SECTION_HEADER),
+                            sizeof section);
+                if (section.VirtualAddress + symbol.Value == rva)
+                    return Demangled(NameOf(symbol, image, stringsAt));
+            }
+            i += auxiliary;
+        }
+        return "";
+    }
+
+    // Up to eight characters in the record itself, longer names in the string table.
+    static std::string NameOf(const IMAGE_SYMBOL& symbol, const std::string& image, size_t stringsAt) {
+        if (symbol.N.Name.Short == 0)
+            return std::string(image.c_str() + stringsAt + symbol.N.Name.Long);
+        const auto* shortName = reinterpret_cast<const char*>(symbol.N.ShortName);
+        return std::string(shortName, strnlen(shortName, 8));
+    }
+
+    static std::string Demangled(const std::string& name) {
+        int status = 0;
+        char* plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+        std::string result = status == 0 && plain ? plain : name;
+        std::free(plain);
+        return result.substr(0, result.find('('));
+    }
+
+    HANDLE process_;
+    decltype(&NtQueryInformationThread) queryThread_ = nullptr;
+};
+
 struct ThreadLine {
     DWORD id;
     std::string name;
@@ -284,6 +384,17 @@ bool WaitForSamples(const StampSectionOwner& stamps, const ChildProcess& process
     return false;
 }
 
+// What the stand-in's journal says about a thread, after its start function.
+std::map<DWORD, std::string> ThreadNames(const ChildProcess& process) {
+    std::map<DWORD, std::string> names;
+    ThreadStartNames starts(process.Handle());
+    for (const auto& [id, time] : ThreadCpu(process.ProcessId()))
+        names[id] = starts.NameOf(id);
+    for (const auto& [id, role] : StandInThreadNames(process.ProcessId()))
+        names[id] += (names[id].empty() ? "" : ": ") + role;
+    return names;
+}
+
 RunResult Finish(const StampSectionOwner& stamps, const Measurement& m) {
     RunResult result;
     result.ok = true;
@@ -321,7 +432,8 @@ RunResult RunProgram(int rateHz, int seconds, int run) {
     BenchmarkProductKey key;
     TempFolder temp(L"tessivo-latency");
     ChildProcess program;
-    const std::wstring environment = temp.TempEnvironment() + L"\n" + stamps.Environment() + L"\n" + GeneratorScript(rateHz);
+    const std::wstring environment =
+        temp.TempEnvironment() + L"\n" + stamps.Environment() + L"\n" + GeneratorScript(rateHz);
     if (!program.Start(L"Tessivo.exe", L"", environment))
         return {false, "Tessivo.exe did not start"};
     const std::string log = programtest::WaitForLog(temp, "ET Status Changed: The eye tracker is working.");
@@ -332,7 +444,7 @@ RunResult RunProgram(int rateHz, int seconds, int run) {
     Sleep(kSettleMs);
 
     Measurement m = Measure(program, seconds);
-    m.names = StandInThreadNames(program.ProcessId());
+    m.names = ThreadNames(program);
     if (!programtest::PostQuitWhenQueueExists(program) || program.Wait(30000) != 0)
         return {false, "the program did not quit cleanly"};
     return Finish(stamps, m);
@@ -352,7 +464,7 @@ RunResult RunBaseline(int rateHz, int seconds, int run, bool withMoves) {
         return {false, "no samples arrived"};
     Sleep(kSettleMs);
     Measurement m = Measure(baseline, seconds);
-    m.names = StandInThreadNames(baseline.ProcessId());
+    m.names = ThreadNames(baseline);
     if (baseline.Wait(static_cast<DWORD>(lifetime) * 1000 + 30000) != 0)
         return {false, "the baseline failed"};
     return Finish(stamps, m);
