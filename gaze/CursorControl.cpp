@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/Callback.h"
+#include "core/LatencyStamps.h"
 #include "core/Log.h"
 #include "core/Rounding.h"
 #include "gaze/HookPipe.h"
@@ -62,6 +63,7 @@ CursorControl::CursorControl(MouseDevice& device, HookPipe* hookPipe, EyeTracker
 }
 
 void CursorControl::Start() {
+    latency::Prepare();
     // Everything the worker uses exists before it starts.
     wakeEvent_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     if (!wakeEvent_) {
@@ -310,6 +312,7 @@ void CursorControl::InjectMove(const Vector2<int>& p) {
 
     // The move and its read-back are one step for DetectUserMove.
     ScopedLock lock(positionLock_);
+    latency::Record(latency::MoveInjected);
     if (!device_.Send(input))
         LogInjectionFailure(L"SendInput refused a move", GetLastError());
     Vector2<int> readBack;
