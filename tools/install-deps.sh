@@ -7,7 +7,7 @@ DEPS_DIR="${TESSIVO_DEPS_DIR:-/var/cache/tessivo-deps}"
 PACKAGES=(
     cmake ninja-build dpkg-dev
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
-    wine64 xvfb xauth x11-utils x11-apps netpbm fonts-wine fonts-dejavu-core
+    wine64 xvfb xauth x11-utils fonts-wine fonts-dejavu-core
     libz-mingw-w64-dev googletest
 )
 

@@ -19,14 +19,14 @@ env="$root/tests/harness/wine-env.sh"
 screens="$build/run-screens"
 interval=5 keep=12
 
-# screen-001.png, screen-002.png, ...: written beside and renamed, so a viewer never sees half a file.
+# screen-001.png, screen-002.png, ...: the screen with the pointer, written beside and renamed, so a
+# viewer never sees half a file.
 take_screenshots() {
     local n=0 file
     while sleep "$interval"; do
         n=$((n + 1))
         file=$(printf '%s/screen-%03d.png' "$screens" "$n")
-        xwd -root -silent -display "$display" | xwdtopnm 2>/dev/null | pnmtopng >"$file.part" 2>/dev/null &&
-            mv "$file.part" "$file"
+        "$env" run "$build/bin/screen_capture.exe" "Z:${file//\//\\}.part" >/dev/null 2>&1 && mv "$file.part" "$file"
         rm -f "$(printf '%s/screen-%03d.png' "$screens" $((n - keep)))"
     done
 }
@@ -35,6 +35,16 @@ shooter=""
 trap '[ -z "$shooter" ] || kill "$shooter" 2>/dev/null; "$env" stop' EXIT
 "$env" start
 display=$(cat "$TESSIVO_WINE_STATE/display")
+
+# The first run of this prefix gets a profile that clicks by dwell, so that the simulated gaze
+# shows the dwell icon and its clicks; later runs keep whatever was changed since.
+key='HKCU\Software\Norvale\Quarvel Tessivo'
+if ! "$env" run reg query "$key" >/dev/null 2>&1; then
+    "$env" run reg add "$key" /v CurrentUserProfile /t REG_SZ /d default /f >/dev/null
+    "$env" run reg add "$key" /v AvailableUserProfiles /t REG_SZ /d default /f >/dev/null
+    "$env" run reg add "$key" /v Config_1_4_Imported /t REG_DWORD /d 1 /f >/dev/null
+    "$env" run reg add "$key\default" /v MouseMode /t REG_DWORD /d 2 /f >/dev/null
+fi
 mkdir -p "$screens"
 rm -f "$screens"/screen-*.png*
 take_screenshots &
