@@ -3,6 +3,7 @@
 #include "core/Callback.h"
 #include "core/CriticalSection.h"
 #include "core/Log.h"
+#include "ui/UiClock.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void UIWindowsDwellOverlay::ShowMarkerAt(Vector2<int> point, void* newOwner) {
         return;
     TakeIcon(point, newOwner);
     // No timer runs: the full circle stays as a still marker.
-    icon->startTime = Time::Now();
+    icon->startTime = UiNow();
     icon->progress = 0;
     icon->Invalidate();
 }
