@@ -68,9 +68,7 @@ HRESULT CreateImagingFactory(IWICImagingFactory** factory) {
 void GraphicsFailureLog::Report(const wchar_t* what, HRESULT result) {
     if (reported_.exchange(true, std::memory_order_relaxed))
         return;
-    wchar_t code[16];
-    swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(result));
-    logger::Instance()->Log(logger::Warning, std::wstring(what) + L" failed, error " + code);
+    LogHresultFailure(L"Graphics", what, result);
 }
 
 ID2D1Factory* SharedD2DFactory() {

@@ -66,9 +66,7 @@ StringW UIWindowsDwellOverlay::GetWindowTitle() {
 void UIWindowsDwellOverlay::OnCreate() {
     RECT desktop{};
     if (!GetClientRect(GetDesktopWindow(), &desktop)) {
-        DWORD error = GetLastError();
-        if (logger* log = logger::Instance())
-            log->Log(logger::Warning, StringW(L"Dwell overlay: GetClientRect failed (%lu)", error).CStr());
+        LogWin32Failure(L"Dwell overlay", L"GetClientRect", GetLastError());
         return;
     }
     SetRect({static_cast<int>(desktop.left), static_cast<int>(desktop.top)},
