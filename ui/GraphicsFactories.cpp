@@ -122,6 +122,12 @@ ComPtr<ID3D10Device1> SharedD3DDevice() {
     return d3dDevice;
 }
 
+CriticalSection& SharedDrawLock() {
+    // Never destroyed: a window may still draw while static destructors run at exit.
+    static CriticalSection& lock = *new CriticalSection;
+    return lock;
+}
+
 void DropSharedD3DDevice(ID3D10Device1* lost) {
     ScopedLock lock(factoryLock);
     if (d3dDevice.Get() == lost)

@@ -264,10 +264,7 @@ TEST_F(BlinkActivation, ABlinkAimedBesideTheDwellAreaDoesNothing) {
     EXPECT_TRUE(playedSounds.empty());
 }
 
-// Disabled for now: under Wine this run sometimes hangs the whole test program, with Wine's
-// graphics lock held by an idle GUI thread while two other windows (one layered) wait for it.
-// The rendering side has to be looked into; run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(GazeActivation, DISABLED_OneSwitchPressActivatesExactlyOneControlAmongTwoWindows) {
+TEST_F(GazeActivation, OneSwitchPressActivatesExactlyOneControlAmongTwoWindows) {
     rig.tracker->SetActivationMethodFlags(EyeTracker::kActivateBySwitch);
     // A second window beside the first, whose button's dwell area reaches over the first button.
     CommandRoot second(600, kTop, 300, 200);
@@ -340,6 +337,9 @@ TEST_F(GazeActivation, ALockedControlTakesTheGazeOnlyWhenItIgnoresTheLock) {
 
 TEST_F(GazeActivation, AWindowCoveringTheControlAtTheGazeKeepsTheDwellFromStarting) {
     treetest::TestRoot cover(kCentre.x - 20, kCentre.y - 20, 40, 40);
+    // Topmost: Wine raises a window when its first Direct3D frame reaches the screen, which for
+    // the button's window can come after the cover is shown.
+    cover.frameFlags |= FrameTopmostTool;
     cover.Show(ShowDefaultMode);
     ASSERT_EQ(WindowFromPoint(POINT{kCentre.x, kCentre.y}), cover.hwnd.load());
     LookAndTick(kCentre);
