@@ -413,6 +413,5 @@ std::wstring ConfigStore::ConfigurationText() {
 }
 
 void ConfigStore::LogAll() {
-    if (logger* log = logger::Instance())
-        log->Log(logger::Info, ConfigurationText());
+    LogInfo(ConfigurationText());
 }

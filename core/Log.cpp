@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cwctype>
 
 #include "core/Paths.h"
 
@@ -103,6 +104,23 @@ void AppendNarrowed(std::string& out, const std::wstring& text) {
     }
 }
 
+// ": <system text>" for a Win32 error or HRESULT, without the line break and final full stop the
+// system adds; empty when the system has no text for the code.
+std::wstring SystemTextSuffix(DWORD code) {
+    wchar_t text[512];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  static_cast<DWORD>(std::size(text)), nullptr);
+    while (length > 0 && (iswspace(text[length - 1]) || text[length - 1] == L'.'))
+        --length;
+    if (length == 0)
+        return {};
+    return L": " + std::wstring(text, length);
+}
+
+std::wstring FailureText(const wchar_t* where, const wchar_t* what, const wchar_t* code, DWORD systemCode) {
+    return std::wstring(where) + L": " + what + L" failed (" + code + SystemTextSuffix(systemCode) + L")";
+}
+
 }  // namespace
 
 logger::logger() : logger(PrepareLogFile()) {}
@@ -127,4 +145,33 @@ void logger::Log(int level, const std::wstring& text) {
     // Unbuffered: each entry is on disk before Log returns, and a crash loses nothing.
     DWORD written = 0;
     WriteFile(file_.Get(), entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr);
+}
+
+void LogLine(int level, const std::wstring& text) {
+    if (logger* log = logger::Instance())
+        log->Log(level, text);
+}
+
+void LogInfo(const std::wstring& text) {
+    LogLine(logger::Info, text);
+}
+
+std::wstring Win32FailureText(const wchar_t* where, const wchar_t* what, DWORD error) {
+    wchar_t code[24];
+    swprintf(code, std::size(code), L"error %lu", static_cast<unsigned long>(error));
+    return FailureText(where, what, code, error);
+}
+
+std::wstring HresultFailureText(const wchar_t* where, const wchar_t* what, HRESULT result) {
+    wchar_t code[24];
+    swprintf(code, std::size(code), L"HRESULT 0x%08lX", static_cast<unsigned long>(result));
+    return FailureText(where, what, code, static_cast<DWORD>(result));
+}
+
+void LogWin32Failure(const wchar_t* where, const wchar_t* what, DWORD error, int level) {
+    LogLine(level, Win32FailureText(where, what, error));
+}
+
+void LogHresultFailure(const wchar_t* where, const wchar_t* what, HRESULT result, int level) {
+    LogLine(level, HresultFailureText(where, what, result));
 }

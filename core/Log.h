@@ -2,7 +2,16 @@
 // "Quarvel-Vantro-Logs" under the user's temporary folder; creating the log shifts the files of
 // earlier runs up by one, so the last twelve runs stay on disk (01 this run ... 12 the oldest).
 //
-//   logger::Instance()->Log(logger::Info, L"text");
+//   LogInfo(L"text");   LogLine(logger::Severe, L"text");
+//   LogWin32Failure(L"Hook pipe", L"CreateNamedPipeW", error);   // error captured right after the call
+//
+// The null logger: logger::Instance() is null only when allocating the logger failed, and then
+// lines are dropped. Only the free functions below call it, and they check; all other code logs
+// through them, never through logger::Instance()->Log.
+//
+// Unexpected failures are logged once each, in one form:
+//   "Hook pipe: CreateNamedPipeW failed (error 231: All pipe instances are busy)"
+//   "Graphics: EndDraw failed (HRESULT 0x887A0005: ...)"
 //
 // Every line starts "[yyyy-mm-dd hh:mm:ss][Level][thread id]" and a tab, in local time. The file
 // holds one byte per character (Latin-1, CRLF line ends), so any editor reads it; characters
@@ -38,3 +47,16 @@ private:
     CriticalSection lineLock_;
     UniqueFile file_;
 };
+
+// One entry through the process-wide log; dropped when there is none.
+void LogLine(int level, const std::wstring& text);
+void LogInfo(const std::wstring& text);
+
+// "<where>: <what> failed (error <code>: <system text>)"; where names the component, what the call
+// or step. The system text is left out when the system has none for the code.
+std::wstring Win32FailureText(const wchar_t* where, const wchar_t* what, DWORD error);
+// The same with "(HRESULT 0x<code>: <system text>)".
+std::wstring HresultFailureText(const wchar_t* where, const wchar_t* what, HRESULT result);
+
+void LogWin32Failure(const wchar_t* where, const wchar_t* what, DWORD error, int level = logger::Warning);
+void LogHresultFailure(const wchar_t* where, const wchar_t* what, HRESULT result, int level = logger::Warning);

@@ -9,8 +9,7 @@ PipeSecurity::PipeSecurity() {
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeSecuritySddl, SDDL_REVISION_1, &descriptor,
                                                               nullptr)) {
         const DWORD error = GetLastError();
-        logger::Instance()->Log(logger::Warning,
-                                L"Pipe security descriptor cannot be built (error " + std::to_wstring(error) + L").");
+        LogWin32Failure(L"Pipe security", L"ConvertStringSecurityDescriptorToSecurityDescriptorW", error);
         return;
     }
     descriptor_.Reset(descriptor);

@@ -10,10 +10,6 @@
 
 namespace {
 
-void LogInfo(const wchar_t* text) {
-    if (logger* log = logger::Instance())
-        log->Log(logger::Info, text);
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/Callback.h"
+#include "core/LatencyStamps.h"
 #include "core/Log.h"
 #include "core/Rounding.h"
 #include "gaze/HookPipe.h"
@@ -62,15 +63,15 @@ CursorControl::CursorControl(MouseDevice& device, HookPipe* hookPipe, EyeTracker
 }
 
 void CursorControl::Start() {
+    latency::Prepare();
     // Everything the worker uses exists before it starts.
     wakeEvent_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     if (!wakeEvent_) {
         const DWORD error = GetLastError();
-        logger::Instance()->Log(logger::Severe, L"Cursor control: no wake event (error " + std::to_wstring(error) +
-                                                    L"); no input is injected.");
+        LogWin32Failure(L"Cursor control", L"CreateEventW for the wake event", error, logger::Severe);
     } else if (!worker_.Start(
                    new CallbackOM<CursorControl, void>(new CallbackDirectDeliver, this, &CursorControl::RunWorker))) {
-        logger::Instance()->Log(logger::Severe, L"Cursor control: the worker thread cannot be started.");
+        LogLine(logger::Severe, L"Cursor control: the worker thread cannot be started.");
     }
     if (hookPipe_)
         hookPipe_->Listeners().Add(
@@ -232,8 +233,7 @@ void CursorControl::RunWorker() {
         const HANDLE events[] = {worker_.StopEvent(), wakeEvent_.Get()};
         if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_FAILED) {
             const DWORD error = GetLastError();
-            logger::Instance()->Log(logger::Severe, L"Cursor control: waiting failed (error " + std::to_wstring(error) +
-                                                        L"); the worker ends.");
+            LogWin32Failure(L"Cursor control", L"WaitForMultipleObjects", error, logger::Severe);
             return;
         }
     }
@@ -261,7 +261,7 @@ void CursorControl::SendButton(uint8_t flag) {
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = flag;
     if (!device_.Send(input)) {
-        LogInjectionFailure(L"SendInput refused a button", GetLastError());
+        LogInjectionFailure(L"SendInput of a button", GetLastError());
         return;  // a press that did not happen holds nothing
     }
     if (flag == MouseCommand::LeftDown)
@@ -299,7 +299,7 @@ void CursorControl::MoveAlongTo(const Vector2<int>& target) {
 void CursorControl::InjectMove(const Vector2<int>& p) {
     const Vector2<int> screen = device_.PrimaryScreenSize();
     if (screen.x < 2 || screen.y < 2) {
-        LogInjectionFailure(L"no primary monitor size to scale a move to", GetLastError());
+        LogInjectionFailure(L"reading the primary monitor size", GetLastError());
         return;
     }
     INPUT input{};
@@ -310,8 +310,9 @@ void CursorControl::InjectMove(const Vector2<int>& p) {
 
     // The move and its read-back are one step for DetectUserMove.
     ScopedLock lock(positionLock_);
+    latency::Record(latency::MoveInjected);
     if (!device_.Send(input))
-        LogInjectionFailure(L"SendInput refused a move", GetLastError());
+        LogInjectionFailure(L"SendInput of a move", GetLastError());
     Vector2<int> readBack;
     lastReadBack_ = device_.GetPosition(readBack) ? readBack : p;
     lastInjected_ = p;
@@ -322,6 +323,5 @@ void CursorControl::LogInjectionFailure(const wchar_t* what, DWORD error) {
     if (injectionFailureLogged_)
         return;
     injectionFailureLogged_ = true;
-    logger::Instance()->Log(logger::Warning,
-                            std::wstring(L"Cursor control: ") + what + L" (error " + std::to_wstring(error) + L").");
+    LogWin32Failure(L"Cursor control", what, error);
 }

@@ -12,11 +12,6 @@ namespace {
 constexpr DWORD kPipeBufferBytes = 1024;
 constexpr DWORD kPollMs = 1;
 
-void LogFailure(const wchar_t* what, DWORD error) {
-    logger::Instance()->Log(logger::Warning,
-                            std::wstring(L"Hook pipe: ") + what + L" failed (error " + std::to_wstring(error) + L").");
-}
-
 // Reads and drops what is left of a message longer than a record, so that its tail is never taken
 // for a message of its own. The rest of a message is in the pipe as soon as its start is.
 void DiscardRestOfMessage(HANDLE client) {
@@ -33,10 +28,10 @@ HookPipe::HookPipe() : HookPipe(kPipeName) {}
 HookPipe::HookPipe(const std::wstring& pipeName) : pipeName_(pipeName) {
     listenerThread_.Reset(CreateThread(nullptr, 0, &ListenerMain, this, 0, nullptr));
     if (!listenerThread_)
-        LogFailure(L"starting the listener thread", GetLastError());
+        LogWin32Failure(L"Hook pipe", L"starting the listener thread", GetLastError());
     readerThread_.Reset(CreateThread(nullptr, 0, &ReaderMain, this, 0, nullptr));
     if (!readerThread_)
-        LogFailure(L"starting the reader thread", GetLastError());
+        LogWin32Failure(L"Hook pipe", L"starting the reader thread", GetLastError());
 
     if (!SetupHook(pipeName_.c_str())) {
         // Our threads must not run on while exit() tears the process's statics down.

@@ -32,11 +32,6 @@ constexpr uint32_t kBlinkWindowMs = 1000;
 std::atomic<TessivoOverlay*> instance{nullptr};
 CriticalSection instanceLock;
 
-void LogFailure(const wchar_t* what, DWORD error) {
-    if (logger* log = logger::Instance())
-        log->Log(logger::Warning, StringW(L"Gaze overlay: %ls failed (%lu)", what, error).CStr());
-}
-
 // Shown, not yet transparent and not on its way out: a window that the dimming box darkens for.
 bool IsShownForDimming(UIWindowsRoot* window) {
     return IsWindowShown(window) && window->currentOpacity > 0 && !window->IsFadingOut();
@@ -110,7 +105,7 @@ void TessivoOverlay::OnCreate() {
         SetRect({static_cast<int>(desktop.left), static_cast<int>(desktop.top)},
                 {static_cast<int>(desktop.right - desktop.left), static_cast<int>(desktop.bottom - desktop.top)}, true);
     else
-        LogFailure(L"GetClientRect", GetLastError());
+        LogWin32Failure(L"Gaze overlay", L"GetClientRect", GetLastError());
 
     // The Grid 2 support paints the cells of the grid it finds into this image.
     gridImage = new UIWindowsImage();
@@ -133,7 +128,7 @@ void TessivoOverlay::OnCreate() {
     mouse.dwFlags = RIDEV_INPUTSINK;
     mouse.hwndTarget = hwnd;
     if (!RegisterRawInputDevices(&mouse, 1, sizeof(mouse)))
-        LogFailure(L"RegisterRawInputDevices", GetLastError());
+        LogWin32Failure(L"Gaze overlay", L"RegisterRawInputDevices", GetLastError());
 
     if (EyeTracker* tracker = Tracker()) {
         tracker->listeners.Add(

@@ -9,11 +9,6 @@
 
 namespace {
 
-void LogInfo(const wchar_t* text) {
-    if (logger* log = logger::Instance())
-        log->Log(logger::Info, text);
-}
-
 // Switches off what must not act while suspended, remembering the user's values. The store
 // keeps saving those values, so a save while suspended never writes the zeros.
 void PutSettingsAside(AppStateData& app) {

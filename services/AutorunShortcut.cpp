@@ -32,13 +32,6 @@ StringW LinkPath(const StringW& folder) {
     return path + kLinkName;
 }
 
-void LogFailure(const wchar_t* what, HRESULT result) {
-    wchar_t text[160];
-    swprintf(text, sizeof text / sizeof text[0], L"Autorun link: %ls failed (0x%08lx).", what,
-             static_cast<unsigned long>(result));
-    logger::Instance()->Log(logger::Warning, text);
-}
-
 // The link to the running program, started in the program's own folder.
 bool WriteLink(const StringW& linkPath) {
     const std::wstring target = ProgramPath();
@@ -49,17 +42,17 @@ bool WriteLink(const StringW& linkPath) {
     ComPtr<IShellLinkW> link;
     HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link));
     if (FAILED(result)) {
-        LogFailure(L"creating the shell link object", result);
+        LogHresultFailure(L"Autorun link", L"creating the shell link object", result);
         return false;
     }
     if (FAILED(result = link->SetPath(target.c_str())) || FAILED(result = link->SetWorkingDirectory(folder.c_str())) ||
         FAILED(result = link->SetDescription(kDescription))) {
-        LogFailure(L"filling in the link", result);
+        LogHresultFailure(L"Autorun link", L"filling in the link", result);
         return false;
     }
     ComPtr<IPersistFile> file;
     if (FAILED(result = link.As(&file)) || FAILED(result = file->Save(linkPath.CStr(), TRUE))) {
-        LogFailure(L"saving the link", result);
+        LogHresultFailure(L"Autorun link", L"saving the link", result);
         return false;
     }
     return true;

@@ -12,11 +12,6 @@
 
 namespace {
 
-void LogWarning(const std::wstring& text) {
-    if (logger* log = logger::Instance())
-        log->Log(logger::Warning, text);
-}
-
 std::wstring Hex(unsigned long value) {
     wchar_t text[16];
     swprintf(text, sizeof text / sizeof text[0], L"0x%08lx", value);
@@ -61,13 +56,13 @@ LONG VerifyFileSignature(const StringW& path) {
 bool InstallerLauncher::Launch(const StringW& installerPath) {
     const LONG trust = VerifySignature(installerPath);
     if (trust != ERROR_SUCCESS) {
-        LogWarning(L"Update installer " + std::wstring(installerPath.CStr()) + L" is not trusted (" +
-                   Hex(static_cast<unsigned long>(trust)) + L"); it is not started.");
+        LogLine(logger::Warning, L"Update installer " + std::wstring(installerPath.CStr()) + L" is not trusted (" +
+                                     Hex(static_cast<unsigned long>(trust)) + L"); it is not started.");
         return false;
     }
     const InstallerCommand command = MsiexecCommand(installerPath);
     if (command.application.length == 0) {
-        LogWarning(L"Update installer not started: the system folder cannot be read.");
+        LogLine(logger::Warning, L"Update installer not started: the system folder cannot be read.");
         return false;
     }
     return StartProcess(command);
@@ -84,8 +79,8 @@ bool InstallerLauncher::StartProcess(const InstallerCommand& command) {
     if (!CreateProcessW(command.application.CStr(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
         const DWORD error = GetLastError();
-        LogWarning(L"Update installer not started: CreateProcess of " + std::wstring(command.application.CStr()) +
-                   L" failed, error " + std::to_wstring(error) + L".");
+        LogWin32Failure(L"Update installer", (L"CreateProcessW of " + std::wstring(command.application.CStr())).c_str(),
+                        error);
         return false;
     }
     // The installer runs on its own; its handles are only closed.

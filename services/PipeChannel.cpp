@@ -86,8 +86,7 @@ bool PipeChannel::CreateServer() {
     const DWORD error = GetLastError();
     if (security.Attributes() && create(nullptr))
         return true;
-    logger::Instance()->Log(logger::Info, L"Pipe " + std::wstring(name.CStr()) + L" cannot be created (error " +
-                                              std::to_wstring(error) + L").");
+    LogWin32Failure((L"Pipe " + std::wstring(name.CStr())).c_str(), L"CreateNamedPipeW", error, logger::Info);
     return false;
 }
 
@@ -256,9 +255,8 @@ void CALLBACK PipeChannel::OnReadComplete(DWORD error, DWORD bytes, OVERLAPPED* 
         // A message too long for the buffer is dropped whole: a piece of it read as a message of
         // its own would be taken for commands.
         if (!self->discarding)
-            logger::Instance()->Log(logger::Warning,
-                                    L"Pipe " + std::wstring(self->name.CStr()) + L": a message longer than " +
-                                        std::to_wstring(self->MaxMessageBytes()) + L" bytes was dropped.");
+            LogLine(logger::Warning, L"Pipe " + std::wstring(self->name.CStr()) + L": a message longer than " +
+                                         std::to_wstring(self->MaxMessageBytes()) + L" bytes was dropped.");
         self->discarding = true;
     } else if (IsLostConnection(error)) {
         self->lostConnection = true;

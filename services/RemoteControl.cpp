@@ -13,15 +13,6 @@
 
 namespace {
 
-void Log(int level, const std::wstring& text) {
-    if (logger* log = logger::Instance())
-        log->Log(level, text);
-}
-
-void LogInfo(const std::wstring& text) {
-    Log(logger::Info, text);
-}
-
 // The tracker interface; null before there is one.
 EyeTrackerAPI* TrackerApi() {
     EyeTracker* tracker = EyeTracker::Instance();
@@ -40,8 +31,7 @@ RemoteControl::RemoteControl(const StringW& pipeName) : channel(pipeName) {
     serving = true;
     auto* body = new CallbackOM<RemoteControl, void>(new CallbackDirectDeliver(), this, &RemoteControl::RunWorker);
     if (!thread.Start(body))
-        Log(logger::Severe, L"Remote Control: the command thread could not be started (error " +
-                                std::to_wstring(GetLastError()) + L").");
+        LogWin32Failure(L"Remote Control", L"starting the command thread", GetLastError(), logger::Severe);
 }
 
 RemoteControl::~RemoteControl() {
@@ -131,8 +121,8 @@ void RemoteControl::Register() {
         if (registered.size() >= kMaxRegisteredProcesses)
             PurgeExitedProcesses();
         if (registered.size() >= kMaxRegisteredProcesses) {
-            Log(logger::Warning, L"Remote Control: ...API process not registered: " +
-                                     std::to_wstring(kMaxRegisteredProcesses) + L" processes are registered.");
+            LogLine(logger::Warning, L"Remote Control: ...API process not registered: " +
+                                         std::to_wstring(kMaxRegisteredProcesses) + L" processes are registered.");
         } else {
             registered.emplace(pid, OpenProcessForQuery(pid));  // watched for its end, purged once it ended
             LogInfo(L"Remote Control: ...API process registered.");
@@ -188,7 +178,7 @@ void RemoteControl::ReportTrackerState() {
 }
 
 void RemoteControl::ChangeMode() {
-    Log(logger::Warning, L"Remote Control: PCMD_CHANGEMODE received.");
+    LogLine(logger::Warning, L"Remote Control: PCMD_CHANGEMODE received.");
     const uint8_t mode = channel.TakeByte();
     ConfigStore* store = ConfigStore::Instance();
     const int32_t previous = store->GetInt(MouseMode);

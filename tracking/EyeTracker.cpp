@@ -86,13 +86,12 @@ bool EyeTracker::StartWorker() {
     wakeEvent_.Reset(CreateEventW(nullptr, FALSE, TRUE, nullptr));
     DWORD wakeError = wakeEvent_ ? 0 : GetLastError();
     if (!sampleEvent_ || !wakeEvent_) {
-        logger::Instance()->Log(logger::Severe, L"EyeTracker: CreateEventW failed, error " +
-                                                    std::to_wstring(sampleError ? sampleError : wakeError));
+        LogWin32Failure(L"EyeTracker", L"CreateEventW", sampleError ? sampleError : wakeError, logger::Severe);
         return false;
     }
     auto* task = new CallbackOM<EyeTracker, void>(new CallbackDirectDeliver(), this, &EyeTracker::RunWorker);
     if (!worker_.Start(task)) {
-        logger::Instance()->Log(logger::Severe, L"EyeTracker: the worker thread could not be started");
+        LogLine(logger::Severe, L"EyeTracker: the worker thread could not be started");
         return false;
     }
     return true;
@@ -115,8 +114,7 @@ void EyeTracker::SetApi(EyeTrackerAPI* api) {
 void EyeTracker::SetState(int32_t state) {
     if (state_.exchange(state, std::memory_order_acq_rel) == state)
         return;
-    if (logger* log = logger::Instance())
-        log->Log(logger::Info, std::wstring(L"ET Status Changed: ") + TextOfState(state).GetText().CStr());
+    LogInfo(std::wstring(L"ET Status Changed: ") + TextOfState(state).GetText().CStr());
     listeners.Fire(true);
 }
 

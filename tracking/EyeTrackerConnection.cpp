@@ -39,10 +39,6 @@ constexpr DWORD kServerWindowPollMs = 50;
 
 constexpr int32_t kStartedCodes[] = {1, 4, 206};
 
-void LogInfo(const std::wstring& text) {
-    logger::Instance()->Log(logger::Info, text);
-}
-
 bool IsStartedCode(int32_t code) {
     for (int32_t started : kStartedCodes) {
         if (code == started)

@@ -62,10 +62,10 @@ TrackingStatus ZeroedStatus() {
 
 EyeTrackerNorvale::EyeTrackerNorvale(TrackerAdapterSetup setup)
     : wakeEvent(CreateEventW(nullptr, FALSE, TRUE, nullptr)), setup_(std::move(setup)) {
-    manager_ = setup_.manager ? setup_.manager : EyeTracker::Instance();
+    // Before EyeTracker::Instance(), which may create the manager and so overwrite the error.
     if (!wakeEvent)
-        logger::Instance()->Log(logger::Severe,
-                                L"EyeTrackerNorvale: CreateEventW failed, error " + std::to_wstring(GetLastError()));
+        LogWin32Failure(L"EyeTrackerNorvale", L"CreateEventW", GetLastError(), logger::Severe);
+    manager_ = setup_.manager ? setup_.manager : EyeTracker::Instance();
 }
 
 EyeTrackerNorvale::~EyeTrackerNorvale() {
@@ -82,11 +82,10 @@ const QvFunctions& EyeTrackerNorvale::Qv() const {
 }
 
 int32_t EyeTrackerNorvale::loadLibrary() {
-    logger* log = logger::Instance();
     std::wstring path;
     library = LoadQuarvelLibrary(setup_.library, &path);
     if (!library) {
-        log->Log(logger::Severe, L"The tracker library " + std::wstring(kQvLibraryFileName) + L" cannot be loaded");
+        LogLine(logger::Severe, L"The tracker library " + std::wstring(kQvLibraryFileName) + L" cannot be loaded");
         manager_->SetState(EyeTracker::ApiLibraryMissing);
         return kLibraryMissing;
     }
@@ -95,10 +94,10 @@ int32_t EyeTrackerNorvale::loadLibrary() {
     QvFunctions functions = BindQuarvelFunctions(library, &missing);
     std::optional<QvVersion> version = ReadLibraryVersion(library);
     if (!version || *version < kQvMinimumVersion) {
-        log->Log(logger::Severe, version ? L"The tracker library " + path + L" is too old: " +
-                                               std::to_wstring(version->major) + L"." +
-                                               std::to_wstring(version->minor) + L"." + std::to_wstring(version->build)
-                                         : L"The tracker library " + path + L" has no version information");
+        LogLine(logger::Severe, version ? L"The tracker library " + path + L" is too old: " +
+                                              std::to_wstring(version->major) + L"." + std::to_wstring(version->minor) +
+                                              L"." + std::to_wstring(version->build)
+                                        : L"The tracker library " + path + L" has no version information");
         manager_->SetState(EyeTracker::ApiLibraryTooOld);
         return kLibraryTooOld;
     }
@@ -108,7 +107,7 @@ int32_t EyeTrackerNorvale::loadLibrary() {
         std::wstring names;
         for (const std::string& name : missing)
             names += (names.empty() ? L"" : L", ") + std::wstring(name.begin(), name.end());
-        log->Log(logger::Severe, L"The tracker library " + path + L" lacks " + names);
+        LogLine(logger::Severe, L"The tracker library " + path + L" lacks " + names);
         manager_->SetState(EyeTracker::ApiLibraryTooOld);
         return kLibraryTooOld;
     }
@@ -120,8 +119,8 @@ int32_t EyeTrackerNorvale::loadLibrary() {
     }
     qv_ = functions;
     bound_.store(true, std::memory_order_release);
-    log->Log(logger::Info, L"Tracker library " + path + L" version " + std::to_wstring(version->major) + L"." +
-                               std::to_wstring(version->minor) + L"." + std::to_wstring(version->build));
+    LogLine(logger::Info, L"Tracker library " + path + L" version " + std::to_wstring(version->major) + L"." +
+                              std::to_wstring(version->minor) + L"." + std::to_wstring(version->build));
 
     if (setup_.startConnection)
         startConnectionThread();
@@ -132,7 +131,7 @@ void EyeTrackerNorvale::startConnectionThread() {
     auto* body =
         new CallbackOM<EyeTrackerNorvale, void>(new CallbackDirectDeliver(), this, &EyeTrackerNorvale::connectionProc);
     if (!connection.Start(body))
-        logger::Instance()->Log(logger::Severe, L"EyeTrackerNorvale: the connection thread could not be started");
+        LogLine(logger::Severe, L"EyeTrackerNorvale: the connection thread could not be started");
 }
 
 void EyeTrackerNorvale::wakeConnection() {

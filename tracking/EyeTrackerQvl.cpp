@@ -11,10 +11,6 @@ constexpr int32_t kMaxCalibrationPoint = 13;
 // Between the two loads of the second family, which needs a moment before the second one holds.
 constexpr DWORD kSecondLoadDelayMs = 750;
 
-void LogInfo(const std::wstring& text) {
-    logger::Instance()->Log(logger::Info, text);
-}
-
 }  // namespace
 
 EyeTrackerQvl::EyeTrackerQvl(TrackerAdapterSetup setup) : EyeTrackerNorvale(std::move(setup)) {}

@@ -167,8 +167,7 @@ void EyeTracker::RunWorker() {
         HANDLE events[] = {self->StopEvent(), sampleEvent_.Get(), wakeEvent_.Get()};
         if (WaitForMultipleObjects(3, events, FALSE, INFINITE) == WAIT_FAILED) {
             DWORD error = GetLastError();
-            logger::Instance()->Log(logger::Severe,
-                                    L"EyeTracker: the worker's wait failed, error " + std::to_wstring(error));
+            LogWin32Failure(L"EyeTracker", L"WaitForMultipleObjects", error, logger::Severe);
             return;
         }
         RunPass();

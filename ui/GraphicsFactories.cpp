@@ -68,9 +68,7 @@ HRESULT CreateImagingFactory(IWICImagingFactory** factory) {
 void GraphicsFailureLog::Report(const wchar_t* what, HRESULT result) {
     if (reported_.exchange(true, std::memory_order_relaxed))
         return;
-    wchar_t code[16];
-    swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(result));
-    logger::Instance()->Log(logger::Warning, std::wstring(what) + L" failed, error " + code);
+    LogHresultFailure(L"Graphics", what, result);
 }
 
 ID2D1Factory* SharedD2DFactory() {
@@ -122,6 +120,12 @@ ComPtr<ID3D10Device1> SharedD3DDevice() {
         }
     }
     return d3dDevice;
+}
+
+CriticalSection& SharedDrawLock() {
+    // Never destroyed: a window may still draw while static destructors run at exit.
+    static CriticalSection& lock = *new CriticalSection;
+    return lock;
 }
 
 void DropSharedD3DDevice(ID3D10Device1* lost) {

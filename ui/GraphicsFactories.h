@@ -2,6 +2,7 @@
 // thread), the Direct3D 10.1 device behind layered windows, the DirectWrite factory and the WIC
 // imaging factory. Each is made on first use under a lock of its own and kept until the process
 // ends; a creation that fails is tried again on the next request and yields null meanwhile.
+// `SharedDrawLock` serialises drawing across every render target of the process.
 #pragma once
 
 #include <d2d1.h>
@@ -12,9 +13,21 @@
 
 #include <atomic>
 
+#include "core/CriticalSection.h"
+
 ID2D1Factory* SharedD2DFactory();
 IDWriteFactory* SharedDWriteFactory();
 IWICImagingFactory* SharedImagingFactory();
+
+// Held by whichever thread draws with Direct2D, from opening a draw to closing it, and while a
+// target is made or released: one thread at a time, whatever the target. Under Wine the factory's
+// window and image targets share one Direct3D device (and layered targets share ours), and every
+// Direct2D primitive swaps its target's state into that device's single immediate context and
+// back; a multi-threaded factory does not serialise that there. Two GUI threads drawing at once
+// leave a dead target's state in the device, the next draw faults inside Direct3D, Wine swallows
+// the fault in the window procedure, and Direct3D's own lock stays owned for ever: every later
+// draw of the process hangs. Taken before any render context's own lock (ui/RenderContext.h).
+CriticalSection& SharedDrawLock();
 
 // The device is handed out with a reference of the caller's own, because a lost device is
 // replaced (DropSharedD3DDevice) while textures made from it may still be alive.

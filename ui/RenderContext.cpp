@@ -45,7 +45,7 @@ RenderContext::~RenderContext() {
 }
 
 void RenderContext::ReleaseResources() {
-    ScopedLock guard(lock_);
+    TargetLocks guard(lock_);
     if (drawing_)
         EndDraw();
     // Only this context's own bitmaps: other contexts may be drawing the same images on their
@@ -61,7 +61,7 @@ void RenderContext::ReleaseResources() {
 }
 
 void RenderContext::Resize(const Vector2<int>& size) {
-    ScopedLock guard(lock_);
+    TargetLocks guard(lock_);
     if (size.x == width_ && size.y == height_)
         return;
     width_ = size.x;
@@ -75,7 +75,7 @@ void RenderContext::Resize(const Vector2<int>& size) {
 }
 
 void RenderContext::CreateWindowTarget(HWND hwnd) {
-    ScopedLock guard(lock_);
+    TargetLocks guard(lock_);
     ReleaseResources();
     ID2D1Factory* factory = SharedD2DFactory();
     if (factory == nullptr)
@@ -97,7 +97,7 @@ void RenderContext::CreateWindowTarget(HWND hwnd) {
 }
 
 void RenderContext::CreateLayeredTarget() {
-    ScopedLock guard(lock_);
+    TargetLocks guard(lock_);
     ReleaseResources();
     ComPtr<ID3D10Device1> device = SharedD3DDevice();
     if (!device)
@@ -138,7 +138,7 @@ void RenderContext::CreateLayeredTarget() {
 }
 
 void RenderContext::SetTargetImage(Image* image) {
-    ScopedLock guard(lock_);
+    TargetLocks guard(lock_);
     ReleaseResources();
     targetImage = image;
     if (image == nullptr)
@@ -175,7 +175,7 @@ void RenderContext::OpenDraw() {
 
 void RenderContext::BeginDraw() {
     // Taken before looking at the state, so a second thread waits here until the draw closes.
-    ScopedLock guard(lock_);
+    TargetLocks guard(lock_);
     if (drawing_)
         return;
     if (target_)
@@ -185,7 +185,7 @@ void RenderContext::BeginDraw() {
 }
 
 bool RenderContext::EndDraw() {
-    ScopedLock guard(lock_);
+    TargetLocks guard(lock_);
     if (!drawing_)
         return true;
     if (interopDC_ != nullptr) {

@@ -4,9 +4,20 @@
 //   - a layered window (CreateLayeredTarget): a Direct3D 10.1 texture behind a DXGI surface
 //     target, pushed to the screen with UpdateLayered inside the draw;
 //   - an Image (SetTargetImage): a WIC bitmap target over the image's own pixels.
-// Creating a target opens a draw; BeginDraw/EndDraw open and close the later ones. The thread that
-// opens a draw holds the context's lock until EndDraw, so a second thread waits for its turn.
-// Every primitive makes its own brush; Direct2D bitmaps of images are cached per context.
+// Creating a target opens a draw; BeginDraw/EndDraw open and close the later ones. Every primitive
+// makes its own brush; Direct2D bitmaps of images are cached per context.
+//
+// Threads and locks. The thread that opens a draw holds two locks until EndDraw: the process-wide
+// draw lock (SharedDrawLock, ui/GraphicsFactories.h), because under Wine all targets share Direct3D
+// devices that only one Direct2D draw may use at a time, and then the context's own lock, so a
+// second thread waits for its turn. Making, resizing and releasing a target take the same two.
+// Lock order, never reversed:
+//   a root's element lock (its render pass) -> the draw lock -> a context's lock
+//     -> the element locks of the tree being drawn -> (the draw lock again, recursively, for a
+//        picture drawn into on the way).
+// A thread with an open draw never waits for another thread: no marshalled SendCall, Show, Hide
+// or SendMessage to another GUI thread, since that thread may be waiting for the draw lock to
+// paint. UpdateLayered's UpdateLayeredWindow acts on the drawing thread's own window only.
 //
 // Rectangles are inclusive: a rectangle covers its right column and bottom row. Every colour's
 // alpha, and every picture, is multiplied by `opacity` / 255. Targets work at 96 DPI: the toolkit
@@ -116,7 +127,15 @@ private:
     int32_t height_ = 0;
     bool drawing_ = false;
 
+    // Every entry that touches the target holds these: the process-wide draw lock first, then the
+    // context's own; they are left in the opposite order.
+    struct TargetLocks {
+        explicit TargetLocks(CriticalSection& own) : context(own) {}
+        ScopedLock shared{SharedDrawLock()};
+        ScopedLock context;
+    };
+
     CriticalSection lock_;
-    std::optional<ScopedLock> drawLock_;  // held from opening a draw to closing it
+    std::optional<TargetLocks> drawLock_;  // held from opening a draw to closing it
     GraphicsFailureLog targetFailure_;
 };

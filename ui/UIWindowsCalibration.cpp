@@ -7,6 +7,7 @@
 #include "core/Callback.h"
 #include "core/Rounding.h"
 #include "ui/UIWindowsRoot.h"
+#include "ui/UiClock.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ int UIWindowsCalibration::Animate(Track& track, const Vector2<int>& target, ETra
     ScopedLock lock(elementLock);
     if (target == track.target)
         return 0;
-    const Time now = Time::Now();
+    const Time now = UiNow();
     track.start = track.current;
     track.target = target;
     track.startTime = now;
@@ -314,7 +315,7 @@ int UIWindowsCalibration::OnTimer(int timerId) {
     if (animTimerId != 0 && timerId == animTimerId) {
         handled = true;
         ScopedLock lock(elementLock);
-        notice = Step(Time::Now());
+        notice = Step(UiNow());
     }
     // Outside the lock: a subscriber on this thread runs at once and may call back in.
     if (notice)

@@ -6,6 +6,7 @@
 #include "ui/ClickSound.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsRoot.h"
+#include "ui/UiClock.h"
 
 CallbackList ControlActivatedEvent;
 CallbackList ControlGazeActivatedEvent;
@@ -281,7 +282,7 @@ bool UIWindowsControl::StartDwell(EyeTracker& tracker, const GazeView& view) {
         else
             overlay->ShowMarkerAt(iconPoint, this);  // blink and switch wait for the user
     }
-    dwellStartTime = Time::Now();
+    dwellStartTime = UiNow();
     dwellFixationStart = view.fixation.start;
     // A blink from before the dwell is not aimed at this control.
     if (handledBlinkTime == Time()) {
@@ -295,7 +296,7 @@ void UIWindowsControl::ContinueDwell(EyeTracker& tracker, const GazeView& view) 
     if (!IsDwelling())
         return;
     const uint8_t method = tracker.activationFlags.load();
-    const int64_t elapsedMs = Time::Now().MillisecondsSince(dwellStartTime);
+    const int64_t elapsedMs = UiNow().MillisecondsSince(dwellStartTime);
     const int64_t dwellMs = static_cast<int64_t>(tracker.dwellStartDelayMs) + tracker.dwellDurationMs;
     BlinkEvent blink;
     if ((method & EyeTracker::kActivateByDwell) && elapsedMs >= dwellMs) {

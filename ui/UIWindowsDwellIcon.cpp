@@ -4,6 +4,7 @@
 
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
+#include "ui/UiClock.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void UIWindowsDwellIcon::StartRepeating() {
 void UIWindowsDwellIcon::Arm(bool repeat) {
     dwellFlags =
         repeat ? static_cast<uint8_t>(dwellFlags | DwellRepeat) : static_cast<uint8_t>(dwellFlags & ~DwellRepeat);
-    startTime = Time::Now();
+    startTime = UiNow();
     if (IsRunning())
         return;
     // A new animation starts from the full circle: a finished one left its progress at the maximum,
@@ -117,10 +118,10 @@ void UIWindowsDwellIcon::TickTimeMode() {
         return;  // no end: the full circle stays
     if (startTime == Time()) {
         progress = 0;
-        startTime = Time::Now();
+        startTime = UiNow();
         return;
     }
-    const int64_t elapsed = Time::Now().MillisecondsSince(startTime);
+    const int64_t elapsed = UiNow().MillisecondsSince(startTime);
     uint64_t reached = 0;
     if (elapsed >= 0 && elapsed >= static_cast<int64_t>(delay))
         reached = static_cast<uint64_t>(elapsed - delay) * maximum / duration;

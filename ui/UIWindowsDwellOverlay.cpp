@@ -3,6 +3,7 @@
 #include "core/Callback.h"
 #include "core/CriticalSection.h"
 #include "core/Log.h"
+#include "ui/UiClock.h"
 
 namespace {
 
@@ -65,9 +66,7 @@ StringW UIWindowsDwellOverlay::GetWindowTitle() {
 void UIWindowsDwellOverlay::OnCreate() {
     RECT desktop{};
     if (!GetClientRect(GetDesktopWindow(), &desktop)) {
-        DWORD error = GetLastError();
-        if (logger* log = logger::Instance())
-            log->Log(logger::Warning, StringW(L"Dwell overlay: GetClientRect failed (%lu)", error).CStr());
+        LogWin32Failure(L"Dwell overlay", L"GetClientRect", GetLastError());
         return;
     }
     SetRect({static_cast<int>(desktop.left), static_cast<int>(desktop.top)},
@@ -104,7 +103,7 @@ void UIWindowsDwellOverlay::ShowMarkerAt(Vector2<int> point, void* newOwner) {
         return;
     TakeIcon(point, newOwner);
     // No timer runs: the full circle stays as a still marker.
-    icon->startTime = Time::Now();
+    icon->startTime = UiNow();
     icon->progress = 0;
     icon->Invalidate();
 }

@@ -11,16 +11,6 @@
 static_assert(sizeof(NOTIFYICONDATAW) == 956 && NOTIFYICONDATAW_V3_SIZE == 952);
 #endif
 
-namespace {
-
-void LogTrayFailure(const wchar_t* what) {
-    DWORD error = GetLastError();
-    if (logger* log = logger::Instance())
-        log->Log(logger::Warning, StringW(L"Notification area: %ls failed (%lu)", what, error).CStr());
-}
-
-}  // namespace
-
 UIWindowsNotification::UIWindowsNotification() : isVistaOrLater(IsWindowsVersionAtLeast(0)) {
     std::memset(&iconData, 0, sizeof(iconData));
     iconData.cbSize = isVistaOrLater ? sizeof(NOTIFYICONDATAW) : NOTIFYICONDATAW_V3_SIZE;
@@ -45,7 +35,7 @@ bool UIWindowsNotification::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam
 void UIWindowsNotification::OnCreate() {
     iconData.hWnd = hwnd;
     if (!Shell_NotifyIconW(NIM_ADD, &iconData))
-        LogTrayFailure(L"adding the icon");
+        LogWin32Failure(L"Notification area", L"adding the icon", GetLastError());
     // The handlers read only the low word of a callback's lParam, the mouse message under either
     // version. The version shares its place with the balloon time-out, which derived windows set.
     const UINT timeout = iconData.uTimeout;
@@ -62,7 +52,7 @@ void UIWindowsNotification::OnDestroy() {
     else
         DestroyPopupMenu();
     if (!Shell_NotifyIconW(NIM_DELETE, &iconData))
-        LogTrayFailure(L"removing the icon");
+        LogWin32Failure(L"Notification area", L"removing the icon", GetLastError());
     UIWindowsRoot::OnDestroy();
 }
 
@@ -86,7 +76,7 @@ void UIWindowsNotification::ShowPopupMenu() {
     DestroyPopupMenu();
     popupMenu = CreatePopupMenu();
     if (!popupMenu) {
-        LogTrayFailure(L"CreatePopupMenu");
+        LogWin32Failure(L"Notification area", L"CreatePopupMenu", GetLastError());
         return;
     }
     FillMenu(popupMenu);

@@ -7,6 +7,7 @@
 #include "core/Rounding.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
+#include "ui/UiClock.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int UIWindowsProgressIndicator::OnShow() {
     if (timerId == 0) {
         if (UIWindowsRoot* root = GetRoot())
             timerId = root->StartTimer(this, interval);
-        startTime = Time::Now();
+        startTime = UiNow();
     }
     return 0;
 }
@@ -63,7 +64,7 @@ void UIWindowsProgressIndicator::Draw(RenderContext* context, const Rect<int>& r
 
     // Whole cycles are dropped first: the pattern is the same, and the phase stays within an int
     // however long the indicator has been shown.
-    const int64_t elapsedMs = std::llabs(Time::Now().MillisecondsSince(startTime)) % kCycleMs;
+    const int64_t elapsedMs = std::llabs(UiNow().MillisecondsSince(startTime)) % kCycleMs;
     const int phase = RoundToInt(elapsedMs * static_cast<double>(kPhasesPerCycle) / kCycleMs);
 
     for (int i = 0; i < kDots; ++i) {

@@ -22,11 +22,6 @@ namespace {
 
 constexpr int kDefaultIconId = 32512;
 
-void LogFailure(const wchar_t* what, DWORD error) {
-    if (logger* log = logger::Instance())
-        log->Log(logger::Warning, StringW(L"Root window: %ls failed (%lu)", what, error).CStr());
-}
-
 bool IsSignalled(const UniqueEvent& event) {
     return event && WaitForSingleObject(event.Get(), 0) == WAIT_OBJECT_0;
 }
@@ -92,13 +87,13 @@ int UIWindowsRoot::Start() {
             ResetOrCreate(windowTried);
             ResetOrCreate(threadEnded);
             if (!windowTried || !threadEnded) {
-                LogFailure(L"CreateEvent", GetLastError());
+                LogWin32Failure(L"Root window", L"CreateEventW", GetLastError());
                 return 0;
             }
             auto* body =
                 new CallbackOM<UIWindowsRoot, void>(new CallbackDirectDeliver(), this, &UIWindowsRoot::ThreadMain);
             if (!thread.Start(body)) {
-                LogFailure(L"Starting the GUI thread", GetLastError());
+                LogWin32Failure(L"Root window", L"starting the GUI thread", GetLastError());
                 return 0;
             }
         }
@@ -123,7 +118,7 @@ void UIWindowsRoot::ThreadMain() {
         if (!RegisterClassExW(&registered)) {
             DWORD error = GetLastError();
             if (error != ERROR_CLASS_ALREADY_EXISTS)
-                LogFailure(L"RegisterClassExW", error);
+                LogWin32Failure(L"Root window", L"RegisterClassExW", error);
         }
     }
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
@@ -134,7 +129,7 @@ void UIWindowsRoot::ThreadMain() {
     HWND created = CreateWindowExW(exStyle, windowClass.lpszClassName, title.CStr(), style, position.x, position.y,
                                    size.x, size.y, nullptr, nullptr, windowClass.hInstance, this);
     if (!created)
-        LogFailure(L"CreateWindowExW", GetLastError());
+        LogWin32Failure(L"Root window", L"CreateWindowExW", GetLastError());
     else
         UnsetPlacementFromWindow();
     SetEvent(windowTried.Get());
@@ -323,7 +318,7 @@ int UIWindowsRoot::StartTimer(UIWindows* element, int ms) {
     assert(OnGuiThreadOrDetached());
     int id = timerRecords.Start(hwnd, element, ms);
     if (id == 0 && hwnd)
-        LogFailure(L"SetTimer", GetLastError());
+        LogWin32Failure(L"Root window", L"SetTimer", GetLastError());
     return id;
 }
 
@@ -331,7 +326,7 @@ int UIWindowsRoot::StartExclusiveTimer(UIWindows* element, int ms) {
     assert(OnGuiThreadOrDetached());
     int id = timerRecords.StartExclusive(hwnd, element, ms);
     if (id == 0 && hwnd)
-        LogFailure(L"SetTimer", GetLastError());
+        LogWin32Failure(L"Root window", L"SetTimer", GetLastError());
     return id;
 }
 

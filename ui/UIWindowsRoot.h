@@ -8,6 +8,12 @@
 // on the GUI thread; a call to a root without a window is dropped. One modal element at a time is
 // shown centred over the dimmed window; the toolkit deletes it after it has faded out.
 //
+// A paint holds the root's element lock, then the render context's locks (ui/RenderContext.h, where
+// the whole lock order is) until the picture is on the screen, and Direct2D draws of all roots take
+// turns under one process-wide draw lock. So nothing done under a root's element lock or inside a
+// draw may wait for another GUI thread (a marshalled SendCall, Show, Hide, SendMessage): that
+// thread may itself be waiting to paint.
+//
 // A derived window that overrides handler slots calls `Close` in its own destructor, so that no
 // message reaches it while it is being taken apart.
 #pragma once

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "core/LatencyStamps.h"
 #include "standins/quarvel/GazeGenerator.h"
 #include "standins/quarvel/TrackerState.h"
 
@@ -20,6 +21,7 @@ Delivery& Delivery::Instance() {
 }
 
 Delivery::Delivery() {
+    latency::Prepare();
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 0, &Delivery::ThreadProc, this, 0, &id);
     if (thread)
@@ -120,6 +122,7 @@ void Delivery::CallSample(const QvSample& sample, const QvTrackingStatus* status
         tracker.status = *status;
         tracker.hasStatus = true;
     }
+    latency::Record(latency::SampleCallback);
     callback(sample);
     ++delivered_;
 }

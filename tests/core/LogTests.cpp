@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Log.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
@@ -200,5 +201,34 @@ TEST(LogFiles, TemporaryFolderNameOutsideTheAnsiCodePage) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(TextAfterStamp(lines[0], "Info", run.threadId), "kept");
 }
+
+// The failure form: component, step, code and the system's text without its line break and full
+// stop; codes the system has no text for show the code alone.
+struct FailureTextCase {
+    const char* name;
+    std::wstring text;
+    const wchar_t* pattern;
+};
+
+class FailureText : public testing::TestWithParam<FailureTextCase> {};
+
+TEST_P(FailureText, HasTheOneForm) {
+    const std::wstring& text = GetParam().text;
+    EXPECT_TRUE(std::regex_match(text, std::wregex(GetParam().pattern))) << std::string(text.begin(), text.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LogFailures, FailureText,
+    testing::Values(
+        FailureTextCase{"Win32WithSystemText", Win32FailureText(L"Hook pipe", L"CreateNamedPipeW", ERROR_ACCESS_DENIED),
+                        LR"(Hook pipe: CreateNamedPipeW failed \(error 5: [^\r\n]*[^.\s]\))"},
+        FailureTextCase{"Win32WithoutSystemText", Win32FailureText(L"Root window", L"SetTimer", 0x2BADF00D),
+                        LR"(Root window: SetTimer failed \(error 732819469\))"},
+        FailureTextCase{"HresultWithSystemText", HresultFailureText(L"Graphics", L"EndDraw", E_OUTOFMEMORY),
+                        LR"(Graphics: EndDraw failed \(HRESULT 0x8007000E: [^\r\n]*[^.\s]\))"},
+        FailureTextCase{"HresultWithoutSystemText",
+                        HresultFailureText(L"Autorun link", L"saving the link", static_cast<HRESULT>(0xA0BADF00)),
+                        LR"(Autorun link: saving the link failed \(HRESULT 0xA0BADF00\))"}),
+    [](const testing::TestParamInfo<FailureTextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "gaze/CursorControl.h"
 #include "gaze/HookPipe.h"
 #include "support/Events.h"
+#include "support/WaitUntil.h"
 #include "tracking/EyeTracker.h"
 
 using test_events::kQuiet;
@@ -25,26 +26,6 @@ namespace {
 
 // Waits end up to a millisecond early on a busy machine.
 constexpr double kTimerSlackMs = 3.0;
-
-std::string Describe(const INPUT& input) {
-    const DWORD flags = input.mi.dwFlags;
-    if (flags & MOUSEEVENTF_ABSOLUTE)
-        return "move " + std::to_string(input.mi.dx) + "," + std::to_string(input.mi.dy);
-    switch (flags) {
-    case MOUSEEVENTF_LEFTDOWN: return "left down";
-    case MOUSEEVENTF_LEFTUP: return "left up";
-    case MOUSEEVENTF_RIGHTDOWN: return "right down";
-    case MOUSEEVENTF_RIGHTUP: return "right up";
-    default: return "flags " + std::to_string(flags);
-    }
-}
-
-std::vector<std::string> Describe(const std::vector<FakeMouse::Sent>& sent) {
-    std::vector<std::string> result;
-    for (const FakeMouse::Sent& s : sent)
-        result.push_back(Describe(s.input));
-    return result;
-}
 
 // All inputs once count have come and nothing more followed for a while.
 std::vector<FakeMouse::Sent> Settled(const FakeMouse& mouse, size_t count) {
@@ -295,19 +276,12 @@ TEST(CursorControl, CommandsArePendingUntilTheLastHasBeenPerformedWithItsPause) 
     Sleep(100);
     EXPECT_TRUE(control.HasPendingCommands()) << "the queue is empty but the pause is under way";
 
-    const ULONGLONG deadline = GetTickCount64() + kWait;
-    while (control.HasPendingCommands() && GetTickCount64() < deadline)
-        Sleep(1);
-    EXPECT_FALSE(control.HasPendingCommands());
+    EXPECT_TRUE(WaitUntil([&] { return !control.HasPendingCommands(); }));
 }
 
 // The worker notes a press or release right after sending it, so a little after the fake saw it.
 bool WaitForHeld(const CursorControl& control, bool held) {
-    for (ULONGLONG deadline = GetTickCount64() + kWait; GetTickCount64() < deadline; Sleep(1)) {
-        if (control.IsLeftButtonHeld() == held)
-            return true;
-    }
-    return false;
+    return WaitUntil([&] { return control.IsLeftButtonHeld() == held; });
 }
 
 TEST(CursorControl, UserMovementReleasesAHeldButtonAndHoldsTheGazeActions) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "WaitUntil.h"
 #include "core/Rounding.h"
+#include "support/WaitUntil.h"
 
 FakeMouse::FakeMouse() : changed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
@@ -68,11 +68,11 @@ std::vector<FakeMouse::Sent> FakeMouse::Inputs() const {
 }
 
 bool FakeMouse::WaitForInputs(size_t count, DWORD milliseconds) const {
-    return WaitUntil(changed_.Get(), milliseconds, [&] { return Inputs().size() >= count; });
+    return WaitUntilSignalled(changed_.Get(), milliseconds, [&] { return Inputs().size() >= count; });
 }
 
 bool FakeMouse::WaitForReadBack(size_t count, DWORD milliseconds) const {
-    return WaitUntil(changed_.Get(), milliseconds, [&] {
+    return WaitUntilSignalled(changed_.Get(), milliseconds, [&] {
         ScopedLock lock(lock_);
         return inputs_.size() >= count && readSinceLastInput_;
     });
@@ -83,4 +83,24 @@ double FakeMouse::NowMs() {
     QueryPerformanceCounter(&counter);
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+std::string Describe(const INPUT& input) {
+    const DWORD flags = input.mi.dwFlags;
+    if (flags & MOUSEEVENTF_ABSOLUTE)
+        return "move " + std::to_string(input.mi.dx) + "," + std::to_string(input.mi.dy);
+    switch (flags) {
+    case MOUSEEVENTF_LEFTDOWN: return "left down";
+    case MOUSEEVENTF_LEFTUP: return "left up";
+    case MOUSEEVENTF_RIGHTDOWN: return "right down";
+    case MOUSEEVENTF_RIGHTUP: return "right up";
+    default: return "flags " + std::to_string(flags);
+    }
+}
+
+std::vector<std::string> Describe(const std::vector<FakeMouse::Sent>& sent) {
+    std::vector<std::string> result;
+    for (const FakeMouse::Sent& s : sent)
+        result.push_back(Describe(s.input));
+    return result;
 }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "core/CriticalSection.h"
@@ -54,3 +55,7 @@ private:
     bool readSinceLastInput_ = false;
     UniqueEvent changed_;
 };
+
+// An input as the tests write what they expect: "move x,y", "left down", "right up"...
+std::string Describe(const INPUT& input);
+std::vector<std::string> Describe(const std::vector<FakeMouse::Sent>& sent);

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "WaitUntil.h"
 #include "core/Callback.h"
 #include "gaze/HookPipe.h"
+#include "support/WaitUntil.h"
 
 namespace hooktest {
 
@@ -62,7 +62,7 @@ std::vector<Heard> HearingLog::Entries() const {
 }
 
 bool HearingLog::WaitForCount(size_t count, DWORD milliseconds) const {
-    return WaitUntil(changed_.Get(), milliseconds, [&] { return Entries().size() >= count; });
+    return WaitUntilSignalled(changed_.Get(), milliseconds, [&] { return Entries().size() >= count; });
 }
 
 Listener::Listener(HookPipe& pipe, HearingLog& log, std::string name) : pipe_(pipe), log_(log), name_(std::move(name)) {

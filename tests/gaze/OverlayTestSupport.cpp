@@ -1,6 +1,7 @@
 #include "OverlayTestSupport.h"
 
 #include "core/StringA.h"
+#include "support/WaitUntil.h"
 
 namespace overlaytest {
 
@@ -8,17 +9,6 @@ namespace {
 
 std::string PointText(const Vector2<int>& p) {
     return std::to_string(p.x) + "," + std::to_string(p.y);
-}
-
-std::string Describe(const INPUT& input) {
-    const DWORD flags = input.mi.dwFlags;
-    if (flags & MOUSEEVENTF_ABSOLUTE)
-        return "move " + std::to_string(input.mi.dx) + "," + std::to_string(input.mi.dy);
-    switch (flags) {
-    case MOUSEEVENTF_LEFTDOWN: return "left down";
-    case MOUSEEVENTF_LEFTUP: return "left up";
-    default: return "flags " + std::to_string(flags);
-    }
 }
 
 ConfigStore::RegistryLocation LocationUnder(const TestRegistryKey& key) {
@@ -184,12 +174,8 @@ void OverlayFixture::CloseEyes(int64_t fromMs, int64_t toMs) {
 }
 
 std::vector<std::string> OverlayFixture::Inputs() {
-    for (int i = 0; i < 5000 && cursor.HasPendingCommands(); ++i)
-        Sleep(1);
-    std::vector<std::string> described;
-    for (const FakeMouse::Sent& sent : mouse.Inputs())
-        described.push_back(Describe(sent.input));
-    return described;
+    WaitUntil([&] { return !cursor.HasPendingCommands(); }, 5000);
+    return Describe(mouse.Inputs());
 }
 
 }  // namespace overlaytest

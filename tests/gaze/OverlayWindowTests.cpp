@@ -12,6 +12,7 @@
 #include "OverlayTestSupport.h"
 #include "gaze/HookPipe.h"
 #include "support/Events.h"
+#include "support/WaitUntil.h"
 #include "ui/ScreenGrab.h"
 #include "ui/TextEntryState.h"
 
@@ -21,17 +22,6 @@ using test_events::kQuiet;
 using test_events::kWait;
 
 namespace {
-
-template <typename Done>
-bool Eventually(Done done, DWORD milliseconds = kWait) {
-    const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    while (!done()) {
-        if (GetTickCount64() >= deadline)
-            return false;
-        Sleep(5);
-    }
-    return true;
-}
 
 bool IsVisible(const TessivoOverlay& overlay) {
     HWND window = overlay.hwnd;
@@ -87,9 +77,9 @@ TEST_F(OverlayWindow, HidesWhileACalibrationRunsAndShowsAgainOnlyWhatItHid) {
         f.tracker.RunPass();
     };
     statusThenPass(EyeTrackerAPI::Calibrating);
-    EXPECT_TRUE(Eventually([&] { return !IsVisible(overlay); }));
+    EXPECT_TRUE(WaitUntil([&] { return !IsVisible(overlay); }));
     statusThenPass(EyeTrackerAPI::Calibrated);
-    EXPECT_TRUE(Eventually([&] { return IsVisible(overlay); }));
+    EXPECT_TRUE(WaitUntil([&] { return IsVisible(overlay); }));
 
     // Hidden by someone else (a suspended program): no status brings it back.
     overlay.Hide();

@@ -10,6 +10,6 @@ int wmain(int argc, wchar_t** argv) {
     if (argc % 2 != 1)
         return 2;
     for (int i = 1; i + 1 < argc; i += 2)
-        logger::Instance()->Log(_wtoi(argv[i]), argv[i + 1]);
+        LogLine(_wtoi(argv[i]), argv[i + 1]);
     return 0;
 }

@@ -38,6 +38,15 @@ inline std::string WaitForLog(const TempFolder& temp, const char* text) {
     return log;
 }
 
+// Makes "default" the current profile of an already imported configuration, so the program takes
+// the values a test writes under the returned key instead of creating the profile afresh.
+inline std::wstring UseDefaultProfile() {
+    TestRegistryKey::SetText(kProductKey, L"CurrentUserProfile", L"default");
+    TestRegistryKey::SetText(kProductKey, L"AvailableUserProfiles", L"default");
+    TestRegistryKey::SetDword(kProductKey, L"Config_1_4_Imported", 1);
+    return kProductKey + L"\\default";
+}
+
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override {

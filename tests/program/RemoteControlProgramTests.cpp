@@ -29,6 +29,27 @@ constexpr uint8_t kResume = 24;
 
 class RemoteControlProgram : public programtest::ProgramTest {};
 
+// The program's top-level window of a class; null when it has none.
+HWND ProgramWindow(const ChildProcess& program, const wchar_t* className) {
+    for (HWND window = FindWindowExW(nullptr, nullptr, className, nullptr); window;
+         window = FindWindowExW(nullptr, window, className, nullptr)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == program.ProcessId())
+            return window;
+    }
+    return nullptr;
+}
+
+bool BecomesVisible(HWND window, bool visible) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if ((IsWindowVisible(window) != FALSE) == visible)
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+
 TEST_F(RemoteControlProgram, SecondStartHandsOverToTheFirstAndEnds) {
     TempFolder firstTemp(L"tessivo-first");
     ChildProcess first;
@@ -69,6 +90,37 @@ TEST_F(RemoteControlProgram, StartedOnDemandItEndsWithItsLastClient) {
     for (const char* line : {"\tResuming application\r\n", "\tSuspending application\r\n",
                              "\tRemote Control: ...API process unregistered.\r\n", "\tQuit application called\r\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
+}
+
+TEST_F(RemoteControlProgram, TheGazeOverlaysWaitHiddenUntilAClientResumesTheProgram) {
+    TempFolder temp(L"tessivo-on-demand");
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(L"Tessivo.exe", L"-", temp.TempEnvironment()));
+    ASSERT_NE(WaitForLog(temp, "Current Config:").find("Current Config:"), std::string::npos);
+    const HWND overlays[] = {ProgramWindow(program, L"TessivoOverlay"),
+                             ProgramWindow(program, L"UIWindowsDwellOverlay")};
+    for (HWND overlay : overlays) {
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_FALSE(IsWindowVisible(overlay));
+    }
+
+    RemoteClient client(kRemotePipe);
+    ASSERT_TRUE(client.IsOpen());
+    const uint32_t pid = GetCurrentProcessId();
+    ASSERT_TRUE(client.Send(Code(kRegister) + Pid(pid) + Code(kResume) + Pid(pid)));
+    client.ReceiveReplies(2);
+    for (HWND overlay : overlays)
+        EXPECT_TRUE(BecomesVisible(overlay, true));
+
+    ASSERT_TRUE(client.Send(Code(kSuspend) + Pid(pid)));
+    client.ReceiveReplies(1);
+    for (HWND overlay : overlays)
+        EXPECT_TRUE(BecomesVisible(overlay, false));
+
+    ASSERT_TRUE(client.Send(Code(kUnregister) + Pid(pid)));
+    client.ReceiveReplies(1);
+    client.Close();
+    EXPECT_EQ(program.Wait(kExitWaitMs), 0);
 }
 
 }  // namespace

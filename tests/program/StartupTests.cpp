@@ -57,10 +57,7 @@ TEST_F(ProgramRun, FirstStartCreatesTheDefaultProfileAndLogsTheConfiguration) {
 }
 
 TEST_F(ProgramRun, StartOnDemandSwitchesOffInMemoryButKeepsTheUsersValues) {
-    const std::wstring profileKey = kProductKey + L"\\default";
-    TestRegistryKey::SetText(kProductKey, L"CurrentUserProfile", L"default");
-    TestRegistryKey::SetText(kProductKey, L"AvailableUserProfiles", L"default");
-    TestRegistryKey::SetDword(kProductKey, L"Config_1_4_Imported", 1);
+    const std::wstring profileKey = UseDefaultProfile();
     TestRegistryKey::SetDword(profileKey, L"MouseMode", 2);
     TestRegistryKey::SetDword(profileKey, L"OffScreenActivation", 3);
     TestRegistryKey::SetDword(profileKey, L"AccessButton", 4);

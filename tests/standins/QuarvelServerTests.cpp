@@ -11,6 +11,7 @@
 #include "SimFixture.h"
 #include "core/Process.h"
 #include "support/ChildProcess.h"
+#include "support/QuarvelSim.h"
 
 namespace {
 
@@ -33,26 +34,6 @@ bool WaitFor(Condition condition, DWORD timeoutMs = 5000) {
         Sleep(20);
     }
     return condition();
-}
-
-// One request over the control pipe of the process with the given id.
-std::string AskPipe(DWORD processId, const std::string& request) {
-    std::wstring name = kQvSimPipePrefix + std::to_wstring(processId);
-    // The pipe appears with the library's first call; until then there is nothing to wait on.
-    if (!WaitFor([&] { return WaitNamedPipeW(name.c_str(), 100) != FALSE; }))
-        return "no pipe";
-    UniqueFile pipe(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!pipe)
-        return "cannot open, error " + std::to_string(GetLastError());
-    DWORD mode = PIPE_READMODE_MESSAGE;
-    SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr);
-    std::string answer(kQvSimMaxPipeAnswerBytes, '\0');
-    DWORD read = 0;
-    if (!TransactNamedPipe(pipe.Get(), const_cast<char*>(request.data()), static_cast<DWORD>(request.size()),
-                           answer.data(), static_cast<DWORD>(answer.size()), &read, nullptr))
-        return "transact failed, error " + std::to_string(GetLastError());
-    answer.resize(read);
-    return answer;
 }
 
 class QuarvelServer : public SimFixture {};
@@ -130,12 +111,12 @@ TEST_F(QuarvelServer, ScriptsAreCheckedBeforeTheyRun) {
 TEST_F(QuarvelServer, ControlPipeAnswersLocalScriptsAndRefusesBadOnes) {
     sim.Run("serial QV-PIPE-1");
     DWORD self = GetCurrentProcessId();
-    std::string answer = AskPipe(self, "status");
+    std::string answer = AskSimPipe(self, "status");
     EXPECT_NE(answer.find("serial=QV-PIPE-1"), std::string::npos) << answer;
-    EXPECT_EQ(AskPipe(self, std::string("status\0reset", 12)).rfind("error", 0), 0u) << "a NUL byte is refused";
-    EXPECT_EQ(AskPipe(self, std::string(kQvSimMaxCommandBytes + 100, 'a')), "error the script is too long");
+    EXPECT_EQ(AskSimPipe(self, std::string("status\0reset", 12)).rfind("error", 0), 0u) << "a NUL byte is refused";
+    EXPECT_EQ(AskSimPipe(self, std::string(kQvSimMaxCommandBytes + 100, 'a')), "error the script is too long");
     EXPECT_EQ(sim.Status("serial"), "QV-PIPE-1") << "nothing refused was acted on";
-    EXPECT_EQ(AskPipe(self, "serial QV-PIPE-2"), "ok");
+    EXPECT_EQ(AskSimPipe(self, "serial QV-PIPE-2"), "ok");
     EXPECT_EQ(sim.Status("serial"), "QV-PIPE-2");
 
     // The stand-in made the first instance: nobody can add an instance of their own to the name.
@@ -151,14 +132,14 @@ TEST_F(QuarvelServer, AnotherProcessRunsTheInitialScriptAndIsControlledThroughIt
     ChildProcess host;
     ASSERT_TRUE(host.Start(L"quarvel_host.exe", L"", std::wstring(L"QVSIM_SCRIPT=serial QV-ENV-7; start-codes 206")));
     DWORD id = host.ProcessId();
-    std::string status = AskPipe(id, "status");
+    std::string status = AskSimPipe(id, "status");
     EXPECT_NE(status.find("serial=QV-ENV-7"), std::string::npos) << status;
     // The host's first call was qv_Start, answered by the script.
-    std::string journal = AskPipe(id, "journal");
+    std::string journal = AskSimPipe(id, "journal");
     EXPECT_NE(journal.find("qv_Start()"), std::string::npos) << journal;
-    EXPECT_EQ(AskPipe(id, "status").find("server-pid=0 "), std::string::npos) << "the host's server runs";
-    EXPECT_EQ(AskPipe(id, "stop-server"), "ok");
-    EXPECT_NE(AskPipe(id, "status").find("server-pid=0 "), std::string::npos);
+    EXPECT_EQ(AskSimPipe(id, "status").find("server-pid=0 "), std::string::npos) << "the host's server runs";
+    EXPECT_EQ(AskSimPipe(id, "stop-server"), "ok");
+    EXPECT_NE(AskSimPipe(id, "status").find("server-pid=0 "), std::string::npos);
     host.Kill();
 }
 

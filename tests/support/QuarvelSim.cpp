@@ -118,3 +118,26 @@ QvSample MakeQvSample(int64_t timestamp, double x, double y) {
     sample.rightEye = QvEyeSample{x + 2.0, y, 3.5, 31.5, 10.0, 601.0};
     return sample;
 }
+
+std::string AskSimPipe(DWORD processId, const std::string& request) {
+    const std::wstring name = kQvSimPipePrefix + std::to_wstring(processId);
+    // The pipe appears with the library's first call; until then there is nothing to wait on.
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    while (!WaitNamedPipeW(name.c_str(), 100)) {
+        if (GetTickCount64() >= deadline)
+            return "no pipe";
+        Sleep(20);
+    }
+    UniqueFile pipe(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!pipe)
+        return "cannot open, error " + std::to_string(GetLastError());
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr);
+    std::string answer(kQvSimMaxPipeAnswerBytes, '\0');
+    DWORD read = 0;
+    if (!TransactNamedPipe(pipe.Get(), const_cast<char*>(request.data()), static_cast<DWORD>(request.size()),
+                           answer.data(), static_cast<DWORD>(answer.size()), &read, nullptr))
+        return "transact failed, error " + std::to_string(GetLastError());
+    answer.resize(read);
+    return answer;
+}

@@ -59,3 +59,7 @@ private:
 
 // A sample of both eyes at (x, y) with the given device time and believable eye data.
 QvSample MakeQvSample(int64_t timestamp, double x, double y);
+
+// One request over the control pipe of the stand-in loaded in another process (waiting up to five
+// seconds for the pipe to appear): the answer, or a text that says why there is none.
+std::string AskSimPipe(DWORD processId, const std::string& request);

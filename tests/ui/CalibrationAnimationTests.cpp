@@ -1,6 +1,7 @@
 // The calibration display's animations on a real window and its 20 ms timer: the curves, moves and
 // resizes with their notices, hiding and showing, and ending while an animation runs. Every call
-// comes from the test thread, so it is carried to the window's GUI thread as the wizard's are.
+// comes from the test thread, so it is carried to the window's GUI thread as the wizard's are; a
+// check that depends on the time elapsed runs on the test clock.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,10 +10,10 @@
 #include <cstdlib>
 
 #include "CalibrationSupport.h"
+#include "TestClock.h"
 #include "TreeSupport.h"
 
 using namespace calibrationtest;
-using treetest::WaitUntil;
 using Transition = UIWindowsCalibration::ETransitionType;
 
 namespace {
@@ -61,15 +62,18 @@ TEST_F(CalibrationAnimation, ShowPointShowsThePointWhereItWasPlaced) {
 }
 
 TEST_F(CalibrationAnimation, AMoveToTheCurrentTargetChangesNothing) {
+    ScopedTestClock clock;
     display->SetPosition({100, 100});
     EXPECT_EQ(display->MoveTo({100, 100}, UIWindowsCalibration::TransitionSmooth, 500), 0);
     EXPECT_FALSE(TimerRunning());
 
     EXPECT_EQ(display->MoveTo({200, 100}, UIWindowsCalibration::TransitionLinear, 400), 0);
     const Time started = Read<Time>([&] { return display->centre.startTime; });
-    Sleep(60);
+    EXPECT_EQ(started, clock.Now());
+    clock.Advance(60);
     display->MoveTo({200, 100}, UIWindowsCalibration::TransitionLinear, 400);  // the running move goes on
     EXPECT_EQ(Read<Time>([&] { return display->centre.startTime; }), started);
+    clock.Advance(400);  // past the end: the next tick of the timer ends the move
     ASSERT_TRUE(WaitUntil([&] { return !TimerRunning(); }));
     EXPECT_EQ(NoticeCount(), 1u);  // the end of the one move
 }
@@ -167,32 +171,39 @@ TEST_F(CalibrationAnimation, ASmoothMoveGlidesToItsTargetAndStops) {
     EXPECT_EQ(NoticeCount(), 1u);
 }
 
+// On the test clock, each tick run at once on the GUI thread: the size at every whole duration and a
+// notice exactly at each peak (1 and 3 durations), none a millisecond before.
 TEST_F(CalibrationAnimation, APulseSwingsBetweenItsSizesAndAnnouncesEachPeak) {
     constexpr int kDuration = 300;
+    ScopedTestClock clock;
     display->SetPosition({120, 150});
     display->SetSize({20, 20});
-    const Time started = Time::Now();
+    const Time started = clock.Now();
     display->ResizeTo({60, 60}, UIWindowsCalibration::TransitionPulse, kDuration);
-    Sleep(4 * kDuration + 150);
-    EXPECT_TRUE(TimerRunning());  // a pulse does not end by itself
+    const struct {
+        int elapsedMs;
+        int size;  // 0: not checked (between sizes)
+        size_t notices;
+    } moments[] = {
+        {kDuration - 1, 0, 0},     {kDuration, 60, 1},     {2 * kDuration, 20, 1},
+        {3 * kDuration - 1, 0, 1}, {3 * kDuration, 60, 2}, {4 * kDuration, 20, 2},
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.elapsedMs);
+        clock.Set(started + m.elapsedMs);
+        OnGui([&] {
+            ASSERT_NE(display->animTimerId, 0);  // a pulse does not end by itself
+            display->OnTimer(display->animTimerId);
+        });
+        if (m.size != 0) {
+            EXPECT_EQ(PointSize(), Vector2<int>(m.size, m.size));
+        }
+        EXPECT_EQ(NoticeCount(), m.notices);
+    }
     OnGui([&] {
-        // The size nearest each whole duration: 60, 20, 60, 20.
-        for (int k = 1; k <= 4; ++k) {
-            const TickRecord* nearest = nullptr;
-            for (const TickRecord& tick : display->ticks)
-                if (!nearest || std::llabs(Since(started, tick.at) - k * kDuration) <
-                                    std::llabs(Since(started, nearest->at) - k * kDuration))
-                    nearest = &tick;
-            ASSERT_NE(nearest, nullptr);
-            EXPECT_NEAR(nearest->size.x, k % 2 == 1 ? 60 : 20, 6) << "at " << k * kDuration << " ms";
-        }
-        // One notice per peak, at 1 and 3 durations (the next is due at 5).
-        ASSERT_GE(notices.times.size(), 2u);
-        if (notices.times.size() > 2) {
-            EXPECT_GT(Since(started, notices.times[2]), 4 * kDuration);
-        }
-        EXPECT_NEAR(static_cast<double>(Since(started, notices.times[0])), kDuration, 100);
-        EXPECT_NEAR(static_cast<double>(Since(started, notices.times[1])), 3 * kDuration, 100);
+        ASSERT_EQ(notices.times.size(), 2u);
+        EXPECT_EQ(Since(started, notices.times[0]), kDuration);
+        EXPECT_EQ(Since(started, notices.times[1]), 3 * kDuration);
     });
     // Setting a size ends the pulse and its timer.
     display->SetSize({40, 40});
@@ -230,14 +241,17 @@ TEST_F(CalibrationAnimation, AnImmediateMoveDoesNotFreezeARunningResize) {
 }
 
 TEST_F(CalibrationAnimation, HidingStopsTheAnimationAndShowPointTakesItUpAgain) {
+    ScopedTestClock clock;
     display->SetPosition({20, 20});
     display->ShowPoint();
     display->MoveTo({220, 220}, UIWindowsCalibration::TransitionLinear, 600);
-    Sleep(100);
+    clock.Advance(150);
+    OnGui([&] { display->OnTimer(display->animTimerId); });
+    EXPECT_EQ(Read<Vector2<int>>([&] { return display->centre.current; }), Vector2<int>(70, 70));  // a quarter
     display->Hide();
     EXPECT_FALSE(TimerRunning());
     const Vector2<int> stopped = Read<Vector2<int>>([&] { return display->centre.current; });
-    Sleep(100);
+    clock.Advance(100);
     EXPECT_EQ(Read<Vector2<int>>([&] { return display->centre.current; }), stopped);
     EXPECT_EQ(Read<Vector2<int>>([&] { return display->centre.target; }), Vector2<int>(220, 220));
 
@@ -245,6 +259,7 @@ TEST_F(CalibrationAnimation, HidingStopsTheAnimationAndShowPointTakesItUpAgain) 
     EXPECT_FALSE(TimerRunning());
     display->ShowPoint();  // the point is still shown; the pending move restarts
     EXPECT_TRUE(TimerRunning());
+    clock.Advance(1000);  // past any end the restarted move may have
     ASSERT_TRUE(WaitUntil([&] { return !TimerRunning(); }));
     EXPECT_EQ(PointCentre(), Vector2<int>(220, 220));
 }
@@ -252,20 +267,20 @@ TEST_F(CalibrationAnimation, HidingStopsTheAnimationAndShowPointTakesItUpAgain) 
 TEST_F(CalibrationAnimation, DeletingTheDisplayWhilePulsingEndsCleanly) {
     display->SetSize({40, 40});
     display->ResizeTo({10, 10}, UIWindowsCalibration::TransitionPulse, 200);
-    Sleep(100);
+    ASSERT_TRUE(LetTimersRun(root, 20));  // the pulse under way
     OnGui([&] {
         display->animationEvent.Remove(&notices);
         display->Destroy();
         display = nullptr;
     });
-    Sleep(150);  // a tick reaching the deleted display would crash here
+    ASSERT_TRUE(LetTimersRun(root, 20));  // a tick reaching the deleted display would crash here
     OnGui([&] { EXPECT_TRUE(root.children.empty()); });
 }
 
 TEST_F(CalibrationAnimation, ClosingTheWindowWhilePulsingEndsCleanly) {
     display->SetSize({40, 40});
     display->ResizeTo({10, 10}, UIWindowsCalibration::TransitionPulse, 200);
-    Sleep(100);
+    ASSERT_TRUE(LetTimersRun(root, 20));  // the pulse under way
     root.Close();
     EXPECT_EQ(root.hwnd, nullptr);
     EXPECT_EQ(display->animTimerId, 0);  // hiding stopped it

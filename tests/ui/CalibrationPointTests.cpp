@@ -15,7 +15,6 @@
 
 using namespace calibrationtest;
 using namespace screentest;
-using treetest::WaitUntil;
 
 namespace {
 

@@ -13,13 +13,14 @@
 #include "core/Callback.h"
 #include "core/Time.h"
 #include "ui/UIWindowsCalibration.h"
+#include "ui/UiClock.h"
 
 namespace calibrationtest {
 
 using treetest::GuiCall;
 using treetest::TestRoot;
 
-// What the display looked like after one animation tick.
+// What the display looked like after one animation tick, at the time the display read.
 struct TickRecord {
     Time at;
     Vector2<int> centre;
@@ -33,7 +34,7 @@ public:
         const bool tick = animTimerId != 0 && id == animTimerId;
         const int result = UIWindowsCalibration::OnTimer(id);
         if (tick)
-            ticks.push_back({Time::Now(), centre.current, extent.current, animTimerId != 0});
+            ticks.push_back({UiNow(), centre.current, extent.current, animTimerId != 0});
         return result;
     }
     std::vector<TickRecord> ticks;  // GUI thread
@@ -42,7 +43,7 @@ public:
 // Hears animationEvent directly on the firing thread (the display's GUI thread).
 class NoticeLog {
 public:
-    void Heard() { times.push_back(Time::Now()); }
+    void Heard() { times.push_back(UiNow()); }
     std::vector<Time> times;  // GUI thread
 };
 

@@ -16,7 +16,6 @@
 
 using namespace controltest;
 using treetest::GuiCall;
-using treetest::WaitUntil;
 
 namespace {
 

@@ -75,7 +75,7 @@ public:
         const LPARAM mark = ++flushesPosted_;
         if (!PostMessageW(hwnd, kFlushMessage, 0, mark))
             return false;
-        return treetest::WaitUntil([&] { return flushesSeen_.load() >= mark; });
+        return WaitUntil([&] { return flushesSeen_.load() >= mark; });
     }
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
         if (msg != kFlushMessage)

@@ -1,15 +1,15 @@
 // The dwell icon: the circle it draws for a progress, and its animation on real root timers (step
-// mode, time mode with its delay, repeating, hiding and showing again).
+// mode, repeating, hiding and showing again) and on the test clock (time mode with its delay).
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "ScreenGrab.h"
+#include "TestClock.h"
 #include "TreeSupport.h"
 #include "ui/UIWindowsDwellIcon.h"
 
@@ -204,9 +204,11 @@ TEST_F(DwellIconAnimation, ADwellStartedAfterAFinishedOneBeginsWithTheFullCircle
     });
 }
 
+// Time mode on the test clock, each tick run at once on the GUI thread: the circle is full from the
+// delay's end and shrinks to nothing over the duration, ending exactly at delay + duration.
 TEST_F(DwellIconAnimation, TimeModeDrawsNothingDuringTheDelayThenShrinksOverTheDuration) {
-    using Clock = std::chrono::steady_clock;
-    const auto started = Clock::now();
+    ScopedTestClock clock;
+    const Time started = clock.Now();
     OnGui([&] {
         icon->step = 0;
         icon->delay = 150;
@@ -215,22 +217,44 @@ TEST_F(DwellIconAnimation, TimeModeDrawsNothingDuringTheDelayThenShrinksOverTheD
         EXPECT_NE(icon->delayTimerId, 0);
         EXPECT_EQ(icon->tickTimerId, 0);
         EXPECT_EQ(icon->CurrentCircleDiameter(), 0u);
+        EXPECT_EQ(icon->startTime, started);
     });
-    ASSERT_TRUE(WaitUntil([&] { return Read<int>([&] { return icon->tickTimerId; }) != 0; }));
-    const auto delayOver = Clock::now() - started;
-    ASSERT_TRUE(WaitUntil([&] { return !Armed(); }));
-    const auto done = Clock::now() - started;
-
-    EXPECT_GE(delayOver, std::chrono::milliseconds(140));
-    EXPECT_GE(done, std::chrono::milliseconds(440));
-    EXPECT_LT(done, std::chrono::milliseconds(3000));
+    // The delay is the root timer's interval; its tick is run here rather than waited for.
     OnGui([&] {
-        ASSERT_GE(icon->ticks.size(), 5u);
+        if (icon->delayTimerId != 0)
+            icon->OnTimer(icon->delayTimerId);
+        EXPECT_EQ(icon->delayTimerId, 0);
+        EXPECT_NE(icon->tickTimerId, 0);
+        EXPECT_EQ(icon->CurrentCircleDiameter(), 40u);
+    });
+
+    const struct {
+        int elapsedMs;
+        uint32_t progress;  // of the maximum, 200
+        uint32_t diameter;
+        bool armed;
+    } moments[] = {
+        {150, 0, 40, true},    // the delay's end: the full circle
+        {300, 100, 20, true},  // half the duration
+        {449, 199, 0, true},   // a millisecond before the end: (200 - 199) x 40 / 200 rounds down
+        {450, 200, 0, false},  // the end: stopped, the progress kept
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.elapsedMs);
+        clock.Set(started + m.elapsedMs);
+        OnGui([&] {
+            if (icon->tickTimerId != 0)
+                icon->OnTimer(icon->tickTimerId);
+            EXPECT_EQ(icon->progress, m.progress);
+            EXPECT_EQ(icon->CurrentCircleDiameter(), m.diameter);
+            EXPECT_EQ(icon->IsArmed(), m.armed);
+        });
+    }
+    OnGui([&] {
+        EXPECT_FALSE(icon->IsRunning());
+        EXPECT_EQ(icon->startTime, Time());
         for (size_t i = 1; i < icon->ticks.size(); ++i)
             EXPECT_GE(icon->ticks[i], icon->ticks[i - 1]);
-        EXPECT_EQ(icon->ticks.back(), 200u);
-        EXPECT_EQ(icon->progress, 200u);
-        EXPECT_EQ(icon->startTime, Time());
     });
 }
 
@@ -262,7 +286,7 @@ TEST_F(DwellIconAnimation, HidingKeepsTheAnimationArmedAndShowingRestartsIt) {
         EXPECT_TRUE(icon->IsArmed());
         icon->ticks.clear();
     });
-    Sleep(100);
+    ASSERT_TRUE(LetTimersRun(root, static_cast<int>(icon->tickInterval)));
     EXPECT_EQ(Ticks(), 0u);
     OnGui([&] {
         icon->Show(0);

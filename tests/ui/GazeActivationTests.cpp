@@ -11,6 +11,7 @@
 
 #include "CanvasSupport.h"
 #include "ControlSupport.h"
+#include "TestClock.h"
 #include "TreeSupport.h"
 #include "ui/ClickSound.h"
 #include "ui/UIWindowsButton.h"
@@ -18,7 +19,6 @@
 
 using namespace controltest;
 using treetest::GuiCall;
-using treetest::WaitUntil;
 
 namespace {
 
@@ -76,14 +76,15 @@ protected:
     bool IconReleasedBy(UIWindowsControl* control) {
         return WaitUntil([&] { return !Overlay()->IsOwner(control); });
     }
-    // Sleeps until the running dwell of the button has lasted ms.
-    void WaitDwellAge(int ms) {
+    // Moves the test clock to when the running dwell of the button has lasted ms.
+    void AgeDwell(int ms) {
         Time started;
         OnGui(root, [&] { started = button->dwellStartTime; });
-        while (Time::Now().MillisecondsSince(started) < ms)
-            Sleep(10);
+        ASSERT_NE(started, Time());
+        clock.Set(started + ms);
     }
 
+    ScopedTestClock clock;  // dwell times are read from it; the rig's samples keep their own time line
     GazeRig rig{EyeTracker::kActivateByDwell};  // first: the window subscribes to its manager
     CommandRoot root{kLeft, kTop, 300, 200};
     UIWindowsButton* button = nullptr;
@@ -104,14 +105,11 @@ TEST_F(GazeActivation, ADwellActivatesOnceWhenItsTimeIsUpAndANewFixationDwellsAg
     });
     OnGui(root, [&] { EXPECT_EQ(button->highlightLevel, 255); });  // the gaze lights it up
 
-    Time started;
-    OnGui(root, [&] { started = button->dwellStartTime; });
+    AgeDwell(kDwellMs - 1);
     LookAndTick(kCentre, 30);
-    if (Time::Now().MillisecondsSince(started) < kDwellMs - 50) {
-        EXPECT_EQ(root.log.Count(), 0u);
-    }
+    EXPECT_EQ(root.log.Count(), 0u);
 
-    WaitDwellAge(kDwellMs);
+    AgeDwell(kDwellMs);
     LookAndTick(kCentre, 30);
     const std::vector<Report> once{{"gaze", button, kCommand}, {"command", button, kCommand}};
     EXPECT_EQ(root.log.Reports(), once);
@@ -122,7 +120,7 @@ TEST_F(GazeActivation, ADwellActivatesOnceWhenItsTimeIsUpAndANewFixationDwellsAg
     OnGui(*Overlay(), [&] { EXPECT_FALSE(Overlay()->icon->IsShown()); });
 
     // The same fixation goes on: nothing more.
-    Sleep(kDwellMs + 50);
+    clock.Advance(kDwellMs + 50);
     LookAndTick(kCentre, 30);
     EXPECT_EQ(root.log.Reports(), once);
     EXPECT_FALSE(Dwelling(button, root));
@@ -130,10 +128,34 @@ TEST_F(GazeActivation, ADwellActivatesOnceWhenItsTimeIsUpAndANewFixationDwellsAg
     // A new fixation inside the button starts the next dwell.
     LookAndTick({kCentre.x + 80, kCentre.y});
     ASSERT_TRUE(Dwelling(button, root));
-    WaitDwellAge(kDwellMs);
+    ASSERT_TRUE(IconHeldBy(button));
+    AgeDwell(kDwellMs);
     LookAndTick({kCentre.x + 80, kCentre.y}, 30);
     EXPECT_EQ(root.log.Count(), 4u);
 }
+
+struct DwellAge {
+    int ms;  // how long the dwell has lasted at the tick
+    bool activates;
+};
+
+class DwellThreshold : public GazeActivation, public testing::WithParamInterface<DwellAge> {};
+
+// The rig's start delay plus duration, to the millisecond: a tick just before does nothing.
+TEST_P(DwellThreshold, ActivatesFromTheFullDwellTimeOn) {
+    const DwellAge& age = GetParam();
+    LookAndTick(kCentre);
+    ASSERT_TRUE(Dwelling(button, root));
+    ASSERT_TRUE(IconHeldBy(button));  // only the icon's owner activates
+    AgeDwell(age.ms);
+    LookAndTick(kCentre, 30);
+    EXPECT_EQ(root.log.Count(), age.activates ? 2u : 0u);
+    EXPECT_EQ(Dwelling(button, root), !age.activates);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ages, DwellThreshold,
+                         testing::Values(DwellAge{0, false}, DwellAge{kDwellMs - 1, false}, DwellAge{kDwellMs, true},
+                                         DwellAge{kDwellMs + 1, true}));
 
 TEST_F(GazeActivation, LeavingBeforeTheTimeHidesTheIconAndActivatesNothing) {
     LookAndTick(kCentre);
@@ -142,7 +164,7 @@ TEST_F(GazeActivation, LeavingBeforeTheTimeHidesTheIconAndActivatesNothing) {
     EXPECT_FALSE(Dwelling(button, root));
     EXPECT_TRUE(IconReleasedBy(button));
     OnGui(*Overlay(), [&] { EXPECT_FALSE(Overlay()->icon->IsShown()); });
-    Sleep(kDwellMs + 50);
+    clock.Advance(kDwellMs + 50);
     LookAndTick(kOffButton, 30);
     EXPECT_EQ(root.log.Count(), 0u);
 }
@@ -242,10 +264,7 @@ TEST_F(BlinkActivation, ABlinkAimedBesideTheDwellAreaDoesNothing) {
     EXPECT_TRUE(playedSounds.empty());
 }
 
-// Disabled for now: under Wine this run sometimes hangs the whole test program, with Wine's
-// graphics lock held by an idle GUI thread while two other windows (one layered) wait for it.
-// The rendering side has to be looked into; run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(GazeActivation, DISABLED_OneSwitchPressActivatesExactlyOneControlAmongTwoWindows) {
+TEST_F(GazeActivation, OneSwitchPressActivatesExactlyOneControlAmongTwoWindows) {
     rig.tracker->SetActivationMethodFlags(EyeTracker::kActivateBySwitch);
     // A second window beside the first, whose button's dwell area reaches over the first button.
     CommandRoot second(600, kTop, 300, 200);
@@ -278,7 +297,8 @@ TEST_F(GazeActivation, AControlWithoutCommandIdIsNotHighlightedButStillActivated
     LookAndTick(kCentre);
     OnGui(root, [&] { EXPECT_EQ(button->highlightLevel, 0); });
     ASSERT_TRUE(Dwelling(button, root));
-    WaitDwellAge(kDwellMs);
+    ASSERT_TRUE(IconHeldBy(button));
+    AgeDwell(kDwellMs);
     LookAndTick(kCentre, 30);
     EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"gaze", button, 0}, {"command", button, 0}}));
 }
@@ -306,7 +326,10 @@ TEST_F(GazeActivation, ALockedControlTakesTheGazeOnlyWhenItIgnoresTheLock) {
         const Vector2<int> look{kCentre.x - 80 + 160 * point++, kCentre.y};
         LookAndTick(look);
         EXPECT_EQ(Dwelling(button, root), c.activates);
-        Sleep(kDwellMs + 50);
+        if (c.activates) {
+            ASSERT_TRUE(IconHeldBy(button));  // only the icon's owner activates
+        }
+        clock.Advance(kDwellMs + 50);
         LookAndTick(look, 30);
         EXPECT_EQ(root.log.Count(), c.activates ? 2u : 0u);
     }
@@ -314,6 +337,9 @@ TEST_F(GazeActivation, ALockedControlTakesTheGazeOnlyWhenItIgnoresTheLock) {
 
 TEST_F(GazeActivation, AWindowCoveringTheControlAtTheGazeKeepsTheDwellFromStarting) {
     treetest::TestRoot cover(kCentre.x - 20, kCentre.y - 20, 40, 40);
+    // Topmost: Wine raises a window when its first Direct3D frame reaches the screen, which for
+    // the button's window can come after the cover is shown.
+    cover.frameFlags |= FrameTopmostTool;
     cover.Show(ShowDefaultMode);
     ASSERT_EQ(WindowFromPoint(POINT{kCentre.x, kCentre.y}), cover.hwnd.load());
     LookAndTick(kCentre);

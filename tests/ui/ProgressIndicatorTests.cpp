@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CanvasSupport.h"
+#include "TestClock.h"
 #include "TreeSupport.h"
 #include "core/Time.h"
 #include "ui/UIWindowsProgressIndicator.h"
@@ -23,9 +24,10 @@ constexpr int kDots = 12;
 
 // The indicator's picture in a canvas of its size, drawn as if it had been shown elapsedMs ago.
 PixelGrid DrawAt(int size, int elapsedMs) {
+    ScopedTestClock clock;
     UIWindowsProgressIndicator indicator;
     Canvas canvas(size, size);
-    indicator.startTime = Time::Now() + (-elapsedMs);
+    indicator.startTime = clock.Now() + (-elapsedMs);
     indicator.Draw(canvas.context, Rect<int>(0, 0, size - 1, size - 1));
     return canvas.Finish();
 }
@@ -157,9 +159,9 @@ TEST_F(ProgressIndicatorInWindow, ShownAgainItStartsOverFromTheFirstPicture) {
     indicator->Show(0);
     OnGui([&] { indicator->startTime = Time(0); });  // as if shown long ago
     indicator->Hide();
-    const Time beforeShow = Time::Now();
+    ScopedTestClock clock;
     indicator->Show(0);
-    OnGui([&] { EXPECT_GE(indicator->startTime, beforeShow); });
+    OnGui([&] { EXPECT_EQ(indicator->startTime, clock.Now()); });
     EXPECT_TRUE(TimerRuns());
 }
 

@@ -76,7 +76,7 @@ inline bool Near(const Color32i& a, const Color32i& b, int tolerance = 8) {
 inline bool WaitForScreen(const std::function<bool()>& passes, const std::function<void()>& repaint,
                           int milliseconds = 3000) {
     int polls = 0;
-    return treetest::WaitUntil(
+    return WaitUntil(
         [&] {
             if (++polls % 50 == 0)
                 repaint();

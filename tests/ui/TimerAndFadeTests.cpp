@@ -107,7 +107,7 @@ TEST_F(ElementTimers, ElementsAskingForOneIntervalShareOneTimer) {
         EXPECT_FALSE(root.timerRecords.IsRunning(idA));
         bTicks = logB->timerIds.size();
     });
-    Sleep(100);
+    ASSERT_TRUE(LetTimersRun(root, 20));
     OnGui([&] { EXPECT_EQ(logB->timerIds.size(), bTicks); });
 }
 
@@ -156,7 +156,7 @@ TEST_F(ElementTimers, AnExclusiveTimerFiresOnceAndIsGoneBeforeItsCall) {
     EXPECT_NE(exclusiveId, 0);
     EXPECT_NE(exclusiveId, sharedId);
     ASSERT_TRUE(WaitUntil([&] { return e->ticks >= 1; }));
-    Sleep(150);
+    ASSERT_TRUE(LetTimersRun(root, 10, 5));
     EXPECT_EQ(e->ticks, 1);
     EXPECT_TRUE(e->recordGoneAtCall);
     OnGui([&] { root.StopTimer(shared, sharedId); });
@@ -171,7 +171,7 @@ TEST_F(ElementTimers, ADeletedElementLeavesItsTimers) {
         doomed->Destroy();
         EXPECT_FALSE(root.timerRecords.IsRunning(id));
     });
-    Sleep(100);  // a tick reaching the deleted element would crash here
+    ASSERT_TRUE(LetTimersRun(root, 10));  // a tick reaching the deleted element would crash here
     EXPECT_TRUE(log->destroyed);
 }
 
@@ -237,7 +237,7 @@ TEST_F(Fades, ShowingAnElementThatFadesOutStopsTheFadeAtOnce) {
         EXPECT_EQ(probe->fadeTimer, 0);
         EXPECT_EQ(probe->currentOpacity, 255);
     });
-    Sleep(150);
+    ASSERT_TRUE(LetTimersRun(root, 20));  // the fades' interval
     OnGui([&] {
         EXPECT_TRUE(probe->IsShown());
         EXPECT_EQ(probe->currentOpacity, 255);

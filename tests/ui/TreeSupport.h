@@ -1,6 +1,6 @@
 // Building blocks for the element-tree and root-window tests: elements that record what reaches
 // them, a root placed at a fixed spot of the test screen, a way to run a piece of test code on a
-// root's GUI thread, and waits for things that happen there.
+// root's GUI thread; waits for what happens there are support/WaitUntil.h's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,36 +8,18 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "core/Callback.h"
 #include "core/Color.h"
 #include "core/CriticalSection.h"
+#include "support/WaitUntil.h"
 #include "ui/UIWindows.h"
 #include "ui/UIWindowsRoot.h"
 
 namespace treetest {
-
-// Waits for condition (the first paint of a process alone takes seconds under Wine); true when it
-// came true in time.
-inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // A pixel of the screen as the X server shows it (layered windows included).
 inline Color32i ScreenPixel(int x, int y) {
@@ -137,6 +119,31 @@ inline ProbeElement* ProbeAt(int x, int y, int w, int h, std::shared_ptr<ProbeEl
     probe->position = {x, y};
     probe->size = {w, h};
     return probe;
+}
+
+// Runs a witness timer of that interval on root until it has ticked `ticks` times: a timer of the
+// same interval had as many chances to fire. Shows that something does not happen without sleeping
+// for a stretch of wall time.
+inline bool LetTimersRun(UIWindowsRoot& root, int intervalMs, size_t ticks = 3) {
+    auto log = std::make_shared<ProbeElement::Log>();
+    ProbeElement* witness = nullptr;
+    int id = 0;
+    if (!GuiCall::On(&root, [&] {
+            witness = new ProbeElement(log);
+            root.AddChild(witness);
+            id = root.StartTimer(witness, intervalMs);
+        }))
+        return false;
+    const bool ran = WaitUntil([&] {
+        size_t seen = 0;
+        GuiCall::On(&root, [&] { seen = log->timerIds.size(); });
+        return seen >= ticks;
+    });
+    GuiCall::On(&root, [&] {
+        root.StopTimer(witness, id);
+        witness->Destroy();
+    });
+    return ran && id != 0;
 }
 
 // A popup root (no frame: client coordinates are window coordinates) at a fixed screen spot: its

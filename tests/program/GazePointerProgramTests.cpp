@@ -1,0 +1,234 @@
+// The gaze pointer as a user's application sees it: Tessivo.exe runs with the stand-in tracker's
+// gaze resting on a point inside another program's window (click_target.exe), and each test judges
+// only what that window receives: where the pointer went and which buttons were pressed there.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ClickTarget.h"
+#include "ProgramRun.h"
+#include "support/QuarvelSim.h"
+
+namespace {
+
+using namespace programtest;
+
+constexpr RECT kTargetRect{560, 290, 1360, 790};
+constexpr POINT kGaze{800, 540};        // in the target's left part
+constexpr POINT kDropPoint{1120, 540};  // in its right part, where a drag ends
+constexpr POINT kParked{60, 1020};      // the pointer before the program starts: outside the target
+constexpr DWORD kDwellStartDelayMs = 200;
+constexpr DWORD kDwellDurationMs = 600;
+constexpr DWORD kDwellMs = kDwellStartDelayMs + kDwellDurationMs;
+constexpr int kNearPx = 25;              // the simulated gaze has a few pixels of noise
+constexpr DWORD kArrivalWaitMs = 30000;  // start-up, the tracker server's start and the connection
+constexpr DWORD kButtonWaitMs = kDwellMs + 10000;
+constexpr DWORD kQuietMs = kDwellMs + 700;  // after a rest or a click: long enough for a dwell to end
+constexpr DWORD kExitWaitMs = 30000;
+constexpr DWORD kNoSwitchKey = 0;
+
+struct ProfileSettings {
+    DWORD mouseMode;
+    DWORD activationMethod = 0;  // 0 dwell, 2 switch key
+    DWORD activateKey = kNoSwitchKey;
+};
+
+std::string PointsCommand(const POINT& p) {
+    return "points " + std::to_string(p.x) + "," + std::to_string(p.y);
+}
+
+bool IsMoveNear(const MouseRecord& record, const POINT& p) {
+    return record.message == "move" && Near(record.at, p, kNearPx);
+}
+
+std::vector<std::string> Messages(const std::vector<MouseRecord>& records) {
+    std::vector<std::string> messages;
+    for (const MouseRecord& record : records)
+        messages.push_back(record.message);
+    return messages;
+}
+
+// Where the pointer went and what was pressed, for failures.
+std::string Seen(const std::vector<MouseRecord>& records) {
+    const auto last =
+        std::find_if(records.rbegin(), records.rend(), [](const MouseRecord& r) { return r.message == "move"; });
+    if (last == records.rend())
+        return "no move; " + Describe(records);
+    return "last move at " + std::to_string(last->at.x) + "," + std::to_string(last->at.y) + "; " + Describe(records);
+}
+
+bool PressKey(WORD virtualKey) {
+    INPUT inputs[2]{};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = virtualKey;
+    }
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    return SendInput(2, inputs, sizeof(INPUT)) == 2;
+}
+
+class GazePointerProgram : public ProgramTest {
+protected:
+    // Writes the profile, parks the pointer outside the target, opens the target and starts the
+    // program with the simulated gaze resting on gaze (no blinks, which would break the dwell).
+    void Start(const ProfileSettings& settings, const POINT& gaze) {
+        const std::wstring profile = UseDefaultProfile();
+        TestRegistryKey::SetDword(profile, L"MouseMode", settings.mouseMode);
+        TestRegistryKey::SetDword(profile, L"ActivationMethod", settings.activationMethod);
+        TestRegistryKey::SetDword(profile, L"ShortcutKeycodeActivate", settings.activateKey);
+        TestRegistryKey::SetDword(profile, L"MouseDwellStartDelay", kDwellStartDelayMs);
+        TestRegistryKey::SetDword(profile, L"MouseDwellDuration", kDwellDurationMs);
+        TestRegistryKey::SetDword(profile, L"MouseMoveDeadArea", 0);
+        TestRegistryKey::SetDword(profile, L"StartupCalibration", 0);  // a calibration would take the gaze
+
+        SetCursorPos(kParked.x, kParked.y);
+        ASSERT_TRUE(target_.Start());
+        const std::string script = "blink-interval 0; generator on; " + PointsCommand(gaze);
+        ASSERT_TRUE(
+            program_.Start(L"Tessivo.exe", L"",
+                           temp_.TempEnvironment() + L"\nQVSIM_SCRIPT=" + std::wstring(script.begin(), script.end())));
+        started_ = true;
+    }
+
+    void TearDown() override {
+        if (started_) {
+            EXPECT_TRUE(PostQuitWhenQueueExists(program_));
+            EXPECT_EQ(program_.Wait(kExitWaitMs), 0);
+        }
+        ProgramTest::TearDown();
+    }
+
+    // The first move the target received near p, waiting for it as long as a start-up takes.
+    std::optional<MouseRecord> WaitForArrival(const POINT& p) {
+        auto arrived = [&](const std::vector<MouseRecord>& records) {
+            return std::any_of(records.begin(), records.end(), [&](const MouseRecord& r) { return IsMoveNear(r, p); });
+        };
+        if (!target_.WaitUntil(arrived, kArrivalWaitMs)) {
+            ADD_FAILURE() << "the pointer never came to " << p.x << "," << p.y << ": " << Seen(target_.Records())
+                          << "\nThe program's log:\n"
+                          << ReadFileBytes(temp_.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt");
+            return std::nullopt;
+        }
+        const std::vector<MouseRecord> records = target_.Records();
+        return *std::find_if(records.begin(), records.end(), [&](const MouseRecord& r) { return IsMoveNear(r, p); });
+    }
+
+    bool WaitForButton(const char* message) {
+        return target_.WaitUntil(
+            [&](const std::vector<MouseRecord>& records) {
+                return std::any_of(records.begin(), records.end(),
+                                   [&](const MouseRecord& r) { return r.message == message; });
+            },
+            kButtonWaitMs);
+    }
+
+    ClickTarget target_{kTargetRect};
+    TempFolder temp_{L"tessivo-gaze"};
+    ChildProcess program_;
+    bool started_ = false;
+};
+
+struct DwellCase {
+    const char* name;
+    DWORD mouseMode;
+    bool pointerFollows;
+    std::vector<std::string> buttons;  // what one dwell does, in the target's words
+};
+
+void PrintTo(const DwellCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class GazePointerDwell : public GazePointerProgram, public testing::WithParamInterface<DwellCase> {};
+
+TEST_P(GazePointerDwell, OneDwellOnTheTargetDoesWhatTheMouseModeSays) {
+    const DwellCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start({c.mouseMode}, kGaze));
+    std::optional<MouseRecord> arrival;
+    if (c.pointerFollows) {
+        arrival = WaitForArrival(kGaze);
+        ASSERT_TRUE(arrival);
+    } else {
+        const std::string log = WaitForLog(temp_, "ET Status Changed: The eye tracker is working.");
+        ASSERT_NE(log.find("ET Status Changed: The eye tracker is working."), std::string::npos) << log;
+        Sleep(kQuietMs);  // the gaze stream starts a little after the connection
+    }
+    if (!c.buttons.empty()) {
+        target_.WaitUntil([&](const std::vector<MouseRecord>&) { return target_.Buttons().size() >= c.buttons.size(); },
+                          kButtonWaitMs);
+    }
+    Sleep(kQuietMs);
+
+    const std::vector<MouseRecord> buttons = target_.Buttons();
+    EXPECT_EQ(Messages(buttons), c.buttons) << Describe(buttons);
+    for (const MouseRecord& button : buttons)
+        EXPECT_TRUE(Near(button.at, kGaze, kNearPx)) << button.message << " at " << button.at.x << "," << button.at.y;
+    if (arrival && !buttons.empty()) {
+        // The dwell starts once the gaze rests, not before the pointer set off towards it.
+        EXPECT_GE(buttons.front().tick - arrival->tick, kDwellDurationMs) << "clicked before the dwell ended";
+        EXPECT_LE(buttons.front().tick - arrival->tick, kDwellMs + 3000) << "clicked long after the dwell ended";
+    }
+    if (!c.pointerFollows) {
+        const std::vector<MouseRecord> records = target_.Records();
+        EXPECT_TRUE(std::none_of(records.begin(), records.end(), [](const MouseRecord& r) {
+            return IsMoveNear(r, kGaze);
+        })) << "the paused pointer moved to the gaze point";
+    }
+}
+
+const DwellCase kDwellCases[] = {
+    {"Paused", 0, false, {}},
+    {"MoveOnly", 1, true, {}},
+    {"LeftClick", 2, true, {"left-down", "left-up"}},
+    {"DoubleClick", 4, true, {"left-down", "left-up", "left-double", "left-up"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(MouseModes, GazePointerDwell, testing::ValuesIn(kDwellCases),
+                         [](const testing::TestParamInfo<DwellCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GazePointerProgram, DragPressesAtTheFirstDwellAndReleasesAtTheNext) {
+    ASSERT_NO_FATAL_FAILURE(Start({3}, kGaze));
+    ASSERT_TRUE(WaitForArrival(kGaze));
+    ASSERT_TRUE(WaitForButton("left-down")) << Seen(target_.Records());
+    // The gaze moves on before a second dwell on the first point could end the drag there.
+    ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kDropPoint)), "ok");
+    ASSERT_TRUE(WaitForButton("left-up")) << Seen(target_.Records());
+
+    const std::vector<MouseRecord> records = target_.Records();
+    const std::vector<MouseRecord> buttons = target_.Buttons();
+    ASSERT_GE(buttons.size(), 2u) << Describe(buttons);
+    EXPECT_EQ(buttons[0].message, "left-down") << Describe(buttons);
+    EXPECT_TRUE(Near(buttons[0].at, kGaze, kNearPx)) << Describe(buttons);
+    EXPECT_EQ(buttons[1].message, "left-up") << Describe(buttons);
+    EXPECT_TRUE(Near(buttons[1].at, kDropPoint, kNearPx)) << Describe(buttons);
+    // With the button held, the pointer went to the drop point before it let go.
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](const MouseRecord& r) {
+        return IsMoveNear(r, kDropPoint) && r.tick >= buttons[0].tick && r.tick <= buttons[1].tick;
+    }));
+}
+
+TEST_F(GazePointerProgram, SwitchKeyPressedAnywhereClicksAtTheGazePoint) {
+    ASSERT_NO_FATAL_FAILURE(Start({2, 2, VK_F9}, kGaze));
+    ASSERT_TRUE(WaitForArrival(kGaze));
+    Sleep(kQuietMs);
+    EXPECT_EQ(Describe(target_.Buttons()), "no button messages") << "a dwell clicked though the switch activates";
+
+    ASSERT_TRUE(PressKey(VK_F8));
+    Sleep(kQuietMs / 2);
+    EXPECT_EQ(Describe(target_.Buttons()), "no button messages") << "another key clicked";
+
+    ASSERT_TRUE(PressKey(VK_F9));
+    target_.WaitUntil([&](const std::vector<MouseRecord>&) { return target_.Buttons().size() >= 2; }, kButtonWaitMs);
+    Sleep(kQuietMs / 2);
+    const std::vector<MouseRecord> buttons = target_.Buttons();
+    EXPECT_EQ(Messages(buttons), (std::vector<std::string>{"left-down", "left-up"})) << Describe(buttons);
+    for (const MouseRecord& button : buttons)
+        EXPECT_TRUE(Near(button.at, kGaze, kNearPx)) << button.message << " at " << button.at.x << "," << button.at.y;
+}
+
+}  // namespace
