@@ -8,11 +8,6 @@
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 
-namespace {
-
-
-}  // namespace
-
 void TessivoOverlay::KeepCalibration() {
     EyeTracker* tracker = Tracker();
     EyeTrackerAPI* api = tracker ? tracker->Api() : nullptr;

@@ -34,7 +34,9 @@ constexpr int kReportEveryMs = 30000;
 // A transparent element whose every draw is one frame of its window.
 class FrameCounter : public UIWindows {
 public:
-    explicit FrameCounter(const wchar_t* windowName) : name(windowName) { flags |= ElementVisible | ElementClickThrough; }
+    explicit FrameCounter(const wchar_t* windowName) : name(windowName) {
+        flags |= ElementVisible | ElementClickThrough;
+    }
     void Draw(RenderContext*, const Rect<int>&) override { frames.fetch_add(1, std::memory_order_relaxed); }
 
     const wchar_t* name;

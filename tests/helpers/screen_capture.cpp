@@ -61,8 +61,8 @@ Picture CaptureScreen() {
                 shape = nullptr;
         }
         if (shape) {
-            DrawIconEx(memory, at.x - left - static_cast<int>(icon.xHotspot), at.y - top - static_cast<int>(icon.yHotspot),
-                       shape, 0, 0, 0, nullptr, DI_NORMAL);
+            DrawIconEx(memory, at.x - left - static_cast<int>(icon.xHotspot),
+                       at.y - top - static_cast<int>(icon.yHotspot), shape, 0, 0, 0, nullptr, DI_NORMAL);
             if (icon.hbmMask)
                 DeleteObject(icon.hbmMask);
             if (icon.hbmColor)
@@ -88,8 +88,8 @@ bool SavePng(const Picture& picture, const wchar_t* path) {
     ComPtr<IWICBitmapFrameEncode> frame;
     WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
     const UINT stride = static_cast<UINT>(picture.width) * 4;
-    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_PPV_ARGS(&factory))) &&
+    return SUCCEEDED(
+               CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) &&
            SUCCEEDED(factory->CreateStream(&stream)) &&
            SUCCEEDED(stream->InitializeFromFilename(path, GENERIC_WRITE)) &&
            SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
