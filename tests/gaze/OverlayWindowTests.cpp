@@ -28,13 +28,35 @@ bool IsVisible(const TessivoOverlay& overlay) {
     return window && IsWindowVisible(window);
 }
 
+struct Press {
+    uint32_t kind;
+    uint32_t key;
+};
+
 class OverlayWindow : public testing::Test {
 protected:
     void SetUp() override { f.hookPipe = &pipe; }
 
+    // Starts the overlay of a case's fixture (made with this pipe) and presses the keys anywhere on
+    // the desktop; returns once the overlay has handled them all.
+    void StartAndPress(OverlayFixture& overlay, const std::vector<Press>& presses) {
+        if (!client.IsConnected()) {
+            ASSERT_TRUE(client.Connect(pipe.PipeName(), kWait));
+        }
+        overlay.Overlay().Start();
+        // Listeners hear a message in the order they subscribed: once this one has, the overlay has.
+        hooktest::Listener listener(pipe, heard, "test");
+        const size_t before = heard.Entries().size();
+        for (const Press& press : presses)
+            ASSERT_TRUE(client.SendRecord(press.kind, press.key));
+        ASSERT_TRUE(heard.WaitForCount(before + presses.size(), kWait));
+    }
+
     hooktest::StandInMode quiet{L"quiet"};
     HookPipe pipe{hooktest::UniquePipeName()};
     OverlayFixture f;
+    hooktest::PipeClient client;
+    hooktest::HearingLog heard;
 };
 
 TEST_F(OverlayWindow, IsAClickThroughTopmostLayerOverItsMonitor) {
@@ -114,10 +136,6 @@ TEST_F(OverlayWindow, DrawsAGazeMarkerOnlyWhileTheDimmingBoxIsShown) {
 TEST_F(OverlayWindow, ShortcutKeysChangeTheMouseModeAndTheDwellDuration) {
     constexpr uint32_t kPause = VK_F5, kSingle = VK_F6, kDouble = VK_F7, kSlower = VK_F8, kFaster = VK_F9,
                        kGuide = VK_F10, kAnyOther = 'Q';
-    struct Press {
-        uint32_t kind;
-        uint32_t key;
-    };
     struct Case {
         const char* name;
         std::function<void(OverlayFixture&)> arrange;
@@ -148,9 +166,6 @@ TEST_F(OverlayWindow, ShortcutKeysChangeTheMouseModeAndTheDwellDuration) {
         {"the position guide opens the wizard", [](OverlayFixture&) {}, {{HookMessage::KeyDown, kGuide}}, 2, 1000},
     };
     // clang-format on
-    hooktest::PipeClient client;
-    ASSERT_TRUE(client.Connect(pipe.PipeName(), kWait));
-    hooktest::HearingLog heard;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OverlayFixture f;
@@ -162,13 +177,7 @@ TEST_F(OverlayWindow, ShortcutKeysChangeTheMouseModeAndTheDwellDuration) {
         f.Set(ShortcutKeycodeIncDwellDuration, kFaster);
         f.Set(ShortcutKeycodePosGuide, kGuide);
         c.arrange(f);
-        f.Overlay().Start();
-        // Listeners hear a message in the order they subscribed: once this one has, the overlay has.
-        hooktest::Listener listener(pipe, heard, c.name);
-        const size_t before = heard.Entries().size();
-        for (const Press& press : c.presses)
-            ASSERT_TRUE(client.SendRecord(press.kind, press.key));
-        ASSERT_TRUE(heard.WaitForCount(before + c.presses.size(), kWait));
+        StartAndPress(f, c.presses);
         EXPECT_EQ(f.store.GetInt(MouseMode), c.mouseMode);
         EXPECT_EQ(f.store.GetInt(MouseDwellDuration), c.dwellDuration);
         const bool guide = c.presses.front().key == kGuide;
@@ -193,9 +202,6 @@ TEST_F(OverlayWindow, TheActivateKeyClicksAtTheGazeInSwitchModeOnly) {
         {"no gaze point: no click in the corner", 2, false, false, {}, 0},
         {"the mode bar is shown: its control takes the request", 2, true, true, {}, 1},
     };
-    hooktest::PipeClient client;
-    ASSERT_TRUE(client.Connect(pipe.PipeName(), kWait));
-    hooktest::HearingLog heard;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OverlayFixture f;
@@ -206,11 +212,7 @@ TEST_F(OverlayWindow, TheActivateKeyClicksAtTheGazeInSwitchModeOnly) {
         FlagWindows::SetShown(f.windows.modeBar, c.modeBarShown);
         if (c.gaze)
             f.Fixate({300.0, 400.0}, 0, 100);
-        f.Overlay().Start();
-        hooktest::Listener listener(pipe, heard, c.name);
-        const size_t before = heard.Entries().size();
-        ASSERT_TRUE(client.SendRecord(HookMessage::KeyDown, VK_F11));
-        ASSERT_TRUE(heard.WaitForCount(before + 1, kWait));
+        StartAndPress(f, {{HookMessage::KeyDown, VK_F11}});
         EXPECT_EQ(f.Inputs(), c.inputs);
         EXPECT_EQ(f.tracker.switchRequest.load(), c.switchRequest);
     }
