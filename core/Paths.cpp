@@ -1,14 +1,13 @@
 #include "core/Paths.h"
 
 #include "core/StringW.h"
+#include "core/UniqueHandle.h"
 
 StringW GetKnownFolderPath(const KNOWNFOLDERID& folderId) {
-    wchar_t* path = nullptr;
-    HRESULT result = SHGetKnownFolderPath(folderId, 0, nullptr, &path);
     // The buffer is the caller's to free even when the call fails.
-    StringW copy(SUCCEEDED(result) ? path : nullptr);
-    CoTaskMemFree(path);
-    return copy;
+    UniqueCoTaskMemory<wchar_t*> path;
+    HRESULT result = SHGetKnownFolderPath(folderId, 0, nullptr, path.Put());
+    return StringW(SUCCEEDED(result) ? path.Get() : nullptr);
 }
 
 StringW GetTempFolderPath() {

@@ -5,15 +5,13 @@
 #include "core/Log.h"
 
 PipeSecurity::PipeSecurity() {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeSecuritySddl, SDDL_REVISION_1, &descriptor,
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeSecuritySddl, SDDL_REVISION_1, descriptor_.Put(),
                                                               nullptr)) {
         const DWORD error = GetLastError();
         LogWin32Failure(L"Pipe security", L"ConvertStringSecurityDescriptorToSecurityDescriptorW", error);
         return;
     }
-    descriptor_.Reset(descriptor);
-    attributes_ = {sizeof attributes_, descriptor, FALSE};
+    attributes_ = {sizeof attributes_, descriptor_.Get(), FALSE};
 }
 
 DWORD CountPipeInstances(HANDLE serverEnd) {

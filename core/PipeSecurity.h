@@ -22,12 +22,7 @@ public:
     SECURITY_ATTRIBUTES* Attributes() { return descriptor_ ? &attributes_ : nullptr; }
 
 private:
-    struct LocalFreeTraits {
-        static PSECURITY_DESCRIPTOR Invalid() noexcept { return nullptr; }
-        static void Close(PSECURITY_DESCRIPTOR p) noexcept { LocalFree(p); }
-    };
-
-    UniqueHandle<PSECURITY_DESCRIPTOR, LocalFreeTraits> descriptor_;
+    UniqueLocalMemory<PSECURITY_DESCRIPTOR> descriptor_;
     SECURITY_ATTRIBUTES attributes_{};
 };
 

@@ -1,23 +1,19 @@
 #include "core/PowerSettings.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "core/UniqueHandle.h"
+
 namespace {
 
-struct LocalFreeDeleter {
-    void operator()(GUID* guid) const noexcept { LocalFree(guid); }
-};
-using ActiveScheme = std::unique_ptr<GUID, LocalFreeDeleter>;
+using ActiveScheme = UniqueLocalMemory<GUID*>;
 
 ActiveScheme GetActive(const PowerFunctions& power) {
-    GUID* scheme = nullptr;
-    DWORD result = power.getActiveScheme(nullptr, &scheme);
-    ActiveScheme owner(scheme);
-    if (result != ERROR_SUCCESS)
-        owner.reset();
-    return owner;
+    ActiveScheme scheme;
+    if (power.getActiveScheme(nullptr, scheme.Put()) != ERROR_SUCCESS)
+        scheme.Reset();
+    return scheme;
 }
 
 template <typename Function>
@@ -75,7 +71,7 @@ bool SetProcessorIdleDisabled(const PowerFunctions& power, bool disabled) {
     ActiveScheme scheme = GetActive(power);
     if (!scheme)
         return false;
-    const GUID* s = scheme.get();
+    const GUID* s = scheme.Get();
     const GUID* group = &kProcessorSettingsSubgroup;
     const GUID* setting = &kProcessorIdleDisable;
 
@@ -109,7 +105,7 @@ bool IsProcessorIdleDisabled(const PowerFunctions& power) {
         return false;
     DWORD ac = 0;
     DWORD dc = 0;
-    power.readAcValueIndex(nullptr, scheme.get(), &kProcessorSettingsSubgroup, &kProcessorIdleDisable, &ac);
-    power.readDcValueIndex(nullptr, scheme.get(), &kProcessorSettingsSubgroup, &kProcessorIdleDisable, &dc);
+    power.readAcValueIndex(nullptr, scheme.Get(), &kProcessorSettingsSubgroup, &kProcessorIdleDisable, &ac);
+    power.readDcValueIndex(nullptr, scheme.Get(), &kProcessorSettingsSubgroup, &kProcessorIdleDisable, &dc);
     return ac != 0 && dc != 0;
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+
 #include <utility>
 
 template <typename Handle, typename Traits>
@@ -68,6 +70,18 @@ struct FindHandleTraits {
     static void Close(HANDLE h) noexcept { FindClose(h); }
 };
 
+// Memory that a system call allocated and the caller frees (security descriptors, SIDs, strings).
+template <typename Pointer>
+struct LocalMemoryTraits {
+    static Pointer Invalid() noexcept { return nullptr; }
+    static void Close(Pointer p) noexcept { LocalFree(p); }
+};
+template <typename Pointer>
+struct CoTaskMemoryTraits {
+    static Pointer Invalid() noexcept { return nullptr; }
+    static void Close(Pointer p) noexcept { CoTaskMemFree(p); }
+};
+
 using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;  // threads, processes, events, mutexes
 using UniqueEvent = UniqueKernelHandle;
 using UniqueFile = UniqueHandle<HANDLE, FileHandleTraits>;  // files, pipes, snapshots
@@ -75,3 +89,52 @@ using UniqueRegKey = UniqueHandle<HKEY, RegKeyTraits>;
 using UniqueModule = UniqueHandle<HMODULE, ModuleTraits>;
 using UniqueWindow = UniqueHandle<HWND, WindowTraits>;
 using UniqueFindHandle = UniqueHandle<HANDLE, FindHandleTraits>;
+template <typename Pointer = void*>
+using UniqueLocalMemory = UniqueHandle<Pointer, LocalMemoryTraits<Pointer>>;
+template <typename Pointer = void*>
+using UniqueCoTaskMemory = UniqueHandle<Pointer, CoTaskMemoryTraits<Pointer>>;
+
+// Both handles CreateProcess returns; the thread handle is rarely wanted but must still be closed.
+class UniqueProcessInformation {
+public:
+    UniqueProcessInformation() noexcept = default;
+    UniqueProcessInformation(UniqueProcessInformation&& other) noexcept : info_(std::exchange(other.info_, {})) {}
+    UniqueProcessInformation& operator=(UniqueProcessInformation&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            info_ = std::exchange(other.info_, {});
+        }
+        return *this;
+    }
+    UniqueProcessInformation(const UniqueProcessInformation&) = delete;
+    UniqueProcessInformation& operator=(const UniqueProcessInformation&) = delete;
+    ~UniqueProcessInformation() { Reset(); }
+
+    HANDLE Process() const noexcept { return info_.hProcess; }
+    HANDLE Thread() const noexcept { return info_.hThread; }
+    DWORD ProcessId() const noexcept { return info_.dwProcessId; }
+    DWORD ThreadId() const noexcept { return info_.dwThreadId; }
+    explicit operator bool() const noexcept { return info_.hProcess != nullptr; }
+
+    // Hands the process handle to an owner of its own; the thread handle is closed here.
+    UniqueKernelHandle ReleaseProcess() noexcept {
+        UniqueKernelHandle process(std::exchange(info_.hProcess, nullptr));
+        Reset();
+        return process;
+    }
+    void Reset() noexcept {
+        if (info_.hThread)
+            CloseHandle(info_.hThread);
+        if (info_.hProcess)
+            CloseHandle(info_.hProcess);
+        info_ = {};
+    }
+    // For CreateProcess*; closes the handles held first.
+    PROCESS_INFORMATION* Put() noexcept {
+        Reset();
+        return &info_;
+    }
+
+private:
+    PROCESS_INFORMATION info_{};
+};

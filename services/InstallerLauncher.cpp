@@ -75,16 +75,14 @@ bool InstallerLauncher::StartProcess(const InstallerCommand& command) {
     commandLine.push_back(L'\0');
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
+    // The installer runs on its own; its handles are only closed.
+    UniqueProcessInformation process;
     if (!CreateProcessW(command.application.CStr(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+                        &startup, process.Put())) {
         const DWORD error = GetLastError();
         LogWin32Failure(L"Update installer", (L"CreateProcessW of " + std::wstring(command.application.CStr())).c_str(),
                         error);
         return false;
     }
-    // The installer runs on its own; its handles are only closed.
-    UniqueKernelHandle processHandle(process.hProcess);
-    UniqueKernelHandle threadHandle(process.hThread);
     return true;
 }

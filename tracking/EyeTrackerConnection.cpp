@@ -8,11 +8,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/Log.h"
 #include "core/ModuleFiles.h"
 #include "core/PowerSettings.h"
 #include "core/Process.h"
+#include "core/UniqueHandle.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerQvl.h"
 #include "tracking/HWHelper.h"
@@ -62,34 +64,27 @@ bool IsServerWindow(HWND window) {
 bool StartServerAsUser(HANDLE token, const std::wstring& application, const wchar_t* folder) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
+    UniqueProcessInformation info;
     std::wstring commandLine;
-    if (!CreateProcessAsUserW(token, application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              folder, &startup, &info))
-        return false;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return true;
+    return CreateProcessAsUserW(token, application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                folder, &startup, info.Put()) != FALSE;
 }
 
 // A primary copy of the own token lowered to medium integrity; null when that cannot be made.
 UniqueKernelHandle MediumIntegrityToken() {
-    HANDLE own = nullptr;
+    UniqueKernelHandle ownToken;
     if (!OpenProcessToken(GetCurrentProcess(),
-                          TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ADJUST_DEFAULT, &own))
+                          TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ADJUST_DEFAULT, ownToken.Put()))
         return UniqueKernelHandle();
-    UniqueKernelHandle ownToken(own);
-    HANDLE duplicate = nullptr;
-    if (!DuplicateTokenEx(own, 0, nullptr, SecurityImpersonation, TokenPrimary, &duplicate))
+    UniqueKernelHandle token;
+    if (!DuplicateTokenEx(ownToken.Get(), 0, nullptr, SecurityImpersonation, TokenPrimary, token.Put()))
         return UniqueKernelHandle();
-    UniqueKernelHandle token(duplicate);
-    PSID sid = nullptr;
-    if (ConvertStringSidToSidW(L"S-1-16-8192", &sid)) {
+    UniqueLocalMemory<PSID> sid;
+    if (ConvertStringSidToSidW(L"S-1-16-8192", sid.Put())) {
         TOKEN_MANDATORY_LABEL label{};
         label.Label.Attributes = SE_GROUP_INTEGRITY;
-        label.Label.Sid = sid;
-        SetTokenInformation(duplicate, TokenIntegrityLevel, &label, sizeof label + GetLengthSid(sid));
-        LocalFree(sid);
+        label.Label.Sid = sid.Get();
+        SetTokenInformation(token.Get(), TokenIntegrityLevel, &label, sizeof label + GetLengthSid(sid.Get()));
     }
     return token;
 }
@@ -213,11 +208,10 @@ void EyeTrackerNorvale::connectionProc() {
                 restoreIdleStates();
             }
             if (!serverHandle) {
-                HANDLE found = nullptr;
-                serverPid = findServerProcess(&found);
-                serverHandle.Reset(serverPid ? found : nullptr);
-                if (!serverPid && found)
-                    CloseHandle(found);
+                UniqueKernelHandle found;
+                serverPid = findServerProcess(found.Put());
+                if (serverPid)
+                    serverHandle = std::move(found);
             }
         }
 
@@ -409,14 +403,12 @@ int32_t EyeTrackerQvl::startServer() {
     if (token) {
         if (StartServerAsUser(token.Get(), L"eyetracking-Server.exe", nullptr))
             return 1;
-        PWSTR programFiles = nullptr;
-        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramFilesX86, 0, nullptr, &programFiles))) {
-            std::wstring folder = std::wstring(programFiles) + L"\\Norvale\\Quarvel Tessivo";
-            CoTaskMemFree(programFiles);
+        // The buffer is ours to free even when the call fails.
+        UniqueCoTaskMemory<PWSTR> programFiles;
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramFilesX86, 0, nullptr, programFiles.Put()))) {
+            std::wstring folder = std::wstring(programFiles.Get()) + L"\\Norvale\\Quarvel Tessivo";
             if (StartServerAsUser(token.Get(), folder + L"\\eyetracking-Server.exe", folder.c_str()))
                 return 1;
-        } else if (programFiles) {
-            CoTaskMemFree(programFiles);
         }
     }
     return CallQv(Qv().qv_Start);
@@ -478,12 +470,11 @@ uint32_t EyeTrackerQvlNG::runLutTool() {
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION info{};
+    UniqueProcessInformation info;
     if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                        &info))
+                        info.Put()))
         return 0;
-    CloseHandle(info.hThread);
-    UniqueKernelHandle process(info.hProcess);
+    UniqueKernelHandle process = info.ReleaseProcess();
     // Waits for the program, or for the connection thread to be asked to stop.
     WorkerThread* self = WorkerThread::Current();
     HANDLE events[] = {process.Get(), self ? self->StopEvent() : nullptr};

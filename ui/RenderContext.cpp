@@ -53,6 +53,7 @@ void RenderContext::ReleaseResources() {
     for (auto& [image, bitmap] : bitmapCache)
         image->ForgetContext(this);
     bitmapCache.clear();
+    brush_.Reset();
     interop_.Reset();
     texture_.Reset();
     surface_.Reset();
@@ -163,6 +164,7 @@ void RenderContext::SetTargetImage(Image* image) {
 void RenderContext::OpenNewTarget() {
     targetFailure_.Clear();
     target_->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE);
+    brush_.Attach(CreateBrush(Color32i{0, 0, 0, 255}));
     OpenDraw();
 }
 
@@ -231,10 +233,13 @@ void RenderContext::Clear(const Color32i& color) {
         target_->Clear(ToD2D(color));
 }
 
-ComPtr<ID2D1SolidColorBrush> RenderContext::MakeBrush(const Color32i& color) {
-    ComPtr<ID2D1SolidColorBrush> brush;
-    brush.Attach(CreateBrush(ScaleAlpha(color, opacity)));
-    return brush;
+ID2D1SolidColorBrush* RenderContext::BrushFor(const Color32i& color) {
+    // Made again if it could not be made with the target.
+    if (!brush_)
+        brush_.Attach(CreateBrush(Color32i{0, 0, 0, 255}));
+    if (brush_)
+        brush_->SetColor(ToD2D(ScaleAlpha(color, opacity)));
+    return brush_.Get();
 }
 
 ID2D1SolidColorBrush* RenderContext::CreateBrush(const Color32i& color) {
@@ -254,41 +259,41 @@ Color32i RenderContext::ScaleAlpha(const Color32i& color, uint8_t opacity) {
 void RenderContext::FillRect(const Rect<int>& rect, const Color32i& color) {
     if (!CanDraw())
         return;
-    if (ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color))
-        target_->FillRectangle(ToD2D(rect), brush.Get());
+    if (ID2D1SolidColorBrush* brush = BrushFor(color))
+        target_->FillRectangle(ToD2D(rect), brush);
 }
 
 void RenderContext::StrokeRect(const Rect<int>& rect, const Color32i& color, double width) {
     if (!CanDraw())
         return;
-    if (ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color))
-        target_->DrawRectangle(ToD2D(rect), brush.Get(), static_cast<float>(width));
+    if (ID2D1SolidColorBrush* brush = BrushFor(color))
+        target_->DrawRectangle(ToD2D(rect), brush, static_cast<float>(width));
 }
 
 void RenderContext::DrawLine(const Vector2<int>& from, const Vector2<int>& to, const Color32i& color, double width) {
     if (!CanDraw())
         return;
-    if (ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color))
-        target_->DrawLine(ToD2D(from), ToD2D(to), brush.Get(), static_cast<float>(width));
+    if (ID2D1SolidColorBrush* brush = BrushFor(color))
+        target_->DrawLine(ToD2D(from), ToD2D(to), brush, static_cast<float>(width));
 }
 
 void RenderContext::StrokeEllipse(const Vector2<int>& centre, const Vector2<double>& size, const Color32i& color,
                                   double width) {
     if (!CanDraw())
         return;
-    if (ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color))
-        target_->DrawEllipse(EllipseOf(centre, size), brush.Get(), static_cast<float>(width));
+    if (ID2D1SolidColorBrush* brush = BrushFor(color))
+        target_->DrawEllipse(EllipseOf(centre, size), brush, static_cast<float>(width));
 }
 
 void RenderContext::FillEllipse(const Vector2<int>& centre, const Vector2<double>& size, const Color32i& color,
                                 double angle) {
     if (!CanDraw())
         return;
-    ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color);
+    ID2D1SolidColorBrush* brush = BrushFor(color);
     if (!brush)
         return;
     target_->SetTransform(D2D1::Matrix3x2F::Rotation(static_cast<float>(angle), ToD2D(centre)));
-    target_->FillEllipse(EllipseOf(centre, size), brush.Get());
+    target_->FillEllipse(EllipseOf(centre, size), brush);
     target_->SetTransform(D2D1::Matrix3x2F::Identity());
 }
 
@@ -296,30 +301,38 @@ void RenderContext::FillPolygon(const std::vector<Vector2<int>>& points, const C
     ID2D1Factory* factory = SharedD2DFactory();
     if (!CanDraw() || points.empty() || factory == nullptr)
         return;
-    ComPtr<ID2D1PathGeometry> path;
-    ComPtr<ID2D1GeometrySink> sink;
-    if (FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink)))
-        return;
-    sink->BeginFigure(ToD2D(points.front()), D2D1_FIGURE_BEGIN_FILLED);
-    for (size_t i = 1; i < points.size(); ++i)
-        sink->AddLine(ToD2D(points[i]));
-    sink->AddLine(ToD2D(points.front()));
-    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-    if (FAILED(sink->Close()))
-        return;
-    if (ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color))
-        target_->FillGeometry(path.Get(), brush.Get());
+    // A path geometry is closed for good once made, so only a polygon with the same points
+    // (a marker drawn frame after frame) can use it again.
+    if (!polygon_ || points != polygonPoints_) {
+        polygon_.Reset();
+        polygonPoints_.clear();
+        ComPtr<ID2D1PathGeometry> path;
+        ComPtr<ID2D1GeometrySink> sink;
+        if (FAILED(factory->CreatePathGeometry(&path)) || FAILED(path->Open(&sink)))
+            return;
+        sink->BeginFigure(ToD2D(points.front()), D2D1_FIGURE_BEGIN_FILLED);
+        for (size_t i = 1; i < points.size(); ++i)
+            sink->AddLine(ToD2D(points[i]));
+        sink->AddLine(ToD2D(points.front()));
+        sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+        if (FAILED(sink->Close()))
+            return;
+        polygon_ = path;
+        polygonPoints_ = points;
+    }
+    if (ID2D1SolidColorBrush* brush = BrushFor(color))
+        target_->FillGeometry(polygon_.Get(), brush);
 }
 
 void RenderContext::DrawText(const Rect<int>& rect, Font& font, const StringW& text) {
     if (!CanDraw())
         return;
     IDWriteTextFormat* format = font.GetTextFormat();
-    ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(font.color);
+    ID2D1SolidColorBrush* brush = BrushFor(font.color);
     if (format == nullptr || !brush)
         return;
     D2D1_RECT_F area = ToD2D(rect);
-    target_->DrawText(text.CStr(), text.length, format, &area, brush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE,
+    target_->DrawText(text.CStr(), text.length, format, &area, brush, D2D1_DRAW_TEXT_OPTIONS_NONE,
                       DWRITE_MEASURING_MODE_NATURAL);
 }
 
@@ -359,13 +372,13 @@ void RenderContext::DrawImageMask(const Rect<int>& rect, const Color32i& color, 
     if (!placed)
         return;
     ID2D1Bitmap* mask = BitmapFor(image);
-    ComPtr<ID2D1SolidColorBrush> brush = MakeBrush(color);
+    ID2D1SolidColorBrush* brush = BrushFor(color);
     if (mask == nullptr || !brush)
         return;
     // Opacity masks are defined for aliased drawing only.
     target_->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
     D2D1_RECT_F area = ToD2D(*placed);
-    target_->FillOpacityMask(mask, brush.Get(), D2D1_OPACITY_MASK_CONTENT_GRAPHICS, &area, nullptr);
+    target_->FillOpacityMask(mask, brush, D2D1_OPACITY_MASK_CONTENT_GRAPHICS, &area, nullptr);
     target_->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
 }
 

@@ -4,8 +4,10 @@
 //   - a layered window (CreateLayeredTarget): a Direct3D 10.1 texture behind a DXGI surface
 //     target, pushed to the screen with UpdateLayered inside the draw;
 //   - an Image (SetTargetImage): a WIC bitmap target over the image's own pixels.
-// Creating a target opens a draw; BeginDraw/EndDraw open and close the later ones. Every primitive
-// makes its own brush; Direct2D bitmaps of images are cached per context.
+// Creating a target opens a draw; BeginDraw/EndDraw open and close the later ones. One brush per
+// target is recoloured for every primitive, and the last polygon's geometry is kept for the next
+// one with the same points, since overlays draw many times a second; Direct2D bitmaps of images
+// are cached per context.
 //
 // Threads and locks. The thread that opens a draw holds two locks until EndDraw: the process-wide
 // draw lock (SharedDrawLock, ui/GraphicsFactories.h), because under Wine all targets share Direct3D
@@ -112,7 +114,8 @@ private:
     void OpenNewTarget();
     void OpenDraw();
     bool CanDraw() const { return target_ && drawing_; }
-    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> MakeBrush(const Color32i& color);
+    // The target's brush set to the colour with `opacity` applied; null when it cannot be made.
+    ID2D1SolidColorBrush* BrushFor(const Color32i& color);
     ID2D1Bitmap* BitmapFor(Image* image);
     // The rectangle DrawImage and DrawImageMask draw into; empty when there is nothing to draw.
     std::optional<Rect<double>> FittedImageRect(const Rect<int>& rect, Image* image);
@@ -123,6 +126,10 @@ private:
     Microsoft::WRL::ComPtr<IDXGISurface> surface_;
     Microsoft::WRL::ComPtr<ID2D1GdiInteropRenderTarget> interop_;
     HDC interopDC_ = nullptr;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush_;  // made with the target, dropped with it
+    // A factory resource, valid for any target: kept across targets.
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> polygon_;
+    std::vector<Vector2<int>> polygonPoints_;
     int32_t width_ = 0;
     int32_t height_ = 0;
     bool drawing_ = false;

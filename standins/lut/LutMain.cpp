@@ -9,6 +9,8 @@
 #include <cwchar>
 #include <string>
 
+#include "core/UniqueHandle.h"
+
 namespace {
 
 unsigned long NumberFromEnvironment(const wchar_t* name) {
@@ -26,14 +28,13 @@ void AppendRun(unsigned long exitCode) {
     DWORD length = GetEnvironmentVariableW(L"QVLUT_RUN_LOG", path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return;
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    UniqueFile file(CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return;
     std::string line = std::to_string(exitCode) + "\r\n";
     DWORD written = 0;
-    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 }  // namespace

@@ -12,11 +12,7 @@
 
 namespace {
 
-struct LocalFreeTraits {
-    static PSECURITY_DESCRIPTOR Invalid() noexcept { return nullptr; }
-    static void Close(PSECURITY_DESCRIPTOR p) noexcept { LocalFree(p); }
-};
-using UniqueSecurityDescriptor = UniqueHandle<PSECURITY_DESCRIPTOR, LocalFreeTraits>;
+using UniqueSecurityDescriptor = UniqueLocalMemory<PSECURITY_DESCRIPTOR>;
 
 // The SID of the user running this process, as text; empty when it cannot be read.
 std::wstring CurrentUserSid() {
@@ -28,12 +24,10 @@ std::wstring CurrentUserSid() {
     std::vector<BYTE> buffer(size);
     if (size == 0 || !GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size))
         return {};
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
+    UniqueLocalMemory<wchar_t*> text;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, text.Put()))
         return {};
-    std::wstring sid(text);
-    LocalFree(text);
-    return sid;
+    return std::wstring(text.Get());
 }
 
 // Only the system and the user who runs the library may open the pipe.
@@ -42,10 +36,10 @@ UniqueSecurityDescriptor MakePipeSecurity() {
     if (user.empty())
         return {};
     std::wstring sddl = L"D:P(A;;GA;;;SY)(A;;GA;;;" + user + L")";
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+    UniqueSecurityDescriptor descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, descriptor.Put(), nullptr))
         return {};
-    return UniqueSecurityDescriptor(descriptor);
+    return descriptor;
 }
 
 void Report(const char* what, DWORD error) {
@@ -111,9 +105,8 @@ DWORD WINAPI ChannelThread(void*) {
 }  // namespace
 
 void StartControlChannel() {
-    HANDLE thread = CreateThread(nullptr, 0, ChannelThread, nullptr, 0, nullptr);
-    if (thread)
-        CloseHandle(thread);
-    else
+    // The thread runs until the process ends; its handle is not needed.
+    UniqueKernelHandle thread(CreateThread(nullptr, 0, ChannelThread, nullptr, 0, nullptr));
+    if (!thread)
         Report("no thread", GetLastError());
 }

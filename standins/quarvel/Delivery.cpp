@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/LatencyStamps.h"
+#include "core/UniqueHandle.h"
 #include "standins/quarvel/GazeGenerator.h"
 #include "standins/quarvel/TrackerState.h"
 
@@ -23,10 +24,8 @@ Delivery& Delivery::Instance() {
 Delivery::Delivery() {
     latency::Prepare();
     DWORD id = 0;
-    HANDLE thread = CreateThread(nullptr, 0, &Delivery::ThreadProc, this, 0, &id);
-    if (thread)
-        CloseHandle(thread);
-    else
+    UniqueKernelHandle thread(CreateThread(nullptr, 0, &Delivery::ThreadProc, this, 0, &id));
+    if (!thread)
         OutputDebugStringA("QuarvelAPI stand-in: the delivery thread could not be started\n");
 }
 

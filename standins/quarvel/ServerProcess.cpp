@@ -46,13 +46,12 @@ std::int32_t ServerProcess::Start() {
     // output open (Wine passes a console caller's standard handles on otherwise).
     startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
     startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION info{};
+    UniqueProcessInformation info;
     if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                        folder.c_str(), &startup, &info))
+                        folder.c_str(), &startup, info.Put()))
         return kQvCannotStartServer;
-    CloseHandle(info.hThread);
-    process_.Reset(info.hProcess);
-    processId_ = info.dwProcessId;
+    processId_ = info.ProcessId();
+    process_ = info.ReleaseProcess();
     return kQvOk;
 }
 

@@ -295,11 +295,10 @@ TEST(Processes, FindsAChildByNameInAnyCaseAndEndsIt) {
     ChildProcess child;
     ASSERT_TRUE(child.Start(L"process_lookup_target.exe"));
 
-    HANDLE found = nullptr;
-    EXPECT_EQ(FindProcessByName(L"PROCESS_Lookup_Target.EXE", &found), child.ProcessId());
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(GetProcessId(found), child.ProcessId());
-    CloseHandle(found);
+    UniqueKernelHandle found;
+    EXPECT_EQ(FindProcessByName(L"PROCESS_Lookup_Target.EXE", found.Put()), child.ProcessId());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(GetProcessId(found.Get()), child.ProcessId());
     EXPECT_EQ(FindProcessByName(L"process_lookup_target.exe", nullptr), child.ProcessId());
 
     TerminateProcessById(child.ProcessId());

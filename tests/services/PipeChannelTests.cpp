@@ -241,9 +241,9 @@ TEST_F(PipeChannelServer, EveryoneMayReadAndWriteThePipe) {
     UniqueFile client(CreateFileW(name.CStr(), READ_CONTROL, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(client.IsValid());
     PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    UniqueLocalMemory<PSECURITY_DESCRIPTOR> descriptor;
     ASSERT_EQ(GetSecurityInfo(client.Get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                              nullptr, &descriptor),
+                              nullptr, descriptor.Put()),
               static_cast<DWORD>(ERROR_SUCCESS));
     ASSERT_NE(dacl, nullptr);
     ASSERT_EQ(dacl->AceCount, 1);
@@ -253,7 +253,6 @@ TEST_F(PipeChannelServer, EveryoneMayReadAndWriteThePipe) {
     EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
     EXPECT_EQ(allowed->Mask, 0x12019fu);
     EXPECT_TRUE(IsWellKnownSid(&allowed->SidStart, WinWorldSid));
-    LocalFree(descriptor);
 }
 
 // A server on a thread of its own that answers every message with the message itself.

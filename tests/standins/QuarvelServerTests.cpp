@@ -49,11 +49,10 @@ TEST_F(QuarvelServer, ConnectionLivesAsLongAsTheServerProcess) {
     EXPECT_EQ(qv.qv_IsConnected(), kQvOk);
 
     // The server ending takes the connection with it.
-    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, server);
-    ASSERT_NE(process, nullptr);
-    TerminateProcess(process, 0);
-    WaitForSingleObject(process, 5000);
-    CloseHandle(process);
+    UniqueKernelHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, server));
+    ASSERT_TRUE(process);
+    TerminateProcess(process.Get(), 0);
+    WaitForSingleObject(process.Get(), 5000);
     EXPECT_NE(qv.qv_IsConnected(), kQvOk);
     EXPECT_EQ(qv.qv_Connect(), kQvSimNotConnected);
     EXPECT_EQ(sim.Status("server-pid"), "0");

@@ -47,12 +47,8 @@ std::wstring TestProgramFolder() {
 }
 
 ChildProcess::~ChildProcess() {
-    if (info_.hProcess) {
-        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(info_.hProcess, 99);
-        CloseHandle(info_.hProcess);
-        CloseHandle(info_.hThread);
-    }
+    if (info_ && WaitForSingleObject(info_.Process(), 0) == WAIT_TIMEOUT)
+        TerminateProcess(info_.Process(), 99);
 }
 
 bool ChildProcess::Start(const std::wstring& exe, const std::wstring& arguments, const std::wstring& extraEnvironment,
@@ -67,18 +63,18 @@ bool ChildProcess::Start(const std::wstring& exe, const std::wstring& arguments,
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(showCommand);
     return CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                          environment.data(), nullptr, &startup, &info_) != FALSE;
+                          environment.data(), nullptr, &startup, info_.Put()) != FALSE;
 }
 
 int ChildProcess::Wait(DWORD milliseconds) {
-    if (WaitForSingleObject(info_.hProcess, milliseconds) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(info_.Process(), milliseconds) != WAIT_OBJECT_0)
         return -1;
     DWORD code = 0;
-    GetExitCodeProcess(info_.hProcess, &code);
+    GetExitCodeProcess(info_.Process(), &code);
     return static_cast<int>(code);
 }
 
 void ChildProcess::Kill() {
-    TerminateProcess(info_.hProcess, 99);
-    WaitForSingleObject(info_.hProcess, 5000);
+    TerminateProcess(info_.Process(), 99);
+    WaitForSingleObject(info_.Process(), 5000);
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/UniqueHandle.h"
+
 class ChildProcess {
 public:
     ChildProcess() = default;
@@ -21,12 +23,12 @@ public:
     int Wait(DWORD milliseconds);
     void Kill();
 
-    DWORD ProcessId() const { return info_.dwProcessId; }
-    DWORD MainThreadId() const { return info_.dwThreadId; }
-    HANDLE Handle() const { return info_.hProcess; }
+    DWORD ProcessId() const { return info_.ProcessId(); }
+    DWORD MainThreadId() const { return info_.ThreadId(); }
+    HANDLE Handle() const { return info_.Process(); }
 
 private:
-    PROCESS_INFORMATION info_{};
+    UniqueProcessInformation info_;
 };
 
 std::wstring TestProgramFolder();

@@ -8,6 +8,7 @@
 
 #include "core/Callback.h"
 #include "core/Time.h"
+#include "core/UniqueHandle.h"
 #include "core/Vector.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/GazeRecords.h"
@@ -47,7 +48,6 @@ inline GazeSample GazeAt(int64_t t, const Vector2<double>& point) {
 class ListenerProbe {
 public:
     ListenerProbe() : event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-    ~ListenerProbe() { CloseHandle(event_); }
 
     void Subscribe(EyeTracker& tracker) {
         tracker.listeners.Add(
@@ -55,14 +55,14 @@ public:
     }
     void OnNotice() {
         notices_ += 1;
-        SetEvent(event_);
+        SetEvent(event_.Get());
     }
     int Notices() const { return notices_; }
     // True when a notice arrived within timeoutMs.
-    bool Wait(DWORD timeoutMs) { return WaitForSingleObject(event_, timeoutMs) == WAIT_OBJECT_0; }
+    bool Wait(DWORD timeoutMs) { return WaitForSingleObject(event_.Get(), timeoutMs) == WAIT_OBJECT_0; }
 
 private:
-    HANDLE event_;
+    UniqueEvent event_;
     std::atomic<int> notices_{0};
 };
 

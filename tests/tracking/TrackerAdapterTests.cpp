@@ -145,23 +145,21 @@ TEST(TrackerAdapterShutdown, SecondFamilyEndsItsServer) {
     std::filesystem::path server = folder.Path() / name;
     std::filesystem::copy_file(TestProgramFolder() + L"process_lookup_target.exe", server);
     STARTUPINFOW startup{sizeof startup};
-    PROCESS_INFORMATION info{};
+    UniqueProcessInformation info;
     std::wstring commandLine = L"\"" + server.wstring() + L"\"";
     ASSERT_TRUE(CreateProcessW(server.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &info));
-    CloseHandle(info.hThread);
+                               &startup, info.Put()));
 
     TestRegistryKey registry(L"TrackerAdapterServer");
     EyeTracker manager;
     manager.SetApi(new adaptertest::TestQvlNG(adaptertest::TestSetup(&manager, registry, name)));
     EXPECT_NE(FindProcessByName(name.c_str(), nullptr), 0u);
     manager.Api()->shutdown();
-    EXPECT_EQ(WaitForSingleObject(info.hProcess, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(info.Process(), 5000), WAIT_OBJECT_0);
     DWORD exitCode = 99;
-    GetExitCodeProcess(info.hProcess, &exitCode);
+    GetExitCodeProcess(info.Process(), &exitCode);
     EXPECT_EQ(exitCode, 0u) << "ended by the adapter, not by its own timer (7)";
-    TerminateProcess(info.hProcess, 1);
-    CloseHandle(info.hProcess);
+    TerminateProcess(info.Process(), 1);
 }
 
 }  // namespace
