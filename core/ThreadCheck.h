@@ -17,10 +17,10 @@ ThreadCheckHook SetThreadCheckHook(ThreadCheckHook hook);
 void ThreadCheckFailed(const char* file, int line, const char* condition);
 
 #if TESSIVO_THREAD_CHECKS
-#define TESSIVO_CHECK_THREAD(condition)                            \
-    do {                                                           \
-        if (!(condition))                                          \
-            ThreadCheckFailed(__FILE__, __LINE__, #condition);     \
+#define TESSIVO_CHECK_THREAD(condition)                        \
+    do {                                                       \
+        if (!(condition))                                      \
+            ThreadCheckFailed(__FILE__, __LINE__, #condition); \
     } while (false)
 #else
 #define TESSIVO_CHECK_THREAD(condition) \
