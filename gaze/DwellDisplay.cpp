@@ -1,6 +1,6 @@
 #include "gaze/DwellDisplay.h"
 
-#include "core/Callback.h"
+#include "ui/GuiThreadCall.h"
 #include "ui/UIWindowsDwellOverlay.h"
 
 namespace {
@@ -28,13 +28,8 @@ void DwellOverlayDisplay::Configure(const DwellIconSettings& settings) {
     UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Instance();
     if (!overlay)
         return;
-    if (overlay->IsGuiThread()) {
+    if (!PostToGuiThread(overlay, &configurator, &IconConfigurator::Apply, overlay, settings))
         configurator.Apply(overlay, settings);
-        return;
-    }
-    overlay->Start();
-    overlay->PostCall(new CallbackOM<IconConfigurator, void, UIWindowsDwellOverlay*, DwellIconSettings>(
-        new CallbackDirectDeliver(), &configurator, &IconConfigurator::Apply, overlay, settings));
 }
 
 void DwellOverlayDisplay::StartDwellAt(Vector2<int> point, void* owner) {

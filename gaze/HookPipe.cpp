@@ -26,11 +26,10 @@ void DiscardRestOfMessage(HANDLE client) {
 HookPipe::HookPipe() : HookPipe(kPipeName) {}
 
 HookPipe::HookPipe(const std::wstring& pipeName) : pipeName_(pipeName) {
-    listenerThread_.Reset(CreateThread(nullptr, 0, &ListenerMain, this, 0, nullptr));
-    if (!listenerThread_)
+    if (!listenerThread_.Start(
+            new CallbackOM<HookPipe, void>(new CallbackDirectDeliver(), this, &HookPipe::RunListener)))
         LogWin32Failure(L"Hook pipe", L"starting the listener thread", GetLastError());
-    readerThread_.Reset(CreateThread(nullptr, 0, &ReaderMain, this, 0, nullptr));
-    if (!readerThread_)
+    if (!readerThread_.Start(new CallbackOM<HookPipe, void>(new CallbackDirectDeliver(), this, &HookPipe::RunReader)))
         LogWin32Failure(L"Hook pipe", L"starting the reader thread", GetLastError());
 
     if (!SetupHook(pipeName_.c_str())) {
@@ -51,21 +50,8 @@ HookPipe::~HookPipe() {
 
 void HookPipe::StopThreads() {
     running_.store(false);
-    for (UniqueKernelHandle* thread : {&listenerThread_, &readerThread_}) {
-        if (*thread)
-            WaitForSingleObject(thread->Get(), INFINITE);
-        thread->Reset();
-    }
-}
-
-DWORD WINAPI HookPipe::ListenerMain(void* pipe) {
-    static_cast<HookPipe*>(pipe)->RunListener();
-    return 0;
-}
-
-DWORD WINAPI HookPipe::ReaderMain(void* pipe) {
-    static_cast<HookPipe*>(pipe)->RunReader();
-    return 0;
+    listenerThread_.Stop();
+    readerThread_.Stop();
 }
 
 void HookPipe::RunListener() {

@@ -17,6 +17,7 @@
 #include "core/CallbackList.h"
 #include "core/Singleton.h"
 #include "core/UniqueHandle.h"
+#include "core/WorkerThread.h"
 #include "gaze/HookMessage.h"
 
 class HookPipe : public Singleton<HookPipe> {
@@ -41,8 +42,6 @@ public:
     const std::wstring& PipeName() const { return pipeName_; }
 
 private:
-    static DWORD WINAPI ListenerMain(void* pipe);
-    static DWORD WINAPI ReaderMain(void* pipe);
     void RunListener();
     void RunReader();
     void StopThreads();
@@ -56,8 +55,8 @@ private:
     CallbackList listeners_;
     std::atomic<bool> running_{true};
     HookMessage current_;  // written by the reader only
-    UniqueKernelHandle listenerThread_;
-    UniqueKernelHandle readerThread_;
+    WorkerThread listenerThread_;
+    WorkerThread readerThread_;
     std::wstring pipeName_;
     // Connected clients, null = free. Filled only by the listener, emptied only by the reader.
     std::array<std::atomic<HANDLE>, kClientSlots> clients_{};

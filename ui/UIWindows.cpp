@@ -3,8 +3,8 @@
 #include <d2d1helper.h>
 
 #include <algorithm>
-#include <cassert>
 
+#include "core/ThreadCheck.h"
 #include "ui/GuiThreadCall.h"
 #include "ui/Layout.h"
 #include "ui/RenderContext.h"
@@ -385,6 +385,7 @@ bool UIWindows::IsInModalScope() {
 }
 
 void UIWindows::Layout() {
+    TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     LayoutChildren(*this, RenderContext::GetDpiScale());
 }
 
@@ -404,7 +405,7 @@ void UIWindows::SetCurrentOpacity(uint8_t alpha) {
 }
 
 void UIWindows::AddChild(UIWindows* child) {
-    assert(OnGuiThreadOrDetached());
+    TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     if (!child)
         return;
     child->parent = this;
@@ -414,6 +415,7 @@ void UIWindows::AddChild(UIWindows* child) {
 }
 
 void UIWindows::RemoveChild(UIWindows* child) {
+    TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     auto found = std::find(children.begin(), children.end(), child);
     if (found != children.end())
         children.erase(found);
@@ -614,6 +616,7 @@ void UIWindows::ArrangeChildrenInColumn() {
 }
 
 void UIWindows::DrawTree(RenderContext* context, const Rect<int>& rect) {
+    TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     DrawBackground(context, rect);
     if (!HasFlag(ElementContentOverChildren))
         Draw(context, rect);

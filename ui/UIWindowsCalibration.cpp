@@ -6,6 +6,7 @@
 
 #include "core/Callback.h"
 #include "core/Rounding.h"
+#include "ui/GuiThreadCall.h"
 #include "ui/UIWindowsRoot.h"
 #include "ui/UiClock.h"
 
@@ -13,21 +14,6 @@ namespace {
 
 constexpr int kAnimationIntervalMs = 20;
 constexpr double kPi = 3.141592653589793;
-
-// Off the GUI thread of self's root: runs the call there and waits (starting the thread when
-// needed); true with *result written when it ran. On that thread, or without a root: false, the
-// caller acts itself.
-template <typename R, typename... Params, typename... Args>
-bool SendToGuiThread(UIWindowsCalibration* self, R (UIWindowsCalibration::*method)(Params...), R* result,
-                     Args&&... args) {
-    UIWindowsRoot* root = self->GetRoot();
-    if (!root || root->IsGuiThread())
-        return false;
-    CallbackOM<UIWindowsCalibration, R, Params...> call(new CallbackMarshalledDeliver<UIWindowsRoot>(root), self,
-                                                        method, result, std::forward<Args>(args)...);
-    call.Invoke(false);
-    return true;
-}
 
 // Elapsed fraction of the span from start to end at the instant at, in whole milliseconds.
 double Fraction(Time start, Time end, Time at) {
@@ -124,7 +110,7 @@ bool UIWindowsCalibration::IsPending(const Track& track) const {
 
 int UIWindowsCalibration::ShowPoint() {
     int result = 0;
-    if (SendToGuiThread(this, &UIWindowsCalibration::ShowPoint, &result))
+    if (CallOnGuiThread(GetRoot(), this, &UIWindowsCalibration::ShowPoint, &result))
         return result;
     ScopedLock lock(elementLock);
     if (!point->IsShown())
@@ -137,7 +123,7 @@ int UIWindowsCalibration::ShowPoint() {
 
 int UIWindowsCalibration::SetPosition(const Vector2<int>& p) {
     int result = 0;
-    if (SendToGuiThread(this, &UIWindowsCalibration::SetPosition, &result, p))
+    if (CallOnGuiThread(GetRoot(), this, &UIWindowsCalibration::SetPosition, &result, p))
         return result;
     ScopedLock lock(elementLock);
     centre.current = centre.start = centre.target = p;
@@ -147,7 +133,7 @@ int UIWindowsCalibration::SetPosition(const Vector2<int>& p) {
 
 int UIWindowsCalibration::SetSize(const Vector2<int>& s) {
     int result = 0;
-    if (SendToGuiThread(this, &UIWindowsCalibration::SetSize, &result, s))
+    if (CallOnGuiThread(GetRoot(), this, &UIWindowsCalibration::SetSize, &result, s))
         return result;
     ScopedLock lock(elementLock);
     extent.current = extent.start = extent.target = s;
@@ -157,7 +143,7 @@ int UIWindowsCalibration::SetSize(const Vector2<int>& s) {
 
 int UIWindowsCalibration::SetColors(const Color32i& pointValue, const Color32i& second) {
     int result = 0;
-    if (SendToGuiThread(this, &UIWindowsCalibration::SetColors, &result, pointValue, second))
+    if (CallOnGuiThread(GetRoot(), this, &UIWindowsCalibration::SetColors, &result, pointValue, second))
         return result;
     ScopedLock lock(elementLock);
     pointColor = pointValue;
@@ -167,7 +153,7 @@ int UIWindowsCalibration::SetColors(const Color32i& pointValue, const Color32i& 
 
 int UIWindowsCalibration::MoveTo(const Vector2<int>& target, ETransitionType transition, int ms) {
     int result = 0;
-    if (SendToGuiThread(this, &UIWindowsCalibration::MoveTo, &result, target, transition, ms))
+    if (CallOnGuiThread(GetRoot(), this, &UIWindowsCalibration::MoveTo, &result, target, transition, ms))
         return result;
     ShowPoint();
     // The immediate curve has no animation of its own: whatever the duration, it places the point.
@@ -178,7 +164,7 @@ int UIWindowsCalibration::MoveTo(const Vector2<int>& target, ETransitionType tra
 
 int UIWindowsCalibration::ResizeTo(const Vector2<int>& target, ETransitionType transition, int ms) {
     int result = 0;
-    if (SendToGuiThread(this, &UIWindowsCalibration::ResizeTo, &result, target, transition, ms))
+    if (CallOnGuiThread(GetRoot(), this, &UIWindowsCalibration::ResizeTo, &result, target, transition, ms))
         return result;
     ShowPoint();
     if (ms <= 0 || transition <= TransitionImmediate) {
@@ -225,7 +211,7 @@ UIWindowsCalibration::ETransitionType UIWindowsCalibration::GetSizeTransition() 
 // held while waiting for that thread.
 int UIWindowsCalibration::SetPointType(int newShape) {
     int result = 0;
-    if (SendToGuiThread(this, &UIWindowsCalibration::SetPointType, &result, newShape))
+    if (CallOnGuiThread(GetRoot(), this, &UIWindowsCalibration::SetPointType, &result, newShape))
         return result;
     ScopedLock lock(elementLock);
     if (newShape == shape)
@@ -236,7 +222,7 @@ int UIWindowsCalibration::SetPointType(int newShape) {
 
 int UIWindowsCalibration::SetPointImage(const StringW& path) {
     int result = 0;
-    if (SendToGuiThread(this, &UIWindowsCalibration::SetPointImage, &result, path))
+    if (CallOnGuiThread(GetRoot(), this, &UIWindowsCalibration::SetPointImage, &result, path))
         return result;
     ScopedLock lock(elementLock);
     shape = CalibrationPointImageFile;
@@ -246,7 +232,7 @@ int UIWindowsCalibration::SetPointImage(const StringW& path) {
 
 bool UIWindowsCalibration::ApplyToPoint(bool reloadImage) {
     bool applied = false;
-    if (SendToGuiThread(this, &UIWindowsCalibration::ApplyToPoint, &applied, reloadImage))
+    if (CallOnGuiThread(GetRoot(), this, &UIWindowsCalibration::ApplyToPoint, &applied, reloadImage))
         return applied;
     ScopedLock lock(elementLock);
     {

@@ -3,24 +3,13 @@
 #include "core/Callback.h"
 #include "core/CriticalSection.h"
 #include "core/Log.h"
+#include "ui/GuiThreadCall.h"
 #include "ui/UiClock.h"
 
 namespace {
 
 std::atomic<UIWindowsDwellOverlay*> instance{nullptr};
 CriticalSection instanceLock;
-
-// Off the overlay's GUI thread: posts the call there (starting the thread when it has none) and
-// returns true without waiting. On the GUI thread: false, the caller acts itself.
-template <typename... Args>
-bool PostToGuiThread(UIWindowsDwellOverlay* overlay, void (UIWindowsDwellOverlay::*method)(Args...), Args... args) {
-    if (overlay->IsGuiThread())
-        return false;
-    CallbackOM<UIWindowsDwellOverlay, void, Args...> call(new CallbackMarshalledDeliver<UIWindowsRoot>(overlay),
-                                                          overlay, method, args...);
-    call.Invoke(true);
-    return true;
-}
 
 }  // namespace
 
@@ -92,14 +81,14 @@ void UIWindowsDwellOverlay::TakeIcon(const Vector2<int>& point, void* newOwner) 
 }
 
 void UIWindowsDwellOverlay::StartDwellAt(Vector2<int> point, void* newOwner) {
-    if (PostToGuiThread(this, &UIWindowsDwellOverlay::StartDwellAt, point, newOwner))
+    if (PostToGuiThread(this, this, &UIWindowsDwellOverlay::StartDwellAt, point, newOwner))
         return;
     TakeIcon(point, newOwner);
     icon->StartDwell();
 }
 
 void UIWindowsDwellOverlay::ShowMarkerAt(Vector2<int> point, void* newOwner) {
-    if (PostToGuiThread(this, &UIWindowsDwellOverlay::ShowMarkerAt, point, newOwner))
+    if (PostToGuiThread(this, this, &UIWindowsDwellOverlay::ShowMarkerAt, point, newOwner))
         return;
     TakeIcon(point, newOwner);
     // No timer runs: the full circle stays as a still marker.
@@ -112,7 +101,7 @@ void UIWindowsDwellOverlay::ShowMarkerAt(Vector2<int> point, void* newOwner) {
 // before: judged on the caller's thread it would miss a StartDwellAt still on its way and drop a
 // hide meant for the icon that call shows.
 void UIWindowsDwellOverlay::MoveTo(Vector2<int> point, void* requester) {
-    if (PostToGuiThread(this, &UIWindowsDwellOverlay::MoveTo, point, requester))
+    if (PostToGuiThread(this, this, &UIWindowsDwellOverlay::MoveTo, point, requester))
         return;
     if (!icon->IsShown() || !MayChange(requester))
         return;
@@ -120,7 +109,7 @@ void UIWindowsDwellOverlay::MoveTo(Vector2<int> point, void* requester) {
 }
 
 void UIWindowsDwellOverlay::Hide(void* requester) {
-    if (PostToGuiThread(this, &UIWindowsDwellOverlay::Hide, requester))
+    if (PostToGuiThread(this, this, &UIWindowsDwellOverlay::Hide, requester))
         return;
     if (!icon->IsShown() || !MayChange(requester))
         return;

@@ -6,12 +6,12 @@
 #include <imm.h>
 
 #include <algorithm>
-#include <cassert>
 
 #include "core/Callback.h"
 #include "core/Log.h"
 #include "core/MessageWait.h"
 #include "core/ModuleFiles.h"
+#include "core/ThreadCheck.h"
 #include "tracking/EyeTracker.h"
 #include "ui/DwmFunctions.h"
 #include "ui/GuiThreadCall.h"
@@ -60,7 +60,7 @@ UIWindowsRoot::UIWindowsRoot() : screen(0) {
 }
 
 UIWindowsRoot::~UIWindowsRoot() {
-    assert(!IsGuiThread());  // a thread cannot join itself
+    TESSIVO_CHECK_THREAD(!IsGuiThread());  // a thread cannot join itself
     marshalQueue.DropAll();
     RootWindowRegistry::Instance().Remove(this);
     Close();
@@ -178,6 +178,7 @@ void UIWindowsRoot::Close() {
 }
 
 void UIWindowsRoot::CloseWindowHere() {
+    TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     Hide();
     if (HWND window = hwnd)
         DestroyWindow(window);
@@ -315,7 +316,7 @@ bool UIWindowsRoot::OnMarshalledCall(WPARAM wParam, LPARAM, LRESULT* result) {
 
 // Timers belong to the GUI thread: SetTimer takes only windows of the calling thread.
 int UIWindowsRoot::StartTimer(UIWindows* element, int ms) {
-    assert(OnGuiThreadOrDetached());
+    TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     int id = timerRecords.Start(hwnd, element, ms);
     if (id == 0 && hwnd)
         LogWin32Failure(L"Root window", L"SetTimer", GetLastError());
@@ -323,7 +324,7 @@ int UIWindowsRoot::StartTimer(UIWindows* element, int ms) {
 }
 
 int UIWindowsRoot::StartExclusiveTimer(UIWindows* element, int ms) {
-    assert(OnGuiThreadOrDetached());
+    TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     int id = timerRecords.StartExclusive(hwnd, element, ms);
     if (id == 0 && hwnd)
         LogWin32Failure(L"Root window", L"SetTimer", GetLastError());
@@ -331,7 +332,7 @@ int UIWindowsRoot::StartExclusiveTimer(UIWindows* element, int ms) {
 }
 
 bool UIWindowsRoot::StopTimer(UIWindows* element, int id) {
-    assert(OnGuiThreadOrDetached());
+    TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     return timerRecords.Stop(hwnd, element, id);
 }
 
@@ -399,7 +400,7 @@ void UIWindowsRoot::ShowModal(UIWindows* element) {
 }
 
 void UIWindowsRoot::EndModal(UIWindows* element) {
-    assert(OnGuiThreadOrDetached());
+    TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     ScopedLock lock(elementLock);
     if (element && element == modalElement) {
         modalElement = nullptr;
@@ -557,6 +558,7 @@ void UIWindowsRoot::Invalidate() {
 }
 
 void UIWindowsRoot::Layout() {
+    TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     if (UIWindows* modal = modalElement)
         modal->CenterAt({size.x / 2, size.y / 2});
     UIWindows::Layout();

@@ -7,6 +7,7 @@
 #include "core/Rect.h"
 #include "core/Rounding.h"
 #include "ui/DwmFunctions.h"
+#include "core/ThreadCheck.h"
 #include "ui/GuiThreadCall.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
@@ -132,6 +133,7 @@ int UIWindowsRoot::Hide() {
 }
 
 void UIWindowsRoot::HideHere() {
+    TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     UIWindows::Hide();
     if (HWND window = hwnd)
         ShowWindow(window, SW_HIDE);
@@ -369,6 +371,7 @@ void UIWindowsRoot::DrawCaption(RenderContext* context, const Rect<int>& r) {
 // ---- Rendering ----
 
 void UIWindowsRoot::Render() {
+    TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     HWND window = hwnd;
     if (!window)
         return;

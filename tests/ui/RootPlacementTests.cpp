@@ -50,7 +50,8 @@ TEST(RootPlacement, SetRectMovesTheWindowAndOutsideMovesComeBack) {
         stretched->Show(0);
     });
 
-    root.SetRect({150, 820}, {120, 70}, false);  // from the test thread
+    // Placement belongs to the GUI thread like every tree change.
+    ASSERT_TRUE(GuiCall::On(&root, [&] { root.SetRect({150, 820}, {120, 70}, false); }));
     RECT r = WindowRect(root.hwnd);
     EXPECT_EQ(r.left, 150);
     EXPECT_EQ(r.top, 820);
@@ -71,7 +72,7 @@ TEST(RootPlacement, SetRectMovesTheWindowAndOutsideMovesComeBack) {
 TEST(RootPlacement, TheMinimumSizeHoldsForTheWindowToo) {
     TestRoot root(100, 900, 80, 60);
     root.Show(ShowDefaultMode);
-    root.SetMinSize({100, 70});
+    ASSERT_TRUE(GuiCall::On(&root, [&] { root.SetMinSize({100, 70}); }));
     RECT r = WindowRect(root.hwnd);
     EXPECT_EQ(r.right - r.left, 100);
     EXPECT_EQ(r.bottom - r.top, 70);
