@@ -49,16 +49,21 @@ bool ClickTarget::Start() {
                                    std::to_wstring(rect_.right - rect_.left) + L" " +
                                    std::to_wstring(rect_.bottom - rect_.top) + L" \"" + RecordPath(folder_).wstring() +
                                    L"\"";
-    if (!process_.Start(L"click_target.exe", arguments))
-        return false;
-    const ULONGLONG deadline = GetTickCount64() + kStartWaitMs;
-    do {
-        for (const MouseRecord& record : Parse(ReadFileBytes(RecordPath(folder_)))) {
-            if (record.message == "ready")
-                return true;
-        }
-        Sleep(kPollMs);
-    } while (GetTickCount64() < deadline && process_.Wait(0) == -1);
+    // A Wine process start now and then ends at once on a loaded machine: a second start is made.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!process_.Start(L"click_target.exe", arguments))
+            continue;
+        const ULONGLONG deadline = GetTickCount64() + kStartWaitMs;
+        do {
+            for (const MouseRecord& record : Parse(ReadFileBytes(RecordPath(folder_)))) {
+                if (record.message == "ready")
+                    return true;
+            }
+            Sleep(kPollMs);
+        } while (GetTickCount64() < deadline && process_.Wait(0) == -1);
+        if (process_.Wait(0) == -1)
+            return false;  // alive but never ready: no second chance
+    }
     return false;
 }
 

@@ -67,8 +67,14 @@ TEST_P(ClickTargetRecords, InjectedInputComesBackAtItsScreenPoint) {
         };
     };
     // The X pointer's own motion from SetCursorPos arrives late; injected input must not come before it.
-    SetCursorPos(start.x, start.y);
-    ASSERT_TRUE(target.WaitUntil(movedTo(start), kWaitMs));
+    // Wine now and then drops that motion: the pointer is parked again a pixel further on.
+    bool parked = false;
+    for (int attempt = 0; attempt < 3 && !parked; ++attempt) {
+        const POINT there{start.x + attempt, start.y};
+        SetCursorPos(there.x, there.y);
+        parked = target.WaitUntil(movedTo(there), kWaitMs / 3);
+    }
+    ASSERT_TRUE(parked);
     ASSERT_TRUE(InjectMove(at));
     auto movedThere = movedTo(at);
     if (inside) {
