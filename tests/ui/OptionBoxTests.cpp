@@ -52,9 +52,9 @@ protected:
         box->SelectByValue(30);
         root.backgroundColor = {255, 255, 255, 255};
         root.AddChild(box);
-        box->Show(0);
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
+        box->Show(0);
     }
 
     void OnGui(const std::function<void()>& body) { ASSERT_TRUE(GuiCall::On(&root, body)); }
@@ -89,8 +89,8 @@ protected:
                 settled = root.modalElement == list && list->currentOpacity == 255 && list->fadeTimer == 0;
                 for (size_t i = 0; settled && i < list->pages.size(); ++i) {
                     UIWindows* page = list->pages[i];
-                    settled = i == list->currentPage ? page->currentOpacity == 255 && page->fadeTimer == 0
-                                                     : !page->IsShown();
+                    settled =
+                        i == list->currentPage ? page->currentOpacity == 255 && page->fadeTimer == 0 : !page->IsShown();
                 }
             });
             return settled;
@@ -191,9 +191,9 @@ TEST_F(OptionBoxWindow, TheKeyboardMovesTheMarkAcrossPagesAndEnterPicksOnce) {
         unsigned page;
     };
     const Step steps[] = {
-        {VK_RIGHT, 3, 0}, {VK_DOWN, 4, 0}, {VK_RIGHT, 5, 0}, {VK_RIGHT, 6, 1},  // the mark takes the page along
-        {VK_RIGHT, 7, 1}, {VK_RIGHT, 7, 1},                                     // the last item stays marked
-        {VK_PRIOR, 0, 0},                                                       // the mark follows the page
+        {VK_RIGHT, 3, 0}, {VK_DOWN, 4, 0},  {VK_RIGHT, 5, 0}, {VK_RIGHT, 6, 1},  // the mark takes the page along
+        {VK_RIGHT, 7, 1}, {VK_RIGHT, 7, 1},                                      // the last item stays marked
+        {VK_PRIOR, 0, 0},                                                        // the mark follows the page
         {VK_LEFT, 0, 0},  {VK_NEXT, 6, 1},  {VK_UP, 5, 0},
     };
     for (const Step& step : steps) {
@@ -308,6 +308,8 @@ TEST_F(OptionBoxWindow, ACustomBoxTakesTheTextPickedInItsOwnersList) {
 
 class OptionBoxGaze : public OptionBoxWindow {
 protected:
+    // The dwell overlay is a root of its own: it must not outlive the suite that made it.
+    static void TearDownTestSuite() { delete UIWindowsDwellOverlay::Existing(); }
     static Vector2<int> Screen(const Vector2<int>& windowPoint) {
         return {kLeft + windowPoint.x, kTop + windowPoint.y};
     }
@@ -471,9 +473,17 @@ TEST(FramedBoxDwell, TheDwellPointIsAQuarterPointOrTheMiddleEvenOnTinyBoxes) {
         int expectedX;
     };
     const Case cases[] = {
-        {400, 60, 100}, {400, 160, 200}, {400, 249, 200}, {400, 250, 300}, {400, 900, 300},
+        {400, 60, 100},
+        {400, 160, 200},
+        {400, 249, 200},
+        {400, 250, 300},
+        {400, 900, 300},
         // Under 4 pixels the quarter points coincide: no division by zero, the one point there is.
-        {0, 5, 0},      {1, 0, 0},       {2, -7, 0},      {3, 2, 0},       {4, 0, 1},
+        {0, 5, 0},
+        {1, 0, 0},
+        {2, -7, 0},
+        {3, 2, 0},
+        {4, 0, 1},
         {4, 3, 3},
     };
     for (const Case& c : cases) {

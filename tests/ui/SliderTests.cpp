@@ -331,9 +331,9 @@ protected:
         slider->SetSize({460, 60}, false);
         slider->backgroundColor = {255, 255, 255, 255};
         root.AddChild(slider);
-        slider->Show(0);
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
+        slider->Show(0);
     }
 
     void OnGui(const std::function<void()>& body) { ASSERT_TRUE(GuiCall::On(&root, body)); }
@@ -482,6 +482,8 @@ TEST_F(SliderWindow, TheOwnersSettersReportNothing) {
 
 class SliderGaze : public SliderWindow {
 protected:
+    // The dwell overlay is a root of its own: it must not outlive the suite that made it.
+    static void TearDownTestSuite() { delete UIWindowsDwellOverlay::Existing(); }
     void SetUp() override {
         if (UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing()) {
             overlay->Hide(nullptr);
