@@ -317,20 +317,11 @@ void UIWindowsList::CloseSelf() {
 
 int UIWindowsList::OnCommand(UIWindowsControl* source, int id) {
     switch (id) {
-    case kPreviousCommand:
-        TurnPage(-1);
-        return 0;
-    case kNextCommand:
-        TurnPage(1);
-        return 0;
-    case kCloseCommand:
-        CloseSelf();
-        return 0;
-    case kItemCommand:
-        Choose(source, false);
-        return 0;
-    default:
-        return EventNotHandled;
+    case kPreviousCommand: TurnPage(-1); return 0;
+    case kNextCommand: TurnPage(1); return 0;
+    case kCloseCommand: CloseSelf(); return 0;
+    case kItemCommand: Choose(source, false); return 0;
+    default: return EventNotHandled;
     }
 }
 
@@ -373,25 +364,16 @@ int UIWindowsList::OnKeyDown(int virtualKey, bool) {
         return EventNotHandled;
     switch (virtualKey) {
     case VK_LEFT:
-    case VK_UP:
-        MoveMark(-1);
-        return 0;
+    case VK_UP: MoveMark(-1); return 0;
     case VK_RIGHT:
-    case VK_DOWN:
-        MoveMark(1);
-        return 0;
-    case VK_PRIOR:
-        TurnPage(-1);
-        return 0;
-    case VK_NEXT:
-        TurnPage(1);
-        return 0;
+    case VK_DOWN: MoveMark(1); return 0;
+    case VK_PRIOR: TurnPage(-1); return 0;
+    case VK_NEXT: TurnPage(1); return 0;
     case VK_RETURN:
     case VK_SPACE:
         if (marked)
             Choose(items[*marked].button, false);
         return 0;
-    default:
-        return EventNotHandled;
+    default: return EventNotHandled;
     }
 }

@@ -43,7 +43,7 @@ public:
 
     struct Item {
         int32_t value;
-        StringW text;                      // resolved when the item was added
+        StringW text;                     // resolved when the item was added
         UIWindowsListItemButton* button;  // owned by its page
     };
 

@@ -1,5 +1,6 @@
 #include "ui/UIWindowsOptionBox.h"
 
+#include <cmath>
 #include <vector>
 
 #include "ui/ControlGeometry.h"
@@ -63,21 +64,24 @@ void UIWindowsFramedBox::Draw(RenderContext* context, const Rect<int>& r) {
     }
 
     if (HasArea(text)) {
+        Rect<int> valueRect = text;
         const StringW captionText = ResolvedCaption();
-        if (captionText.length != 0)
+        if (captionText.length != 0) {
             context->DrawText(text, captionFont, captionText);
+            // A long value is shrunk into the room beside the caption, never drawn over it.
+            valueRect.left += static_cast<int>(std::ceil(captionFont.Measure(captionText).x)) + kTextMargin;
+        }
         const StringW value = ValueText();
-        if (value.length != 0)
-            fittedValue_.Draw(context, text, valueFont, value, WidthOf(text));
+        if (value.length != 0 && HasArea(valueRect))
+            fittedValue_.Draw(context, valueRect, valueFont, value, WidthOf(valueRect));
     }
 
     if (arrowSize != 0) {
         const Vector2<double> dpi = RenderContext::GetDpiScale();
         const int halfWidth = RoundToInt(arrowSize * dpi.x);
         const int halfHeight = RoundToInt(arrowSize * dpi.y / 2);
-        const std::vector<Vector2<int>> arrow{{arrowX - halfWidth, mid - halfHeight},
-                                              {arrowX + halfWidth, mid - halfHeight},
-                                              {arrowX, mid + halfHeight}};
+        const std::vector<Vector2<int>> arrow{
+            {arrowX - halfWidth, mid - halfHeight}, {arrowX + halfWidth, mid - halfHeight}, {arrowX, mid + halfHeight}};
         context->FillPolygon(arrow, kArrow);
     }
 }

@@ -515,6 +515,37 @@ TEST(FramedBoxDwell, TinyBoxesDrawAndTakeClicksWithoutHarm) {
 
 // ---- Pixels ----
 
+// Columns 10 to 366 of a 400 x 60 box hold its texts; true where a column has ink.
+std::vector<bool> InkedColumns(UIWindowsOptionBox& box) {
+    box.size = {400, 60};
+    canvastest::Canvas canvas(400, 60);
+    box.Draw(canvas.context, Inclusive(0, 0, 399, 59));
+    canvastest::PixelGrid pixels = canvas.Finish();
+    std::vector<bool> inked(400, false);
+    for (int x = 10; x <= 366; ++x)
+        for (int y = 10; y < 50; ++y)
+            inked[x] = inked[x] || pixels.At(x, y).a > 128;
+    return inked;
+}
+
+TEST(OptionBoxDrawing, AValueTooLongIsShrunkBesideTheCaptionNotOverIt) {
+    UIWindowsOptionBox box;
+    box.caption = LocalizedText(L"Language");
+    box.AddOption(1, LocalizedText(L"Deutsch (Schweiz), a name far too long for the box"));
+    const std::vector<bool> captionOnly = InkedColumns(box);
+    const int captionEnd =
+        static_cast<int>(std::find(captionOnly.rbegin(), captionOnly.rend(), true) - captionOnly.rbegin());
+    const int captionRight = 399 - captionEnd;
+    ASSERT_GT(captionRight, 30);
+    box.SelectByValue(1);
+    const std::vector<bool> both = InkedColumns(box);
+    // A gap of clear columns after the caption, then the value up to the text's right edge.
+    for (int x = captionRight + 2; x < captionRight + 8; ++x)
+        EXPECT_FALSE(both[x]) << x;
+    EXPECT_TRUE(std::count(both.begin() + captionRight + 8, both.end(), true) > 100);
+    EXPECT_TRUE(both[362] || both[363] || both[364] || both[365]);
+}
+
 using namespace canvastest;
 
 TEST(ListPopupDrawing, OnlyTheMarkedItemWearsTheRing) {
