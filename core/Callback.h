@@ -193,7 +193,8 @@ auto MakeDirectCallback(T* object, Method method, Rest&&... rest) {
     return MakeCallback(std::make_unique<CallbackDirectDeliver>(), object, method, std::forward<Rest>(rest)...);
 }
 
-// Runs on target's GUI thread (see `CallbackMarshalledDeliver`).
+// Runs on target's GUI thread (see `CallbackMarshalledDeliver`). A window class derived from the
+// root names the target type: MakeMarshalledCallback<UIWindowsRoot>(this, this, &Window::OnUpdate).
 template <typename Target, typename T, typename Method, typename... Rest>
 auto MakeMarshalledCallback(Target* target, T* object, Method method, Rest&&... rest) {
     return MakeCallback(std::make_unique<CallbackMarshalledDeliver<Target>>(target), object, method,
