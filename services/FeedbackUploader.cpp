@@ -27,8 +27,7 @@ FeedbackUploader::FeedbackUploader() : FeedbackUploader(Options{.host = Feedback
 
 FeedbackUploader::FeedbackUploader(Options options)
     : options_(std::move(options)), wakeEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
-    thread_.Start(
-        new CallbackOM<FeedbackUploader, void>(new CallbackDirectDeliver(), this, &FeedbackUploader::RunWorker));
+    thread_.Start(MakeDirectCallback(this, &FeedbackUploader::RunWorker));
 }
 
 FeedbackUploader::~FeedbackUploader() {

@@ -43,7 +43,7 @@ ProgramUpdate::~ProgramUpdate() {
 void ProgramUpdate::Start() {
     if (thread_.HasThread())
         return;
-    thread_.Start(new CallbackOM<ProgramUpdate, void>(new CallbackDirectDeliver(), this, &ProgramUpdate::RunWorker));
+    thread_.Start(MakeDirectCallback(this, &ProgramUpdate::RunWorker));
 }
 
 StringW ProgramUpdate::GetVersion() const {

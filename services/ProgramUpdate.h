@@ -3,7 +3,7 @@
 // user chose to install, shutdown hands the installer to the Windows installer (Install) as the
 // program ends.
 //
-//   ProgramUpdate::Instance()->observers.Add(this, new CallbackOM<Window, void>(deliver, this, &Window::OnUpdate));
+//   ProgramUpdate::Instance()->observers.Add(this, MakeMarshalledCallback(root, this, &Window::OnUpdate));
 //   ... OnUpdate (on the window's own thread): ProgramUpdate::Instance()->GetState() ...
 //
 // The worker's state machine, one pass at a time:

@@ -48,8 +48,7 @@ std::filesystem::path InstallerFile() {
 class StateRecorder {
 public:
     explicit StateRecorder(ProgramUpdate& update) : update_(&update) {
-        update.observers.Add(
-            this, new CallbackOM<StateRecorder, void>(new CallbackDirectDeliver(), this, &StateRecorder::OnChange));
+        update.observers.Add(this, MakeDirectCallback(this, &StateRecorder::OnChange));
     }
     ~StateRecorder() {
         if (update_)

@@ -44,12 +44,12 @@ class ControlInput : public testing::Test {
 protected:
     void SetUp() override {
         ParkPointer();
-        button = new TickNotingButton();
-        button->commandId = kCommand;
-        button->position = {50, 50};
-        button->size = {200, 100};
-        button->flags |= ElementVisible;
-        root.AddChild(button);
+        auto ownedButton = std::make_unique<TickNotingButton>();
+        ownedButton->commandId = kCommand;
+        ownedButton->position = {50, 50};
+        ownedButton->size = {200, 100};
+        ownedButton->flags |= ElementVisible;
+        button = root.AddChild(std::move(ownedButton));
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
     }
@@ -187,10 +187,11 @@ public:
 };
 
 TEST_F(ControlInput, AKeyboardActivationReachesTheRootAndTheList) {
-    auto* keys = new EnterKeyControl();
-    keys->commandId = 12;
+    auto ownedKeys = std::make_unique<EnterKeyControl>();
+    ownedKeys->commandId = 12;
+    EnterKeyControl* keys = nullptr;
     OnGui([&] {
-        root.AddChild(keys);
+        keys = root.AddChild(std::move(ownedKeys));
         keys->Show(0);
         root.focusElement = keys;
     });
@@ -222,9 +223,9 @@ public:
 };
 
 TEST_F(ControlInput, TheOwnerHearsTheCommandsAndAGazeActivationComesAsGazeFirst) {
-    auto* owner = new GazeAwareOwner();
+    GazeAwareOwner* owner = nullptr;
     OnGui([&] {
-        root.AddChild(owner);
+        owner = root.AddChild(std::make_unique<GazeAwareOwner>());
         button->owner = owner;
         button->Activate();
         button->GazeActivate();
