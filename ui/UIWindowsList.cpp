@@ -47,14 +47,15 @@ constexpr Centre kCentres[6][6] = {
 
 // Adds child to parent and shows it.
 template <typename T>
-T* Attach(UIWindows* parent, T* child) {
-    parent->AddChild(child);
-    child->Show(0);
-    return child;
+T* Attach(UIWindows* parent, std::unique_ptr<T> child) {
+    T* added = parent->AddChild(std::move(child));
+    added->Show(0);
+    return added;
 }
 
-UIWindowsButton* NewButton(const LocalizedText& text, int commandId, UIWindows* owner, double points) {
-    auto* button = new UIWindowsButton();
+std::unique_ptr<UIWindowsButton> NewButton(const LocalizedText& text, int commandId, UIWindows* owner,
+                                           double points) {
+    auto button = std::make_unique<UIWindowsButton>();
     button->caption = text;
     button->commandId = commandId;
     button->owner = owner;
@@ -89,7 +90,7 @@ UIWindowsList::UIWindowsList(bool withCloseButton) {
     // Its buttons take the gaze; a dwell on the title or between the items must pick nothing.
     controlFlags &= ~ControlGazeEnabled;
 
-    title = Attach(this, new UIWindowsStatic());
+    title = Attach(this, std::make_unique<UIWindowsStatic>());
     title->layout.x = Pixels(0);
     title->layout.right = Pixels(0);
     title->layout.y = Pixels(0);
@@ -98,7 +99,7 @@ UIWindowsList::UIWindowsList(bool withCloseButton) {
     title->captionFont.SetAlignment(kAlignCentre);
     title->captionFont.SetSize(kTitlePoints);
 
-    bottomPanel = Attach(this, new UIWindows());
+    bottomPanel = Attach(this, std::make_unique<UIWindows>());
     bottomPanel->layout.x = Pixels(10);
     bottomPanel->layout.right = Pixels(10);
     bottomPanel->layout.bottom = Pixels(10);
@@ -118,7 +119,7 @@ UIWindowsList::UIWindowsList(bool withCloseButton) {
     nextButton->layout.y = Pixels(70);
     nextButton->layout.bottom = Pixels(90);
 
-    itemArea = Attach(this, new UIWindows());
+    itemArea = Attach(this, std::make_unique<UIWindows>());
     itemArea->layout.y = Pixels(70);
     itemArea->layout.bottom = Pixels(90);
     itemArea->backgroundColor = kWhite;
@@ -157,7 +158,8 @@ void UIWindowsList::Clear() {
 }
 
 void UIWindowsList::AddItem(int value, const LocalizedText& text, const Image* image) {
-    auto* button = new UIWindowsListItemButton();
+    auto ownedButton = std::make_unique<UIWindowsListItemButton>();
+    UIWindowsListItemButton* button = ownedButton.get();
     button->layout.width = Percent(30);
     button->layout.height = Percent(45);
     button->commandId = kItemCommand;
@@ -173,17 +175,16 @@ void UIWindowsList::AddItem(int value, const LocalizedText& text, const Image* i
     items.push_back({value, text.GetText(), button});
 
     if (pages.empty() || pages.back()->children.size() >= kItemsPerPage) {
-        auto* page = new UIWindows();
+        auto page = std::make_unique<UIWindows>();
         page->layout.x = Pixels(0);
         page->layout.right = Pixels(0);
         page->layout.y = Pixels(0);
         page->layout.bottom = Pixels(0);
         page->backgroundColor = kWhite;
-        pages.push_back(page);
-        itemArea->AddChild(page);
+        pages.push_back(itemArea->AddChild(std::move(page)));
     }
     UIWindows* page = pages.back();
-    Attach(page, button);
+    Attach(page, std::move(ownedButton));
     ShowPage(0);
     ArrangePage(page);
     ShowPagingButtons();

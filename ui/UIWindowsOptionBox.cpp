@@ -201,9 +201,11 @@ void UIWindowsOptionBox::Activate() {
     if (!root)
         return;  // not in a window: nowhere to show the popup
 
-    auto* list = new UIWindowsList(withCloseButton);
+    auto popup = std::make_unique<UIWindowsList>(withCloseButton);
     const Vector2<int> rootSize = root->GetSize();
-    list->SetSize({rootSize.x / 4 * 3, rootSize.y / 3 * 2}, false);
+    popup->SetSize({rootSize.x / 4 * 3, rootSize.y / 3 * 2}, false);
+    // From here the toolkit owns it and deletes it once it has faded out.
+    UIWindowsList* list = popup.release();
     root->ShowModal(list);
     list->Clear();
     for (const Option& option : options)

@@ -1,6 +1,7 @@
 #include "ui/UIWindowsSlider.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "core/ThreadCheck.h"
@@ -22,12 +23,12 @@ constexpr Color32i kThumbDisabled{255, 255, 255, 255};
 constexpr uint8_t kThumbWeight = 128;  // plus a quarter of the highlight
 
 UIWindowsButton* NewEndButton(UIWindowsSlider* slider, int commandId, const wchar_t* text) {
-    auto* button = new UIWindowsButton();
-    button->commandId = commandId;
-    button->owner = slider;
-    button->caption = LocalizedText(text);
-    button->captionFont.SetSize(kButtonPoints);
-    slider->AddChild(button);
+    auto owned = std::make_unique<UIWindowsButton>();
+    owned->commandId = commandId;
+    owned->owner = slider;
+    owned->caption = LocalizedText(text);
+    owned->captionFont.SetSize(kButtonPoints);
+    UIWindowsButton* button = slider->AddChild(std::move(owned));
     button->Show(0);
     return button;
 }

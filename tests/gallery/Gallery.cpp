@@ -50,7 +50,7 @@ void Stage::PlaceElement(UIWindows* element, int x, int y, int w, int h) {
     element->size = {w, h};
     auto add = [&] {
         element->flags |= ElementVisible;
-        root_.AddChild(element);
+        root_.AddChild(std::unique_ptr<UIWindows>(element));
         element->currentOpacity = element->shownOpacity;
         if (shown_) {
             element->OnShow();

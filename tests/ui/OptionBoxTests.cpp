@@ -41,17 +41,17 @@ protected:
             overlay->Hide(nullptr);
             ASSERT_TRUE(WaitUntil([&] { return !overlay->IsOwner(nullptr); }));
         }
-        box = new UIWindowsOptionBox();
-        box->commandId = kBoxCommand;
-        box->position = {40, 40};
-        box->SetSize({400, 60}, false);
-        box->caption = LocalizedText(L"Number");
+        auto owned = std::make_unique<UIWindowsOptionBox>();
+        owned->commandId = kBoxCommand;
+        owned->position = {40, 40};
+        owned->SetSize({400, 60}, false);
+        owned->caption = LocalizedText(L"Number");
         for (int i = 0; i < 8; ++i)
-            box->AddOption(10 * (i + 1), LocalizedText(kNames[i]));
-        box->SetPopupTitle(LocalizedText(L"Numbers"));
-        box->SelectByValue(30);
+            owned->AddOption(10 * (i + 1), LocalizedText(kNames[i]));
+        owned->SetPopupTitle(LocalizedText(L"Numbers"));
+        owned->SelectByValue(30);
         root.backgroundColor = {255, 255, 255, 255};
-        root.AddChild(box);
+        box = root.AddChild(std::move(owned));
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
         box->Show(0);
@@ -234,11 +234,11 @@ TEST_F(OptionBoxWindow, TheCloseButtonAndEscCloseThePopupWithoutAChoice) {
 }
 
 TEST_F(OptionBoxWindow, TheChoiceIsTakenOnlyFromAList) {
-    auto* custom = new UIWindowsCustomOptionBox();
-    custom->commandId = 12;
+    UIWindowsCustomOptionBox* custom = nullptr;
     UIWindowsButton other;
     OnGui([&] {
-        root.AddChild(custom);
+        custom = root.AddChild(std::make_unique<UIWindowsCustomOptionBox>());
+        custom->commandId = 12;
         // Command id 1 from anything but a list chooses nothing and reports nothing.
         EXPECT_EQ(box->OnCommand(&other, UIWindowsFramedBox::kPopupCommand), EventNotHandled);
         EXPECT_EQ(custom->OnCommand(&other, UIWindowsFramedBox::kPopupCommand), EventNotHandled);
@@ -261,8 +261,9 @@ public:
         log.Add({"command", source, commandId});
         if (log.Count() == 1) {
             UIWindowsRoot* root = GetRoot();
-            auto* list = new UIWindowsList(true);
-            list->SetSize({root->size.x / 4 * 3, root->size.y / 3 * 2}, false);
+            auto popup = std::make_unique<UIWindowsList>(true);
+            popup->SetSize({root->size.x / 4 * 3, root->size.y / 3 * 2}, false);
+            UIWindowsList* list = popup.release();  // the toolkit's once shown
             root->ShowModal(list);
             list->Clear();
             list->AddItem(1, LocalizedText(L"F1"), nullptr);
@@ -278,16 +279,16 @@ public:
 };
 
 TEST_F(OptionBoxWindow, ACustomBoxTakesTheTextPickedInItsOwnersList) {
-    auto* owner = new KeyListOwner();
-    auto* custom = new UIWindowsCustomOptionBox();
-    custom->commandId = 12;
-    custom->owner = owner;
-    custom->position = {40, 200};
-    custom->size = {400, 60};
-    custom->valueText = L"F1";
+    KeyListOwner* owner = nullptr;
+    UIWindowsCustomOptionBox* custom = nullptr;
     OnGui([&] {
-        root.AddChild(owner);
-        root.AddChild(custom);
+        owner = root.AddChild(std::make_unique<KeyListOwner>());
+        custom = root.AddChild(std::make_unique<UIWindowsCustomOptionBox>());
+        custom->commandId = 12;
+        custom->owner = owner;
+        custom->position = {40, 200};
+        custom->size = {400, 60};
+        custom->valueText = L"F1";
         custom->Show(0);
     });
     Click(CentreOf(custom));

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "CanvasSupport.h"
@@ -325,12 +326,12 @@ class SliderWindow : public testing::Test {
 protected:
     void SetUp() override {
         ParkPointer();
-        slider = new UIWindowsSlider();
-        slider->commandId = kCommand;
-        slider->position = {kSliderX, kSliderY};
-        slider->SetSize({460, 60}, false);
-        slider->backgroundColor = {255, 255, 255, 255};
-        root.AddChild(slider);
+        auto owned = std::make_unique<UIWindowsSlider>();
+        owned->commandId = kCommand;
+        owned->position = {kSliderX, kSliderY};
+        owned->SetSize({460, 60}, false);
+        owned->backgroundColor = {255, 255, 255, 255};
+        slider = root.AddChild(std::move(owned));
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
         slider->Show(0);
