@@ -53,8 +53,7 @@ T* Attach(UIWindows* parent, std::unique_ptr<T> child) {
     return added;
 }
 
-std::unique_ptr<UIWindowsButton> NewButton(const LocalizedText& text, int commandId, UIWindows* owner,
-                                           double points) {
+std::unique_ptr<UIWindowsButton> NewButton(const LocalizedText& text, int commandId, UIWindows* owner, double points) {
     auto button = std::make_unique<UIWindowsButton>();
     button->caption = text;
     button->commandId = commandId;

@@ -163,13 +163,29 @@ void UIWindowsSlider::Draw(RenderContext* context, const Rect<int>& r) {
     if (shownValue.length != 0) {
         Rect<int> valueArea = r;
         valueArea.right = r.left + WidthOf(r) * valueAreaFifths / 5 - 1;
-        context->DrawText(valueArea, valueFont, shownValue);
+        DrawValueText(context, valueArea, shownValue);
     }
     Rect<int> track = Inclusive(r.left + trackStart, r.top, r.left + trackEnd, r.bottom);
     if (LabelOnTop())
         track.top += LabelHeight();
     DrawTrack(context, track);
     DrawThumb(context, track, r);
+}
+
+// Owners push the value right of the label with leading tabs ("\t\t%d px"). Each moves the text
+// one tab stop of its format, which is laid out here: with centred text the result is the one
+// DirectWrite gives, and it stays so where a DirectWrite gives tabs no width (Wine's).
+void UIWindowsSlider::DrawValueText(RenderContext* context, Rect<int> area, const StringW& text) {
+    unsigned tabs = 0;
+    while (tabs < text.length && text.CStr()[tabs] == L'\t')
+        ++tabs;
+    if (tabs != 0) {
+        IDWriteTextFormat* format = valueFont.GetTextFormat();
+        const float stop = format ? format->GetIncrementalTabStop() : 0.0f;
+        area.left += RoundToInt(tabs * static_cast<double>(stop));
+    }
+    if (tabs < text.length && area.right > area.left)
+        context->DrawText(area, valueFont, text.Mid(tabs, text.length - tabs));
 }
 
 void UIWindowsSlider::DrawTrack(RenderContext* context, const Rect<int>& track) {

@@ -89,6 +89,7 @@ private:
     void EndDrag(bool reportRelease);
     // The buttons are part of the slider: disabled with it.
     void SyncButtonsEnabled();
+    void DrawValueText(RenderContext* context, Rect<int> area, const StringW& text);
     void DrawTrack(RenderContext* context, const Rect<int>& track);
     void DrawThumb(RenderContext* context, const Rect<int>& track, const Rect<int>& rect);
 };

@@ -279,6 +279,34 @@ TEST(SliderDrawing, TheThumbStandsWhereTheValueIsAndShowsTheState) {
     }
 }
 
+// The leftmost inked column of the value text of a 620-pixel slider without label; -1 for none.
+int ValueInkLeft(const wchar_t* valueLabel) {
+    UIWindowsSlider slider;
+    slider.minusButton->Hide();
+    slider.SetSize({620, 60}, false);
+    slider.SetValueSilently(100);  // the thumb out of the way, at the right
+    slider.valueLabel = LocalizedText(valueLabel);
+    Canvas canvas(620, 60);
+    slider.Draw(canvas.context, Inclusive(0, 0, 619, 59));
+    PixelGrid pixels = canvas.Finish();
+    for (int x = 0; x < 620 * 2 / 5; ++x)
+        for (int y = 5; y < 25; ++y)  // above the groove and its ticks
+            if (pixels.At(x, y).a > 128)
+                return x;
+    return -1;
+}
+
+TEST(SliderDrawing, LeadingTabsPushTheValueRightByHalfATabStopEach) {
+    // One word: a text with a space may wrap once the tabs have narrowed its room.
+    const int plain = ValueInkLeft(L"800");
+    const int tabbed = ValueInkLeft(L"\t\t800");
+    ASSERT_GT(plain, 0);
+    // Centred text whose line begins with two tabs: its visible part moves by one tab stop, four
+    // times the 16-point font's em (85.3 pixels).
+    EXPECT_NEAR(tabbed - plain, 85, 2);
+    EXPECT_EQ(ValueInkLeft(L"\t\t"), -1);
+}
+
 TEST(SliderDrawing, NoDivisionByZeroWhenTheRangeOrTheTrackIsEmpty) {
     struct Case {
         const char* name;
