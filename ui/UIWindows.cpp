@@ -262,6 +262,10 @@ int UIWindows::OnMouseLeave() {
     return EventNotHandled;
 }
 
+int UIWindows::OnCaptureLost() {
+    return EventNotHandled;
+}
+
 int UIWindows::OnSetCursor(const Vector2<int>& point) {
     return DispatchMouse(&UIWindows::OnSetCursor, point);
 }

@@ -112,6 +112,9 @@ public:
     virtual int OnMouseExtra(const Vector2<int>& point);
     virtual int OnMouseMove(const Vector2<int>& point);
     virtual int OnMouseLeave();
+    // The mouse capture this element held was taken away (another window, a menu, a dialog): a
+    // press it was tracking is over without a release.
+    virtual int OnCaptureLost();
     virtual int OnSetCursor(const Vector2<int>& point);
     virtual int GazeTick();
     virtual int CancelDwell();

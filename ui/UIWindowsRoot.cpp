@@ -263,6 +263,7 @@ bool UIWindowsRoot::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
     case WM_MBUTTONUP: return OnMButtonMessage(wParam, lParam, result);
     case WM_SETCURSOR: return OnSetCursorMessage(wParam, lParam, result);
     case WM_MOUSELEAVE: return OnMouseLeaveMessage(wParam, lParam, result);
+    case WM_CAPTURECHANGED: return OnCaptureChangedMessage(wParam, lParam, result);
     case WM_CLOSE: return OnClose(wParam, lParam, result);
     case WM_MARSHALLED_CALL: return OnMarshalledCall(wParam, lParam, result);
     case WM_SETFOCUS: return OnSetFocusMessage(wParam, lParam, result);

@@ -77,7 +77,8 @@ std::optional<ScreenGrab> SettledPicture(gallery::Stage& stage, const Vector2<in
         [&] {
             bool running = false;
             stage.OnGui([&] {
-                running = FadeRunning(&root) || FadeRunning(root.modalElement) || FadeRunning(root.previousModalElement);
+                running =
+                    FadeRunning(&root) || FadeRunning(root.modalElement) || FadeRunning(root.previousModalElement);
             });
             return !running;
         },

@@ -119,9 +119,26 @@ TEST_F(RootInput, ACapturingElementGetsEveryButtonInItsCoordinates) {
         EXPECT_TRUE(firstLog->events.empty());
         root.ReleaseCapture();
         EXPECT_EQ(root.captureElement, nullptr);
+        EXPECT_EQ(nestedLog->events.size(), 2u);  // letting go itself is no loss
     });
     Send(WM_LBUTTONDOWN, 15, 15);
     OnGui([&] { EXPECT_EQ(firstLog->events.size(), 1u); });
+}
+
+TEST_F(RootInput, AnElementWhoseCaptureIsTakenAwayHearsOfItAndGetsNoMoreButtons) {
+    OnGui([&] {
+        root.SetCapture(nested);
+        ::ReleaseCapture();  // as a menu or another window would take it
+        EXPECT_EQ(root.captureElement, nullptr);
+        ASSERT_EQ(nestedLog->events.size(), 1u);
+        EXPECT_STREQ(nestedLog->events[0], "capture lost");
+    });
+    Send(WM_LBUTTONDOWN, 15, 15);
+    OnGui([&] {
+        EXPECT_EQ(nestedLog->events.size(), 1u);
+        ASSERT_EQ(firstLog->events.size(), 1u);
+        EXPECT_STREQ(firstLog->events[0], "down");
+    });
 }
 
 TEST_F(RootInput, HoveredElementsHearWhenThePointerLeavesThem) {

@@ -56,7 +56,7 @@ private:
 class ProbeElement : public UIWindows {
 public:
     struct Log {
-        std::vector<const char*> events;  // "down", "up", "right", "move", "leave", "cursor"
+        std::vector<const char*> events;  // "down", "up", "right", "move", "leave", "cursor", "capture lost"
         std::vector<Vector2<int>> points;
         std::vector<int> timerIds;
         std::vector<DWORD> timerThreads;
@@ -77,6 +77,10 @@ public:
     int OnSetCursor(const Vector2<int>& p) override { return Record("cursor", p, UIWindows::OnSetCursor(p)); }
     int OnMouseLeave() override {
         log->events.push_back("leave");
+        return 0;
+    }
+    int OnCaptureLost() override {
+        log->events.push_back("capture lost");
         return 0;
     }
     int OnTimer(int id) override {
