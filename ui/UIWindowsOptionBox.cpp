@@ -114,6 +114,14 @@ int UIWindowsFramedBox::OnLButtonUp(const Vector2<int>& point) {
     return UIWindowsStatic::OnLButtonUp(point);
 }
 
+int UIWindowsFramedBox::OnCaptureLost() {
+    if (!pressed)
+        return EventNotHandled;
+    pressed = false;
+    Invalidate();
+    return 0;
+}
+
 void UIWindowsFramedBox::EndPress() {
     UIWindowsRoot* root = GetRoot();
     if (root && root->captureElement == this)

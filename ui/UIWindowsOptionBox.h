@@ -37,6 +37,8 @@ public:
     void Draw(RenderContext* context, const Rect<int>& rect) override;
     int OnLButtonDown(const Vector2<int>& point) override;
     int OnLButtonUp(const Vector2<int>& point) override;
+    // Stands the box up again without opening anything.
+    int OnCaptureLost() override;
     int OnHide() override;
     // The left quarter point, the middle or the right quarter point, whichever is nearest the gaze.
     bool GetDwellPoint(const Vector2<int>& gazeRelative, Vector2<int>& out) override;

@@ -276,6 +276,14 @@ int UIWindowsSlider::OnLButtonUp(const Vector2<int>& point) {
     return 0;
 }
 
+int UIWindowsSlider::OnCaptureLost() {
+    if (!dragging)
+        return EventNotHandled;
+    dragging = false;
+    Invalidate();
+    return 0;
+}
+
 void UIWindowsSlider::EndDrag(bool reportRelease) {
     UIWindowsRoot* root = GetRoot();
     if (root && root->captureElement == this)

@@ -30,6 +30,8 @@ public:
     int OnLButtonDown(const Vector2<int>& point) override;
     int OnLButtonUp(const Vector2<int>& point) override;
     int OnMouseMove(const Vector2<int>& point) override;
+    // The drag ends where the thumb stands; every change on the way was already reported.
+    int OnCaptureLost() override;
     int OnCommand(UIWindowsControl* source, int commandId) override;
     int OnHide() override;
     void Invalidate() override;

@@ -19,11 +19,11 @@ constexpr int kCellHeight = 100;
 constexpr unsigned kProfilePicture = 108;
 constexpr unsigned kFirstMethodPicture = 110;  // calibration methods: none, 1, 2, 5 and 9 points
 
-const wchar_t* const kLanguages[] = {L"English", L"Deutsch", L"Français",     L"Norsk", L"Svenska",
+const wchar_t* const kLanguages[] = {L"English", L"Deutsch",  L"Français",     L"Norsk", L"Svenska",
                                      L"עברית",   L"Italiano", L"English (US)", L"Dansk"};
 
-UIWindowsOptionBox* NewLanguageBox() {
-    auto* box = new UIWindowsOptionBox();
+std::unique_ptr<UIWindowsOptionBox> NewLanguageBox() {
+    auto box = std::make_unique<UIWindowsOptionBox>();
     box->commandId = 1;
     box->SetText(LocalizedText(L"Language"));
     box->SetPopupTitle(LocalizedText(L"Language"));
@@ -35,7 +35,7 @@ UIWindowsOptionBox* NewLanguageBox() {
 
 struct BoxState {
     const wchar_t* name;
-    std::function<UIWindowsFramedBox*()> make;
+    std::function<std::unique_ptr<UIWindowsFramedBox>()> make;
     std::function<void(gallery::Stage&, UIWindowsFramedBox&)> afterShow;
 };
 
@@ -43,36 +43,40 @@ void ComposeStates(gallery::Stage& stage) {
     auto none = [](gallery::Stage&, UIWindowsFramedBox&) {};
     const BoxState states[] = {
         {L"normal", NewLanguageBox, none},
-        {L"highlighted", NewLanguageBox, [](gallery::Stage& s, UIWindowsFramedBox& b) {
-             s.OnGui([&] { b.highlightLevel = 255; });
-         }},
-        {L"pressed", [] {
-             UIWindowsOptionBox* box = NewLanguageBox();
+        {L"highlighted", NewLanguageBox,
+         [](gallery::Stage& s, UIWindowsFramedBox& b) { s.OnGui([&] { b.highlightLevel = 255; }); }},
+        {L"pressed",
+         [] {
+             auto box = NewLanguageBox();
              box->pressed = true;
              return box;
          },
          none},
-        {L"disabled", [] {
-             UIWindowsOptionBox* box = NewLanguageBox();
+        {L"disabled",
+         [] {
+             auto box = NewLanguageBox();
              box->SetEnabled(false);
              return box;
          },
          none},
-        {L"nothing chosen", [] {
-             UIWindowsOptionBox* box = NewLanguageBox();
+        {L"nothing chosen",
+         [] {
+             auto box = NewLanguageBox();
              box->selected.reset();
              return box;
          },
          none},
-        {L"a long value, shrunk", [] {
-             UIWindowsOptionBox* box = NewLanguageBox();
+        {L"a long value, shrunk",
+         [] {
+             auto box = NewLanguageBox();
              box->AddOption(99, LocalizedText(L"Deutsch (Schweiz), Hochdeutsch"));
              box->SelectByValue(99);
              return box;
          },
          none},
-        {L"with a picture", [] {
-             auto* box = new UIWindowsOptionBox();
+        {L"with a picture",
+         [] {
+             auto box = std::make_unique<UIWindowsOptionBox>();
              box->commandId = 1;
              box->SetText(LocalizedText(L"Profile"));
              box->captionImage.reset(Image::FromIcon(kProfilePicture));
@@ -81,15 +85,17 @@ void ComposeStates(gallery::Stage& stage) {
              return box;
          },
          none},
-        {L"custom box (a key)", [] {
-             auto* box = new UIWindowsCustomOptionBox();
+        {L"custom box (a key)",
+         [] {
+             auto box = std::make_unique<UIWindowsCustomOptionBox>();
              box->commandId = 1;
              box->SetText(LocalizedText(L"Pause"));
              box->valueText = L"F11";
              return box;
          },
          none},
-        {L"dwell in progress", NewLanguageBox, [](gallery::Stage& s, UIWindowsFramedBox& b) {
+        {L"dwell in progress", NewLanguageBox,
+         [](gallery::Stage& s, UIWindowsFramedBox& b) {
              gallery::ShowDwellOn(s, &b, {kBoxWidth - 40, kBoxHeight / 2});
          }},
     };
@@ -123,7 +129,8 @@ void ComposePopupSecondPage(gallery::Stage& stage) {
 // Pictures above their texts, one page without paging, and an extra command button.
 void ComposePopupPictures(gallery::Stage& stage) {
     const wchar_t* const methods[] = {L"No points", L"One point", L"Two points", L"Five points", L"Nine points"};
-    auto* box = new UIWindowsOptionBox();
+    auto owned = std::make_unique<UIWindowsOptionBox>();
+    UIWindowsOptionBox* box = owned.get();
     box->commandId = 1;
     box->SetText(LocalizedText(L"Calibration"));
     box->SetPopupTitle(LocalizedText(L"Calibration method"));
@@ -132,7 +139,7 @@ void ComposePopupPictures(gallery::Stage& stage) {
                        std::unique_ptr<Image>(Image::FromIcon(kFirstMethodPicture + i)));
     box->SelectByValue(3);
     box->AddSecondaryEntry(LocalizedText(L"Calibrate now"), 50, &stage.Root());
-    stage.Place(box, 20, 20, kBoxWidth, kBoxHeight);
+    stage.Place(std::move(owned), 20, 20, kBoxWidth, kBoxHeight);
     stage.Show();
     stage.OnGui([&] { box->Activate(); });
 }

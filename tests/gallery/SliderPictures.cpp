@@ -1,6 +1,7 @@
 // The slider in its states, as the settings window shows its times and sizes: at rest, lit up,
 // with a button pressed, disabled, under a running dwell, at both limits, and with its label above.
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "DwellPicture.h"
@@ -14,8 +15,8 @@ constexpr int kSliderWidth = 1000;  // room for "\t\t2000 ms" between the label 
 constexpr int kSliderHeight = 60;
 constexpr int kRow = 78;
 
-UIWindowsSlider* NewDwellTimeSlider(int value) {
-    auto* slider = new UIWindowsSlider();
+std::unique_ptr<UIWindowsSlider> NewDwellTimeSlider(int value) {
+    auto slider = std::make_unique<UIWindowsSlider>();
     slider->commandId = 1;
     slider->SetText(LocalizedText(L"Dwell time"));
     slider->SetRange(200, 2000);
@@ -26,7 +27,7 @@ UIWindowsSlider* NewDwellTimeSlider(int value) {
 
 struct SliderState {
     const wchar_t* name;
-    std::function<UIWindowsSlider*()> make;
+    std::function<std::unique_ptr<UIWindowsSlider>()> make;
     std::function<void(gallery::Stage&, UIWindowsSlider&)> afterShow;
 };
 
@@ -38,14 +39,14 @@ void ComposeStates(gallery::Stage& stage) {
          [](gallery::Stage& s, UIWindowsSlider& slider) { s.OnGui([&] { slider.highlightLevel = 255; }); }},
         {L"\"+\" pressed",
          [] {
-             UIWindowsSlider* slider = NewDwellTimeSlider(800);
+             auto slider = NewDwellTimeSlider(800);
              slider->plusButton->buttonFlags |= ButtonPressed;
              return slider;
          },
          none},
         {L"disabled",
          [] {
-             UIWindowsSlider* slider = NewDwellTimeSlider(800);
+             auto slider = NewDwellTimeSlider(800);
              slider->SetEnabled(false);
              return slider;
          },
@@ -60,7 +61,7 @@ void ComposeStates(gallery::Stage& stage) {
         {L"at the maximum", [] { return NewDwellTimeSlider(2000); }, none},
         {L"label above",
          [] {
-             auto* slider = new UIWindowsSlider();
+             auto slider = std::make_unique<UIWindowsSlider>();
              slider->commandId = 1;
              slider->SetText(LocalizedText(L"Pointer speed"));
              slider->labelFont.SetAlignment(kAlignLeft | kAlignTop);
@@ -72,11 +73,11 @@ void ComposeStates(gallery::Stage& stage) {
     std::vector<UIWindowsSlider*> sliders;
     int y = 15;
     for (const SliderState& state : states) {
-        UIWindowsSlider* slider = state.make();
+        std::unique_ptr<UIWindowsSlider> slider = state.make();
         // Sized before it is placed, so that it lays out its track and buttons.
         const int height = slider->labelFont.fontFlags & kAlignBottom ? kSliderHeight : kSliderHeight + 20;
         slider->SetSize({kSliderWidth, height}, false);
-        sliders.push_back(stage.Place(slider, 15, y, kSliderWidth, height));
+        sliders.push_back(stage.Place(std::move(slider), 15, y, kSliderWidth, height));
         stage.Caption(state.name, kSliderWidth + 25, y, 170, height);
         y += height == kSliderHeight ? kRow : kRow + 20;
     }

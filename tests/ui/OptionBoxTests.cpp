@@ -233,6 +233,19 @@ TEST_F(OptionBoxWindow, TheCloseButtonAndEscCloseThePopupWithoutAChoice) {
     EXPECT_EQ(SelectedValue(), 30);
 }
 
+TEST_F(OptionBoxWindow, ABoxWhoseMouseIsTakenAwayStandsUpAndOpensNothing) {
+    const Vector2<int> centre = CentreOf(box);
+    Post(WM_LBUTTONDOWN, centre.x, centre.y);
+    OnGui([&] {
+        ASSERT_TRUE(box->IsPressed());
+        ::ReleaseCapture();  // as a menu or another window would take it
+        EXPECT_FALSE(box->IsPressed());
+    });
+    Post(WM_LBUTTONUP, centre.x, centre.y);
+    EXPECT_EQ(Popup(), nullptr);
+    EXPECT_TRUE(recorder.Activated().empty());
+}
+
 TEST_F(OptionBoxWindow, TheChoiceIsTakenOnlyFromAList) {
     UIWindowsCustomOptionBox* custom = nullptr;
     UIWindowsButton other;

@@ -474,6 +474,29 @@ TEST_F(SliderWindow, DraggingReportsEveryChangeAndTheReleaseOnce) {
     EXPECT_EQ(root.log.Count(), 4u);
 }
 
+TEST_F(SliderWindow, ADragWhoseMouseIsTakenAwayEndsWithoutAnotherReport) {
+    OnGui([&] { slider->Invalidate(); });
+    ASSERT_TRUE(WaitUntil([&] {
+        bool drawn = false;
+        GuiCall::On(&root, [&] { drawn = slider->thumbRect.right > slider->thumbRect.left; });
+        return drawn;
+    }));
+    Post(WM_LBUTTONDOWN, X(78), kMidY - 5);
+    Post(WM_MOUSEMOVE, X(108), kMidY);
+    EXPECT_EQ(root.log.Count(), 1u);
+    OnGui([&] {
+        ASSERT_TRUE(slider->IsDragging());
+        ::ReleaseCapture();  // as a menu or another window would take it
+        EXPECT_FALSE(slider->IsDragging());
+        EXPECT_EQ(root.captureElement, nullptr);
+    });
+    const int value = Value();
+    Post(WM_MOUSEMOVE, X(300), kMidY);
+    Post(WM_LBUTTONUP, X(300), kMidY);
+    EXPECT_EQ(Value(), value);
+    EXPECT_EQ(root.log.Count(), 1u);
+}
+
 TEST_F(SliderWindow, ADisabledSliderTakesNoValueFromTheMouse) {
     OnGui([&] {
         slider->SetValueSilently(50);
