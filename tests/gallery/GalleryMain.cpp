@@ -77,7 +77,8 @@ std::optional<ScreenGrab> SettledPicture(gallery::Stage& stage, const Vector2<in
         [&] {
             bool running = false;
             stage.OnGui([&] {
-                running = FadeRunning(&root) || FadeRunning(root.modalElement) || FadeRunning(root.previousModalElement);
+                running =
+                    FadeRunning(&root) || FadeRunning(root.modalElement) || FadeRunning(root.previousModalElement);
             });
             return !running;
         },
@@ -184,9 +185,10 @@ int main(int argc, char** argv) {
 
     int failed = 0;
     for (const gallery::Picture& picture : pictures) {
+        const ULONGLONG started = GetTickCount64();
         const std::vector<std::string> failures = Take(picture, folder);
         if (failures.empty()) {
-            std::printf("saved %s.png\n", picture.name.c_str());
+            std::printf("saved %s.png (%llu ms)\n", picture.name.c_str(), GetTickCount64() - started);
             continue;
         }
         ++failed;
