@@ -197,8 +197,8 @@ void UIWindowsMessageBox::Layout() {
         if (!sizeFixed)
             wanted = {(root->size.x / 4) * 3, root->size.y / 3};
         // The text keeps some room under it: the box grows for a long text, never shrinks.
-        const double measured = text->captionFont.MeasureWrapped(text->GetText().GetText(),
-                                                                 wanted.x - kTextSide - kTextSide).y;
+        const double measured =
+            text->captionFont.MeasureWrapped(text->GetText().GetText(), wanted.x - kTextSide - kTextSide).y;
         const int textHeight = static_cast<int>(std::ceil(measured));
         if (textHeight > wanted.y - kTextTop - kTextBottom - kRoomUnderText)
             wanted.y = kTextBottom + kRoomUnderText + kTextTop + textHeight;

@@ -110,10 +110,10 @@ UIWindowsTrackingMonitor::UIWindowsTrackingMonitor()
     frame->SetBorder(Rect<int>(1, 1, 1, 1));
     frame->borderColor = {};
     // The frame comes last: it is drawn over the eyes and arrows.
-    for (UIWindows* child : {static_cast<UIWindows*>(leftCircle), static_cast<UIWindows*>(rightCircle),
-                             static_cast<UIWindows*>(horizontalArrow), static_cast<UIWindows*>(verticalArrow),
-                             static_cast<UIWindows*>(distanceArrow), static_cast<UIWindows*>(hint),
-                             static_cast<UIWindows*>(frame)})
+    for (UIWindows* child :
+         {static_cast<UIWindows*>(leftCircle), static_cast<UIWindows*>(rightCircle),
+          static_cast<UIWindows*>(horizontalArrow), static_cast<UIWindows*>(verticalArrow),
+          static_cast<UIWindows*>(distanceArrow), static_cast<UIWindows*>(hint), static_cast<UIWindows*>(frame)})
         AddChild(child);
 }
 
@@ -268,8 +268,9 @@ void UIWindowsTrackingMonitor::Layout() {
 
         frame->SetRect({0, 0}, {w, h}, true);
         // No status, no frame: the tracker is not tracking.
-        const Color32i frameColour =
-            status.colour.a == 0 ? Color32i() : Color32i(status.colour.r, status.colour.g, status.colour.b, kFrameAlpha);
+        const Color32i frameColour = status.colour.a == 0
+                                         ? Color32i()
+                                         : Color32i(status.colour.r, status.colour.g, status.colour.b, kFrameAlpha);
         if (frame->borderColor != frameColour) {
             frame->borderColor = frameColour;
             frame->Invalidate();
@@ -285,8 +286,8 @@ void UIWindowsTrackingMonitor::PlaceCircles(double scale) {
     const int h = size.y;
     const int d = RoundToInt(std::min(w, h) * scale / 15.0);
     // The distance of at least one tracked eye must be usable for the eyes to be shown at all.
-    const bool usableDistance = leftExcluded || AtUsableDistance(status.left) || rightExcluded ||
-                                AtUsableDistance(status.right);
+    const bool usableDistance =
+        leftExcluded || AtUsableDistance(status.left) || rightExcluded || AtUsableDistance(status.right);
     struct Eye {
         UIWindowsEllipse* circle;
         const Vector3<double>& smoothed;

@@ -22,17 +22,20 @@ void ComposeBox(gallery::Stage& stage, bool withFirstButton, const LocalizedText
 }
 
 const gallery::Registration messageBoxPictures{
-    {"messagebox-one-button", {800, 500},
+    {"messagebox-one-button",
+     {800, 500},
      [](gallery::Stage& stage) {
          ComposeBox(stage, false, LocalizedText(), LocalizedText(L"Calibration"),
                     LocalizedText(L"The calibration has been saved."));
      }},
-    {"messagebox-two-buttons", {800, 500},
+    {"messagebox-two-buttons",
+     {800, 500},
      [](gallery::Stage& stage) {
          ComposeBox(stage, true, LocalizedText(L"Delete"), LocalizedText(L"Profiles"),
                     LocalizedText(L"Delete the profile \"Anna\"?"));
      }},
-    {"messagebox-long-text", {800, 500},
+    {"messagebox-long-text",
+     {800, 500},
      [](gallery::Stage& stage) {
          ComposeBox(stage, true, LocalizedText(), LocalizedText(),
                     LocalizedText(L"The eye tracker was found, but it is plugged into a USB port that is too "

@@ -17,8 +17,7 @@ enum class Loss { None, RightEye, BothEyes, Tracking };
 
 // The monitor in a window of its own, fed by the tracker manager until it shows what the tracker
 // reports. A loss is played on the toolkit's clock: the eyes go missing and time moves on.
-void ComposeMonitor(gallery::Stage& stage, const EyeReport& eyes, Loss loss, int size = kSize,
-                    int bottomPercent = 0) {
+void ComposeMonitor(gallery::Stage& stage, const EyeReport& eyes, Loss loss, int size = kSize, int bottomPercent = 0) {
     EyeTracker* tracker = EyeTracker::Instance();
     tracker->ClearBuffers();
     tracker->SetApi(new monitortest::PlainApi());
@@ -58,22 +57,18 @@ void ComposeMonitor(gallery::Stage& stage, const EyeReport& eyes, Loss loss, int
 const EyeReport kCentred{{-0.3, 0.0, 0.0}, {0.3, 0.0, 0.0}};
 
 gallery::Picture Monitor(const char* name, const EyeReport& eyes, Loss loss = Loss::None) {
-    return {name, {kSize + 2 * kMargin, kSize + 2 * kMargin},
-            [eyes, loss](gallery::Stage& stage) { ComposeMonitor(stage, eyes, loss); }};
+    return {name, {kSize + 2 * kMargin, kSize + 2 * kMargin}, [eyes, loss](gallery::Stage& stage) {
+                ComposeMonitor(stage, eyes, loss);
+            }};
 }
 
 const gallery::Registration trackingMonitorPictures{
     Monitor("trackingmonitor-centred", kCentred),
-    Monitor("trackingmonitor-left",
-            {{-0.6, 0.0, 0.0}, {-0.2, 0.0, 0.0}, {0.5, 0.0, 0.0}, {0.5, 0.0, 0.0}}),
-    Monitor("trackingmonitor-right",
-            {{0.2, 0.0, 0.0}, {0.6, 0.0, 0.0}, {-0.5, 0.0, 0.0}, {-0.5, 0.0, 0.0}}),
-    Monitor("trackingmonitor-high",
-            {{-0.3, 0.4, 0.0}, {0.3, 0.4, 0.0}, {0.0, 0.5, 0.0}, {0.0, 0.5, 0.0}}),
-    Monitor("trackingmonitor-near",
-            {{-0.3, 0.0, -1.0}, {0.3, 0.0, -1.0}, {0.0, 0.0, -0.5}, {0.0, 0.0, -0.5}}),
-    Monitor("trackingmonitor-far",
-            {{-0.3, 0.0, 1.0}, {0.3, 0.0, 1.0}, {0.0, 0.0, 0.5}, {0.0, 0.0, 0.5}}),
+    Monitor("trackingmonitor-left", {{-0.5, 0.0, 0.0}, {-0.1, 0.0, 0.0}, {0.5, 0.0, 0.0}, {0.5, 0.0, 0.0}}),
+    Monitor("trackingmonitor-right", {{0.1, 0.0, 0.0}, {0.5, 0.0, 0.0}, {-0.5, 0.0, 0.0}, {-0.5, 0.0, 0.0}}),
+    Monitor("trackingmonitor-high", {{-0.3, 0.4, 0.0}, {0.3, 0.4, 0.0}, {0.0, 0.5, 0.0}, {0.0, 0.5, 0.0}}),
+    Monitor("trackingmonitor-near", {{-0.3, 0.0, -1.0}, {0.3, 0.0, -1.0}, {0.0, 0.0, -0.5}, {0.0, 0.0, -0.5}}),
+    Monitor("trackingmonitor-far", {{-0.3, 0.0, 1.0}, {0.3, 0.0, 1.0}, {0.0, 0.0, 0.5}, {0.0, 0.0, 0.5}}),
     Monitor("trackingmonitor-right-eye-lost", kCentred, Loss::RightEye),
     Monitor("trackingmonitor-lost", kCentred, Loss::BothEyes),
     Monitor("trackingmonitor-not-tracking", kCentred, Loss::Tracking),

@@ -53,8 +53,8 @@ public:
     int OnCommand(UIWindowsControl* source, int commandId) override {
         auto* box = dynamic_cast<UIWindowsMessageBox*>(source);
         UIWindowsRoot* root = box ? box->GetRoot() : nullptr;
-        answers.push_back({source, commandId, box ? box->GetResult() : MessageBoxResult(255),
-                           root && root->modalElement == box});
+        answers.push_back(
+            {source, commandId, box ? box->GetResult() : MessageBoxResult(255), root && root->modalElement == box});
         return 0;
     }
     std::vector<Answer> answers;  // GUI thread only

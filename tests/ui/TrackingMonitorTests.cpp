@@ -308,9 +308,8 @@ TEST_F(TrackingMonitor, AMissingEyeTurnsGreyAfter200MsAndTheHintComesAfterASecon
     Report(none, 1);
     clock.Set(leftLastSeen + 201);
     Tick();
-    EXPECT_TRUE(Shows([](const ScreenGrab& grab) {
-        return grab.At(105, 150) == kBackground && grab.At(195, 150) == kBackground;
-    }));
+    EXPECT_TRUE(Shows(
+        [](const ScreenGrab& grab) { return grab.At(105, 150) == kBackground && grab.At(195, 150) == kBackground; }));
     clock.Set(leftLastSeen + 1000);
     Tick();
     EXPECT_TRUE(treetest::LetTimersRun(root, 50));
