@@ -25,8 +25,8 @@ constexpr int64_t kLostAfterMs = 201;
 constexpr int64_t kHintAfterMs = 1001;
 constexpr double kSmoothingStep = 0.25;
 constexpr double kArrowThreshold = 0.3;
-constexpr double kTooFar = 1.0;  // a distance rating of this magnitude puts the eye out of range
-constexpr unsigned kHintText1184 = 1184;
+constexpr double kTooFar = 1.0;           // a distance rating of this magnitude puts the eye out of range
+constexpr unsigned kLostEyesText = 1184;  // asks the user to sit in front of the screen
 constexpr double kHintPoints = 36.0;
 
 bool IsTracking(EyeTracker* tracker) {
@@ -352,7 +352,7 @@ void UIWindowsTrackingMonitor::ShowHint(int bandBottom, int band) {
     hint->SetRect({w / 2 - hintSize.x / 2, bandBottom - 2 * band / 100 - hintSize.y - distanceArrow->size.y - 5},
                   hintSize, true);
     hint->captionFont.SetColor(kHintText);
-    hint->SetText(LocalizedText(kHintText1184));
+    hint->SetText(LocalizedText(kLostEyesText));
     // One fade in per loss: a hint already shown or on its way in is left alone.
     if (!hint->IsShown() || hint->IsFadingOut())
         hint->FadeIn();
