@@ -1,6 +1,7 @@
 #include "ui/UIWindowsMessageBox.h"
 
 #include <cmath>
+#include <memory>
 
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsButton.h"
@@ -41,8 +42,8 @@ LayoutRule Pixels(int value) {
     return {LayoutPixels, 0.0f, value};
 }
 
-UIWindowsButton* NewButton(UIWindows* box, int commandId, const LocalizedText& caption) {
-    auto* button = new UIWindowsButton();
+std::unique_ptr<UIWindowsButton> NewButton(UIWindows* box, int commandId, const LocalizedText& caption) {
+    auto button = std::make_unique<UIWindowsButton>();
     button->layout.x.mode = LayoutSpread;
     button->layout.width = {LayoutStack, 0.0f, 10};
     button->layout.height = Pixels(80);
@@ -59,11 +60,12 @@ UIWindowsButton* NewButton(UIWindows* box, int commandId, const LocalizedText& c
 }  // namespace
 
 UIWindowsMessageBox::UIWindowsMessageBox(bool withFirstButton, LocalizedText secondButtonText)
-    : withFirstButton(withFirstButton), title(new UIWindowsStatic()), text(new WrappedText()) {
+    : withFirstButton(withFirstButton) {
     backgroundColor = kPanelBackground;
     borderColor = kPanelBorder;
     borderWidths = Rect<int>(1, 1, 1, 1);
 
+    title = AddChild(std::make_unique<UIWindowsStatic>());
     title->layout.x = Pixels(0);
     title->layout.right = Pixels(0);
     title->layout.y = Pixels(0);
@@ -71,8 +73,8 @@ UIWindowsMessageBox::UIWindowsMessageBox(bool withFirstButton, LocalizedText sec
     title->captionFont.SetSize(kTitlePoints);
     title->captionFont.SetAlignment(kAlignCentre);
     title->backgroundColor = kTitleBackground;
-    AddChild(title);
 
+    text = AddChild(std::make_unique<WrappedText>());
     text->layout.x = Pixels(kTextSide);
     text->layout.right = Pixels(kTextSide);
     text->layout.y = Pixels(kTextTop);
@@ -82,15 +84,12 @@ UIWindowsMessageBox::UIWindowsMessageBox(bool withFirstButton, LocalizedText sec
     text->backgroundColor = kPanelBackground;
     text->flags |= ElementVisible;
     text->currentOpacity = text->shownOpacity;
-    AddChild(text);
 
-    firstButton = withFirstButton ? NewButton(this, kFirstButtonId, LocalizedText(kCloseText)) : nullptr;
-    if (firstButton)
-        AddChild(firstButton);
+    if (withFirstButton)
+        firstButton = AddChild(NewButton(this, kFirstButtonId, LocalizedText(kCloseText)));
     if (secondButtonText.IsEmpty())
         secondButtonText = LocalizedText(kConfirmText);
-    secondButton = NewButton(this, kSecondButtonId, secondButtonText);
-    AddChild(secondButton);
+    secondButton = AddChild(NewButton(this, kSecondButtonId, secondButtonText));
 }
 
 UIWindowsMessageBox::~UIWindowsMessageBox() {

@@ -54,10 +54,11 @@ public:
     bool sizeFixed = false;
     int32_t autoCloseTimer = 0;  // a root timer id for this box; 0: none
 
-    UIWindowsStatic* title;
-    UIWindowsStatic* text;
-    UIWindowsButton* firstButton;  // null without the first button
-    UIWindowsButton* secondButton;
+    // Children, owned by the tree.
+    UIWindowsStatic* title = nullptr;
+    UIWindowsStatic* text = nullptr;
+    UIWindowsButton* firstButton = nullptr;  // null without the first button
+    UIWindowsButton* secondButton = nullptr;
 
 private:
     // Stores the answer, tells the owner and has the root close the box; only the first time.

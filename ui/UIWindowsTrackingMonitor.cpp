@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/LocalizedText.h"
 #include "core/Rounding.h"
@@ -93,28 +94,23 @@ void PlaceArrow(UIWindowsArrow* arrow, const Vector2<int>& position, int32_t dir
 
 }  // namespace
 
-UIWindowsTrackingMonitor::UIWindowsTrackingMonitor()
-    : leftCircle(new UIWindowsEllipse()),
-      rightCircle(new UIWindowsEllipse()),
-      horizontalArrow(new UIWindowsArrow()),
-      verticalArrow(new UIWindowsArrow()),
-      distanceArrow(new UIWindowsArrow()),
-      hint(new UIWindowsStatic()),
-      frame(new UIWindowsStatic()) {
+UIWindowsTrackingMonitor::UIWindowsTrackingMonitor() {
     backgroundColor = kBackground;
     status.colour = {};
+    leftCircle = AddChild(std::make_unique<UIWindowsEllipse>());
+    rightCircle = AddChild(std::make_unique<UIWindowsEllipse>());
     leftCircle->shapeColor = rightCircle->shapeColor = kUnseenEye;
+    horizontalArrow = AddChild(std::make_unique<UIWindowsArrow>());
+    verticalArrow = AddChild(std::make_unique<UIWindowsArrow>());
+    distanceArrow = AddChild(std::make_unique<UIWindowsArrow>());
+    hint = AddChild(std::make_unique<UIWindowsStatic>());
     hint->captionFont.SetSize(kHintPoints);
     hint->captionFont.SetAlignment(kAlignCentre);
     hint->captionFont.SetColor(kHintText);
+    // The frame comes last: it is drawn over the eyes and arrows.
+    frame = AddChild(std::make_unique<UIWindowsStatic>());
     frame->SetBorder(Rect<int>(1, 1, 1, 1));
     frame->borderColor = {};
-    // The frame comes last: it is drawn over the eyes and arrows.
-    for (UIWindows* child :
-         {static_cast<UIWindows*>(leftCircle), static_cast<UIWindows*>(rightCircle),
-          static_cast<UIWindows*>(horizontalArrow), static_cast<UIWindows*>(verticalArrow),
-          static_cast<UIWindows*>(distanceArrow), static_cast<UIWindows*>(hint), static_cast<UIWindows*>(frame)})
-        AddChild(child);
 }
 
 UIWindowsTrackingMonitor::~UIWindowsTrackingMonitor() {

@@ -52,13 +52,14 @@ public:
     Vector3<double> smoothedLeft{kNoValue, kNoValue, kNoValue};
     Vector3<double> smoothedRight{kNoValue, kNoValue, kNoValue};
 
-    UIWindowsEllipse* leftCircle;
-    UIWindowsEllipse* rightCircle;
-    UIWindowsArrow* horizontalArrow;
-    UIWindowsArrow* verticalArrow;
-    UIWindowsArrow* distanceArrow;
-    UIWindowsStatic* hint;
-    UIWindowsStatic* frame;
+    // Children, owned by the tree.
+    UIWindowsEllipse* leftCircle = nullptr;
+    UIWindowsEllipse* rightCircle = nullptr;
+    UIWindowsArrow* horizontalArrow = nullptr;
+    UIWindowsArrow* verticalArrow = nullptr;
+    UIWindowsArrow* distanceArrow = nullptr;
+    UIWindowsStatic* hint = nullptr;
+    UIWindowsStatic* frame = nullptr;
 
 private:
     // Whether the eye is seen now; lastSeen, lost, visible and the hint follow.

@@ -27,11 +27,11 @@ void ComposeButtonStates(gallery::Stage& stage) {
     std::vector<UIWindowsButton*> buttons;
     int x = 15;
     for (const ButtonState& state : states) {
-        auto* button = new UIWindowsButton();
+        auto button = std::make_unique<UIWindowsButton>();
         button->commandId = 1;
         button->SetText(LocalizedText(L"OK"));
         button->captionFont.SetSize(20.0);
-        buttons.push_back(stage.Place(button, x, 15, kButtonSize, kButtonSize));
+        buttons.push_back(stage.Place(std::move(button), x, 15, kButtonSize, kButtonSize));
         stage.Caption(state.name, x - 10, 145, kButtonSize + 20, 30);
         x += kCell;
     }
@@ -47,11 +47,11 @@ void ComposeLabels(gallery::Stage& stage) {
     UIWindowsStatic* highlighted = nullptr;
     int x = 15;
     for (const wchar_t* state : {L"normal", L"highlighted"}) {
-        auto* label = new UIWindowsStatic();
+        auto label = std::make_unique<UIWindowsStatic>();
         label->SetText(LocalizedText(L"A label"));
         label->captionFont.SetSize(20.0);
         label->captionFont.SetAlignment(kAlignCentre);
-        highlighted = stage.Place(label, x, 15, 200, 80);
+        highlighted = stage.Place(std::move(label), x, 15, 200, 80);
         stage.Caption(state, x, 100, 200, 30);
         x += 230;
     }

@@ -24,8 +24,8 @@ struct CheckboxState {
     std::function<void(UIWindowsCheckbox&)> apply;
 };
 
-UIWindowsCheckbox* NewCheckbox(bool checked) {
-    auto* box = new UIWindowsCheckbox();
+std::unique_ptr<UIWindowsCheckbox> NewCheckbox(bool checked) {
+    auto box = std::make_unique<UIWindowsCheckbox>();
     box->commandId = 1;
     box->SetText(LocalizedText(L"Click sound"));
     box->SetChecked(checked);

@@ -45,12 +45,13 @@ Stage::~Stage() {
         (*cleanup)();
 }
 
-void Stage::PlaceElement(UIWindows* element, int x, int y, int w, int h) {
+void Stage::PlaceElement(std::unique_ptr<UIWindows> owned, int x, int y, int w, int h) {
+    UIWindows* element = owned.get();
     element->position = {x, y};
     element->size = {w, h};
     auto add = [&] {
         element->flags |= ElementVisible;
-        root_.AddChild(element);
+        root_.AddChild(std::move(owned));
         element->currentOpacity = element->shownOpacity;
         if (shown_) {
             element->OnShow();
@@ -64,12 +65,12 @@ void Stage::PlaceElement(UIWindows* element, int x, int y, int w, int h) {
 }
 
 UIWindowsStatic* Stage::Caption(const wchar_t* text, int x, int y, int w, int h) {
-    auto* caption = new UIWindowsStatic();
+    auto caption = std::make_unique<UIWindowsStatic>();
     caption->captionFont.SetSize(kCaptionPoints);
     caption->captionFont.SetAlignment(kAlignCentre);
     caption->captionFont.SetColor({60, 60, 60, 255});
     caption->SetText(LocalizedText(text));
-    return Place(caption, x, y, w, h);
+    return Place(std::move(caption), x, y, w, h);
 }
 
 void Stage::Show() {

@@ -3,7 +3,8 @@
 // tests/gallery/<Family>Pictures.cpp, with a `gallery::Registration` at namespace scope:
 //
 //   const gallery::Registration buttonPictures{
-//       {"button-states", {640, 220}, [](gallery::Stage& stage) { stage.Place(new UIWindowsButton(), ...); }},
+//       {"button-states", {640, 220}, [](gallery::Stage& stage) { stage.Place(std::make_unique<UIWindowsButton>(),
+//       ...); }},
 //   };
 //
 // ui_gallery.exe shows each picture in a window of its own at a fixed spot of the screen, waits
@@ -59,9 +60,10 @@ public:
 
     // Adds element to the window at (x, y) with size (w, h), shown; returns it.
     template <typename T>
-    T* Place(T* element, int x, int y, int w, int h) {
-        PlaceElement(element, x, y, w, h);
-        return element;
+    T* Place(std::unique_ptr<T> element, int x, int y, int w, int h) {
+        T* placed = element.get();
+        PlaceElement(std::move(element), x, y, w, h);
+        return placed;
     }
     // A small caption naming what the picture shows there, centred in its rectangle.
     UIWindowsStatic* Caption(const wchar_t* text, int x, int y, int w, int h);
@@ -84,7 +86,7 @@ public:
     const std::vector<std::string>& Failures() const { return failures_; }
 
 private:
-    void PlaceElement(UIWindows* element, int x, int y, int w, int h);
+    void PlaceElement(std::unique_ptr<UIWindows> element, int x, int y, int w, int h);
 
     UIWindowsRoot& root_;
     Vector2<int> origin_;

@@ -1,5 +1,7 @@
 // The tracking monitor as the tracker sees the user: eyes centred, off to a side, too high, too
 // near, too far, one eye lost, both lost with the hint, and the empty square without tracking.
+#include <memory>
+
 #include "Gallery.h"
 #include "tracking/EyeTracker.h"
 #include "ui/MonitorSupport.h"
@@ -20,14 +22,14 @@ enum class Loss { None, RightEye, BothEyes, Tracking };
 void ComposeMonitor(gallery::Stage& stage, const EyeReport& eyes, Loss loss, int size = kSize, int bottomPercent = 0) {
     EyeTracker* tracker = EyeTracker::Instance();
     tracker->ClearBuffers();
-    tracker->SetApi(new monitortest::PlainApi());
+    tracker->SetApi(std::make_unique<monitortest::PlainApi>());
     tracker->SetState(EyeTracker::Tracking);
     stage.AtEnd([tracker] {
         tracker->SetApi(nullptr);
         tracker->SetState(EyeTracker::None);
         tracker->ClearBuffers();
     });
-    auto* monitor = stage.Place(new UIWindowsTrackingMonitor(), kMargin, kMargin, size, size);
+    auto* monitor = stage.Place(std::make_unique<UIWindowsTrackingMonitor>(), kMargin, kMargin, size, size);
     monitor->bottomPercent = bottomPercent;
     // Made now, after the manager: the window subscribes to its ticks.
     stage.Show();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,7 @@ protected:
             overlay->Hide(nullptr);
             ASSERT_TRUE(WaitUntil([&] { return !overlay->IsOwner(nullptr); }));
         }
-        box = new UIWindowsCheckbox();
+        box = root.AddChild(std::make_unique<UIWindowsCheckbox>());
         box->commandId = kCommand;
         box->layout.x = {LayoutPixels, 0.0f, 50};
         box->layout.y = {LayoutPixels, 0.0f, 40};
@@ -136,7 +137,6 @@ protected:
         box->flags |= ElementVisible;
         box->currentOpacity = 255;
         box->SetText(LocalizedText(L"Sound"));
-        root.AddChild(box);
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
     }

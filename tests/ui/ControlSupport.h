@@ -106,12 +106,8 @@ private:
 class ActivationRecorder {
 public:
     ActivationRecorder() {
-        ControlActivatedEvent.Add(this,
-                                  new CallbackOM<ActivationRecorder, void, UIWindowsControl*>(
-                                      new CallbackDirectDeliver(), this, &ActivationRecorder::OnActivated, nullptr));
-        ControlGazeActivatedEvent.Add(
-            this, new CallbackOM<ActivationRecorder, void, UIWindowsControl*>(
-                      new CallbackDirectDeliver(), this, &ActivationRecorder::OnGazeActivated, nullptr));
+        ControlActivatedEvent.Add(this, MakeDirectCallback(this, &ActivationRecorder::OnActivated, nullptr));
+        ControlGazeActivatedEvent.Add(this, MakeDirectCallback(this, &ActivationRecorder::OnGazeActivated, nullptr));
     }
     ~ActivationRecorder() {
         ControlActivatedEvent.Remove(this);
@@ -172,7 +168,7 @@ public:
         : tracker(EyeTracker::Instance()), origin_(trackedOrigin) {
         tracker->smoothing = 0.0;
         tracker->ClearBuffers();
-        tracker->SetApi(new OffsetScreenApi(trackedOrigin));
+        tracker->SetApi(std::make_unique<OffsetScreenApi>(trackedOrigin));
         tracker->activationFlags = 0;
         tracker->SetActivationMethodFlags(method);
         tracker->switchRequest = 0;

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ControlSupport.h"
@@ -43,16 +44,15 @@ protected:
         controltest::ParkPointer();
         ResourceStrings::Instance()->SetLanguage(1);
         tracker->ClearBuffers();
-        tracker->SetApi(new PlainApi());
+        tracker->SetApi(std::make_unique<PlainApi>());
         tracker->SetState(EyeTracker::Tracking);
         // After the manager is set up: the window subscribes to its ticks when it is made.
         root.backgroundColor = {255, 255, 255, 255};
-        monitor = new UIWindowsTrackingMonitor();
+        monitor = root.AddChild(std::make_unique<UIWindowsTrackingMonitor>());
         monitor->position = {0, 0};
         monitor->size = {kSize, kSize};
         monitor->flags |= ElementVisible;
         monitor->currentOpacity = 255;
-        root.AddChild(monitor);
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
     }
@@ -254,7 +254,7 @@ TEST_F(TrackingMonitor, WithoutTrackingItIsAnEmptySquare) {
     };
     for (const NoTrackingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        tracker->SetApi(new PlainApi());
+        tracker->SetApi(std::make_unique<PlainApi>());
         tracker->SetState(EyeTracker::Tracking);
         const EyeReport eyes{{-0.3, 0.0, 0.0}, {0.3, 0.0, 0.0}, {0.5, 0.0, 0.0}, {0.5, 0.0, 0.0}};
         Report(eyes);
