@@ -217,14 +217,10 @@ int UIWindowsEdit::OnKeyDown(int virtualKey, bool systemKey) {
         return EventNotHandled;
     if (ShortcutModifierHeld()) {
         switch (virtualKey) {
-        case 'C':
-            return OnCopy();
-        case 'X':
-            return OnCut();
-        case 'V':
-            return OnPaste();
-        default:
-            return EventNotHandled;
+        case 'C': return OnCopy();
+        case 'X': return OnCut();
+        case 'V': return OnPaste();
+        default: return EventNotHandled;
         }
     }
     switch (virtualKey) {
@@ -245,9 +241,7 @@ int UIWindowsEdit::OnKeyDown(int virtualKey, bool systemKey) {
         if (text.length != 0)
             SetCaretPos(text.length);
         return 0;
-    case VK_HOME:
-        SetCaretPos(0);
-        return 0;
+    case VK_HOME: SetCaretPos(0); return 0;
     case VK_LEFT:
         if (caretPos > 0)
             SetCaretPos(caretPos - 1);
@@ -260,8 +254,7 @@ int UIWindowsEdit::OnKeyDown(int virtualKey, bool systemKey) {
         if (caretPos < text.length)
             RemoveAt(caretPos);
         return 0;
-    default:
-        return EventNotHandled;
+    default: return EventNotHandled;
     }
 }
 
