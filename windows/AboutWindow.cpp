@@ -24,10 +24,12 @@ constexpr int kCopyrightYear = 2017;
 
 constexpr int kLineHeight = 26;
 constexpr double kLinePoints = 12.0;
-// Room under the banner that the minimum size keeps for the lines and the button.
-constexpr int kRoomBelowBanner = 182;
+constexpr int kLineCount = 5;
 constexpr int kButtonHeight = 78;
 constexpr int kButtonMargin = 5;
+// Room under the banner that the minimum size keeps: the lines, and the button below them with its
+// margins. 182 px, the lines and half the button, let the button cover the copyright line.
+constexpr int kRoomBelowBanner = kLineCount * kLineHeight + kButtonHeight + 2 * kButtonMargin;
 constexpr float kButtonWidthPercent = 40.0f;
 
 constexpr Color32i kWhite{255, 255, 255, 255};
@@ -39,7 +41,7 @@ void StackFullWidth(UIWindows& element, int height) {
     element.layout.right = {LayoutPixels, 0.0f, 0};
     element.layout.y = {LayoutStack, 0.0f, 0};
     element.layout.height = {LayoutPixels, 0.0f, height};
-    element.flags |= ElementVisible;
+    element.Show(ShowDefaultMode);
 }
 
 std::unique_ptr<UIWindowsStatic> Line(const LocalizedText& text) {
@@ -114,7 +116,7 @@ void AboutWindow::BuildContents() {
     close->layout.bottom = {LayoutPixels, 0.0f, kButtonMargin};
     close->layout.width = {LayoutPercent, kButtonWidthPercent, 0};
     close->layout.height = {LayoutPixels, 0.0f, kButtonHeight};
-    close->flags |= ElementVisible;
+    close->Show(ShowDefaultMode);
     AddChild(std::move(close));
 }
 

@@ -5,8 +5,8 @@
 
 namespace {
 
-// The banner (360 x 96) plus the lines and the button below it, and the 1-px frame.
-constexpr Vector2<int> kAboutSize{362, 280};
+// The banner (360 x 96), the five lines and the button below them, and the 1-px frame.
+constexpr Vector2<int> kAboutSize{362, 316};
 
 void ComposeAboutWindow(gallery::Stage& stage) {
     AboutWindow* about = AboutWindow::Instance();

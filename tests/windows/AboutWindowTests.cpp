@@ -86,9 +86,9 @@ TEST_F(AboutWindowShown, ShowsBannerNameVersionInformationAndCloseButtonCentredO
         client = about->GetClientSize();
     });
     EXPECT_GT(bannerHeight, 0) << "the banner picture did not load";
-    const std::vector<StringW> expected = {
-        LocalizedText(1001).GetText() + L" 1.9.4.0", LocalizedText(1160).GetText(), LocalizedText(1161).GetText(),
-        LocalizedText(1162).GetText(), LocalizedText(1163).SetArg(0, StringW(L"2017")).GetText()};
+    const std::vector<StringW> expected = {LocalizedText(1001).GetText() + L" 1.9.4.0", LocalizedText(1160).GetText(),
+                                           LocalizedText(1161).GetText(), LocalizedText(1162).GetText(),
+                                           LocalizedText(1163).SetArg(0, StringW(L"2017")).GetText()};
     EXPECT_EQ(lines, expected);
     const std::wstring copyright = lines.back().CStr();
     EXPECT_NE(copyright.find(L"2017"), std::wstring::npos);
@@ -101,8 +101,29 @@ TEST_F(AboutWindowShown, ShowsBannerNameVersionInformationAndCloseButtonCentredO
     EXPECT_NEAR(closeRect.right - closeRect.left + 1, client.x * 0.4, 1.0);
 
     const RECT r = WindowRect(about->hwnd);
-    EXPECT_EQ(r.bottom - r.top, bannerHeight + 182 + 2);
+    // Room for the five lines and, below them, the button with its margins.
+    EXPECT_EQ(r.bottom - r.top, bannerHeight + 5 * 26 + 78 + 2 * 5 + 2);
+    EXPECT_GT(closeRect.top, bannerHeight + 5 * 26) << "the button covers a line";
     EXPECT_TRUE(CentredOnThePrimaryMonitor());
+
+    // What a person sees: the banner's colours at the top, dark text in the middle of each line
+    // (the version line is the first below the banner), and the button's face.
+    auto anyPixel = [](int y, int left, int right, const std::function<bool(const Color32i&)>& is) {
+        return WaitUntil([&] {
+            for (int x = left; x < right; x += 2)
+                if (is(ScreenPixel(x, y)))
+                    return true;
+            return false;
+        });
+    };
+    const auto notWhite = [](const Color32i& c) { return c.r < 200 || c.g < 200 || c.b < 200; };
+    const auto dark = [](const Color32i& c) { return c.r < 100 && c.g < 100 && c.b < 100; };
+    EXPECT_TRUE(anyPixel(r.top + 1 + bannerHeight / 2, r.left + 2, r.right - 2, notWhite));
+    EXPECT_TRUE(anyPixel(r.top + 1 + bannerHeight + 13, r.left + 2, r.right - 2, dark));
+    Rect<int> face;
+    OnGui([&] { face = close->GetScreenRect(); });
+    const int faceY = (face.top + face.bottom) / 2;
+    EXPECT_TRUE(anyPixel(faceY, face.left + 5, face.left + 25, notWhite));
 }
 
 TEST_F(AboutWindowShown, TheCloseButtonAndEscHideItAndItComesBackUnchanged) {
@@ -113,7 +134,10 @@ TEST_F(AboutWindowShown, TheCloseButtonAndEscHideItAndItComesBackUnchanged) {
 
     Rect<int> button;
     OnGui([&] { button = close->GetScreenRect(); });
-    ASSERT_TRUE(WaitUntil([&] { return WindowFromPoint({(button.left + button.right) / 2, (button.top + button.bottom) / 2}) == about->hwnd.load(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return WindowFromPoint({(button.left + button.right) / 2, (button.top + button.bottom) / 2}) ==
+               about->hwnd.load();
+    }));
     SetCursorPos((button.left + button.right) / 2, (button.top + button.bottom) / 2);
     INPUT clicks[2] = {};
     clicks[0].type = clicks[1].type = INPUT_MOUSE;

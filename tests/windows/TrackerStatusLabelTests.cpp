@@ -69,8 +69,8 @@ TEST_F(TrackerStatusLabel, FollowsEveryStateOnTheNextTickWithoutBeingTold) {
         unsigned text;
     };
     const Case cases[] = {
-        {EyeTracker::Connecting1, true, 1098},  {EyeTracker::Tracking, false, 0},
-        {EyeTracker::ConnectionLost, true, 1097}, {EyeTracker::None, false, 0},
+        {EyeTracker::Connecting1, true, 1098},       {EyeTracker::Tracking, false, 0},
+        {EyeTracker::ConnectionLost, true, 1097},    {EyeTracker::None, false, 0},
         {EyeTracker::ApiLibraryMissing, true, 1088}, {EyeTracker::Tracking, false, 0},
         {EyeTracker::NoDevice, true, 1091},
     };
