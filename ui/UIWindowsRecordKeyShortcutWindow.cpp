@@ -110,15 +110,12 @@ int UIWindowsRecordKeyShortcutWindow::OnCommand(UIWindowsControl*, int id) {
     if (finished && (id == kCloseCommand || id == kClearCommand))
         return 0;
     switch (id) {
-    case kCloseCommand:
-        Finish(false);
-        return 0;
+    case kCloseCommand: Finish(false); return 0;
     case kClearCommand:
         recordedKey = 0;
         Finish(true);
         return 0;
-    default:
-        return EventNotHandled;
+    default: return EventNotHandled;
     }
 }
 

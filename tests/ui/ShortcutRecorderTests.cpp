@@ -132,7 +132,8 @@ TEST_F(ShortcutRecorder, ClearReportsNoKeyAndCloseReportsNothing) {
         int button;
         size_t reports;
     };
-    for (ButtonCase c : {ButtonCase{"clear", Recorder::kClearCommand, 1}, ButtonCase{"close", Recorder::kCloseCommand, 0}}) {
+    for (ButtonCase c :
+         {ButtonCase{"clear", Recorder::kClearCommand, 1}, ButtonCase{"close", Recorder::kCloseCommand, 0}}) {
         SCOPED_TRACE(c.name);
         root.log.Clear();
         Recorder* recorder = Open();
