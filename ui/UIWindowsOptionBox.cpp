@@ -86,62 +86,6 @@ void UIWindowsFramedBox::Draw(RenderContext* context, const Rect<int>& r) {
     }
 }
 
-bool UIWindowsFramedBox::IsInside(const Vector2<int>& point) const {
-    return 0 <= point.x && point.x < size.x && 0 <= point.y && point.y < size.y;
-}
-
-int UIWindowsFramedBox::OnLButtonDown(const Vector2<int>& point) {
-    if (IsInside(point) && IsEnabled() && !pressed) {
-        if (UIWindowsRoot* root = GetRoot())
-            root->SetCapture(this);
-        pressed = true;
-        Invalidate();
-        return 0;
-    }
-    return UIWindowsStatic::OnLButtonDown(point);
-}
-
-int UIWindowsFramedBox::OnLButtonUp(const Vector2<int>& point) {
-    if (pressed && IsEnabled()) {
-        EndPress();
-        if (IsInside(point))
-            Activate();
-        return 0;
-    }
-    // Disabled while pressed: the mouse must not stay captured by a box that ignores it.
-    if (pressed)
-        EndPress();
-    return UIWindowsStatic::OnLButtonUp(point);
-}
-
-int UIWindowsFramedBox::OnCaptureLost() {
-    if (!pressed)
-        return EventNotHandled;
-    pressed = false;
-    Invalidate();
-    return 0;
-}
-
-void UIWindowsFramedBox::EndPress() {
-    UIWindowsRoot* root = GetRoot();
-    if (root && root->captureElement == this)
-        root->ReleaseCapture();
-    pressed = false;
-    Invalidate();
-}
-
-int UIWindowsFramedBox::OnHide() {
-    // A box hidden while pressed lets the mouse go; its release must not open anything later.
-    if (pressed)
-        EndPress();
-    return UIWindowsStatic::OnHide();
-}
-
-bool UIWindowsFramedBox::GetDwellPoint(const Vector2<int>& gazeRelative, Vector2<int>& out) {
-    out = {ClampAndSnap(gazeRelative.x, size.x / 4, size.x / 4 * 3), size.y / 2};
-    return true;
-}
-
 std::optional<StringW> UIWindowsFramedBox::ChosenText(UIWindowsControl* source) {
     auto* list = dynamic_cast<UIWindowsList*>(source);
     if (!list || !list->HasSelection())

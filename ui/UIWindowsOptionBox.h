@@ -20,13 +20,12 @@
 #include "core/StringW.h"
 #include "ui/FittedCaption.h"
 #include "ui/Font.h"
-#include "ui/UIWindowsStatic.h"
+#include "ui/UIWindowsPressableBox.h"
 
 class UIWindowsList;
 
-// The look and the mouse and gaze handling both boxes share: a press inside captures the mouse and
-// a release inside activates; the dwell point sits on one of three spots of the middle line.
-class UIWindowsFramedBox : public UIWindowsStatic {
+// The look both boxes share: frame, caption, value at the right and the popup's arrow.
+class UIWindowsFramedBox : public UIWindowsPressableBox {
 public:
     // The popup reports its choice with this command id.
     static constexpr int kPopupCommand = 1;
@@ -35,19 +34,9 @@ public:
     ~UIWindowsFramedBox() override;
 
     void Draw(RenderContext* context, const Rect<int>& rect) override;
-    int OnLButtonDown(const Vector2<int>& point) override;
-    int OnLButtonUp(const Vector2<int>& point) override;
-    // Stands the box up again without opening anything.
-    int OnCaptureLost() override;
-    int OnHide() override;
-    // The left quarter point, the middle or the right quarter point, whichever is nearest the gaze.
-    bool GetDwellPoint(const Vector2<int>& gazeRelative, Vector2<int>& out) override;
-
-    bool IsPressed() const { return pressed; }
 
     int32_t arrowSize = 6;  // pixels before DPI scaling; 0 draws no triangle
     Font valueFont;         // the value at the right
-    bool pressed = false;
 
 protected:
     // The text shown at the right; empty for none.
@@ -59,9 +48,6 @@ protected:
     static std::optional<StringW> ChosenText(UIWindowsControl* source);
 
 private:
-    bool IsInside(const Vector2<int>& point) const;
-    void EndPress();
-
     FittedCaption fittedValue_;
 };
 
