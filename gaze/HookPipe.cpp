@@ -14,6 +14,9 @@ constexpr DWORD kPipeBufferBytes = 1024;
 constexpr DWORD kPollMs = 1;
 // How often the listener tries again to take a name that someone else holds.
 constexpr ULONGLONG kRetakeMs = 100;
+// How long a client waits for a slot before the one silent the longest is let go: a slot that
+// frees anyway (a client that went) is taken first.
+constexpr ULONGLONG kWaitBeforeLettingGoMs = 250;
 // Listening instances looked at per pass: a new client is noticed within a few passes, and an
 // idle pipe costs a few calls per millisecond, not one for every instance.
 constexpr int kListeningPollsPerPass = 3;
@@ -131,8 +134,8 @@ void HookPipe::PollListening(int instance) {
     if (error != ERROR_PIPE_CONNECTED && error != ERROR_NO_DATA)
         return;
     states_[instance].store(Waiting);
-    if (!TakeIntoSlot(instance))
-        LetTheSilentGo();
+    waitingSince_[instance] = GetTickCount64();
+    TakeIntoSlot(instance);
 }
 
 bool HookPipe::TakeIntoSlot(int instance) {
@@ -149,13 +152,16 @@ bool HookPipe::TakeIntoSlot(int instance) {
 }
 
 void HookPipe::LetTheSilentGo() {
-    // One client let go for each one that waits.
+    // One client let go for each one that has waited long enough.
     int asked = 0;
     for (const std::atomic<bool>& letGo : letGo_)
         asked += letGo.load() ? 1 : 0;
     int waiting = 0;
-    for (const std::atomic<int>& state : states_)
-        waiting += state.load() == Waiting ? 1 : 0;
+    const ULONGLONG now = GetTickCount64();
+    for (int instance = 0; instance < kInstances; ++instance) {
+        if (states_[instance].load() == Waiting && now - waitingSince_[instance] >= kWaitBeforeLettingGoMs)
+            ++waiting;
+    }
     if (asked >= waiting)
         return;
     int silent = -1;

@@ -6,9 +6,10 @@
 // and fires `Listeners` synchronously, so every listener has seen a message (on its own thread,
 // where its delivery says so) before the next one is read.
 //
-// A client that connects while all slots are taken is let in all the same: the client silent the
-// longest is let go (hook code connects again at its next event), so clients that only hold a
-// slot never shut out the hooks of the program the user works in.
+// A client that connects while all slots are taken is let in all the same: unless a slot frees
+// within a moment, the client silent the longest is let go (hook code connects again at its next
+// event), so clients that only hold a slot never shut out the hooks of the program the user works
+// in.
 //
 // When someone else holds the pipe's name at start-up, the hooks wait: they are installed once the
 // name is the program's.
@@ -83,6 +84,7 @@ private:
     std::atomic<bool> hooksInstalled_{false};
     std::array<std::atomic<int>, kInstances> states_{};
     int nextPoll_ = 0;  // listener only: where the next round of listening instances starts
+    std::array<ULONGLONG, kInstances> waitingSince_{};  // listener only: when a Waiting client came
     // The instance in each slot plus one, 0 = free. Filled only by the listener, emptied only by
     // the reader.
     std::array<std::atomic<int>, kClientSlots> slots_{};

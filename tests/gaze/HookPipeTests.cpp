@@ -179,8 +179,9 @@ TEST_F(HookPipeTest, AClientThatComesWhenEverySlotIsTakenIsServed) {
 
     EXPECT_FALSE(clients[1].SendRecord(HookMessage::KeyDown, 101)) << "the silent one was let go";
     for (int i : {0, 2}) {
+        const size_t heard = log.Entries().size();
         EXPECT_TRUE(clients[i].SendRecord(HookMessage::KeyDown, 200 + i));
-        EXPECT_TRUE(log.WaitForCount(log.Entries().size() + 1, kWait));
+        EXPECT_TRUE(log.WaitForCount(heard + 1, kWait));
         EXPECT_EQ(Describe(log.Entries().back().message), "0/" + std::to_string(200 + i));
     }
 }

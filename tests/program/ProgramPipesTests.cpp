@@ -197,8 +197,8 @@ public:
         DWORD written = 0;
         if (pipe_ && WriteFile(pipe_.Get(), message.data(), static_cast<DWORD>(message.size()), &written, nullptr))
             return true;
-        return Connect() && WriteFile(pipe_.Get(), message.data(), static_cast<DWORD>(message.size()), &written,
-                                      nullptr);
+        return Connect() &&
+               WriteFile(pipe_.Get(), message.data(), static_cast<DWORD>(message.size()), &written, nullptr);
     }
     void Close() { pipe_.Reset(); }
 
@@ -528,7 +528,8 @@ TEST_F(PipeNamesHeldBySomeoneElse, AreLeftToThem) {
     if (ReadFile(remoteSquatter.Get(), &byte, 1, nullptr, &record) || GetLastError() == ERROR_IO_PENDING) {
         if (!test_events::Signalled(done, test_events::kQuiet))
             CancelIoEx(remoteSquatter.Get(), &record);
-        EXPECT_FALSE(GetOverlappedResult(remoteSquatter.Get(), &record, &read, TRUE) && read > 0) << "it was sent " << int(byte);
+        EXPECT_FALSE(GetOverlappedResult(remoteSquatter.Get(), &record, &read, TRUE) && read > 0)
+            << "it was sent " << int(byte);
     }
 
     // Once the hook pipe's name is free, the program takes it and installs the hooks.

@@ -64,8 +64,8 @@ PipeAccess ReadPipeAccess(const std::wstring& pipeName) {
     PACL sacl = nullptr;
     UniqueLocalMemory<PSECURITY_DESCRIPTOR> descriptor;
     if (!client || GetSecurityInfo(client.Get(), SE_KERNEL_OBJECT,
-                                   OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
-                                       DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION,
+                                   OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                       LABEL_SECURITY_INFORMATION,
                                    nullptr, nullptr, &dacl, &sacl, descriptor.Put()) != ERROR_SUCCESS)
         return access;
     access.readable = true;
@@ -85,10 +85,10 @@ PipeAccess ReadPipeAccess(const std::wstring& pipeName) {
     if (sacl && sacl->AceCount == 1 && GetAce(sacl, 0, &label)) {
         auto* mandatory = static_cast<SYSTEM_MANDATORY_LABEL_ACE*>(label);
         PSID sid = &mandatory->SidStart;
-        access.lowLabelNoWriteUp = mandatory->Header.AceType == SYSTEM_MANDATORY_LABEL_ACE_TYPE &&
-                                   (mandatory->Mask & SYSTEM_MANDATORY_LABEL_NO_WRITE_UP) != 0 &&
-                                   *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1) ==
-                                       SECURITY_MANDATORY_LOW_RID;
+        access.lowLabelNoWriteUp =
+            mandatory->Header.AceType == SYSTEM_MANDATORY_LABEL_ACE_TYPE &&
+            (mandatory->Mask & SYSTEM_MANDATORY_LABEL_NO_WRITE_UP) != 0 &&
+            *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1) == SECURITY_MANDATORY_LOW_RID;
     }
     const DWORD clientRights = FILE_GENERIC_READ | FILE_WRITE_DATA;
     access.grantedToThisUser = Granted(descriptor.Get(), clientRights);
@@ -123,8 +123,9 @@ RestrictedOpen OpenWithoutTheUsersSid(const std::wstring& pipeName) {
             CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         const DWORD error = GetLastError();
         RevertToSelf();
-        result = client ? RestrictedOpen::Opened
-                        : error == ERROR_ACCESS_DENIED ? RestrictedOpen::Refused : RestrictedOpen::Failed;
+        result = client                         ? RestrictedOpen::Opened
+                 : error == ERROR_ACCESS_DENIED ? RestrictedOpen::Refused
+                                                : RestrictedOpen::Failed;
     });
     opener.join();
     return result;

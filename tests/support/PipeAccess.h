@@ -17,11 +17,11 @@
 struct PipeAccess {
     bool readable = false;  // the descriptor could be read through a client end
     int aceCount = 0;
-    bool allowsOnlyTheUser = false;  // one ACE, allowing this process's user
-    DWORD userMask = 0;              // what that ACE grants
-    bool lowLabelNoWriteUp = false;  // mandatory label: low integrity, no-write-up
-    DWORD grantedToThisUser = 0;     // AccessCheck of this process's token for a client's rights
-    bool mayCreateInstances = false; // AccessCheck of this process's token for FILE_CREATE_PIPE_INSTANCE
+    bool allowsOnlyTheUser = false;   // one ACE, allowing this process's user
+    DWORD userMask = 0;               // what that ACE grants
+    bool lowLabelNoWriteUp = false;   // mandatory label: low integrity, no-write-up
+    DWORD grantedToThisUser = 0;      // AccessCheck of this process's token for a client's rights
+    bool mayCreateInstances = false;  // AccessCheck of this process's token for FILE_CREATE_PIPE_INSTANCE
 };
 
 PipeAccess ReadPipeAccess(const std::wstring& pipeName);
