@@ -510,7 +510,9 @@ TEST_F(RemoteControlTest, APipeHeldByAnotherUserGetsNothing) {
         EXPECT_FALSE(second.IsHeldByAnotherUser());
         EXPECT_TRUE(second.SendShowModes());
     }
-    ASSERT_EQ(ours.Wait(kWait), 0) << "it was sent the hand-over and saw the client go";
+    // It received the hand-over: it then echoes it (0), or finds the client gone already (301).
+    const int served = ours.Wait(kWait);
+    EXPECT_TRUE(served == 0 || served == 301) << served;
 
     const StringW taken = TestPipeName();
     UniqueFile theirs;
