@@ -438,19 +438,23 @@ TEST_F(RemoteControlTest, NothingRunsWhileTheProgramQuits) {
     EXPECT_EQ(MouseModeNow(), kInitialMode);
 }
 
-// Made-up process ids take no places: each is refused, and the client's own registration is not.
+// Made-up process ids take no places (they once filled all of them, and a real client's
+// registration was refused): each is refused and stays unknown, and the client's own registration
+// goes through.
 TEST_F(RemoteControlTest, MadeUpProcessIdsFillNoPlaces) {
     Serve();
     RemoteClient client(name_);
     ASSERT_TRUE(client.IsOpen());
     std::string request;
-    Strings refusals;
-    for (uint32_t i = 0; i <= RemoteControl::kMaxRegisteredProcesses; ++i) {
+    Strings replies;
+    for (uint32_t i = 0; i < 32; ++i) {
         const uint32_t madeUp = 0x70000000 + 4 * i;
         request += Code(PCMD_REGISTER) + Pid(madeUp);
-        refusals.push_back(Code(11) + Pid(madeUp) + kRefused);
+        replies.push_back(Code(11) + Pid(madeUp) + kRefused);
     }
-    EXPECT_EQ(Hex(Exchange(client, request)), Hex(refusals));
+    request += Code(PCMD_GETXTSTATE) + Pid(0x70000000);
+    replies.push_back(Code(15) + Pid(0x70000000) + B(0));
+    EXPECT_EQ(Hex(Exchange(client, request)), Hex(replies));
     EXPECT_EQ(Hex(Exchange(client, kRegister)), Hex(Strings{kRegistered}));
 }
 
