@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/Singleton.h"
 #include "core/Time.h"
 #include "core/Vector.h"
 #include "tracking/GazeRecords.h"
@@ -27,7 +28,7 @@ class GazeEnvironment;
 class HookPipe;
 class UIWindowsImage;
 
-class TessivoOverlay : public UIWindowsRoot {
+class TessivoOverlay : public UIWindowsRoot, public Singleton<TessivoOverlay> {
 public:
     // What the overlay works with; a null member means the program's own (the singletons, the
     // dwell overlay, the real system calls). Tests hand in their own.
@@ -40,9 +41,8 @@ public:
         HookPipe* hookPipe = nullptr;
     };
 
-    // The process-wide overlay, created on first call; null only when out of memory.
-    static TessivoOverlay* Instance();
-    static TessivoOverlay* Existing();
+    // The process-wide overlay is Instance() (created on first call; null only when out of memory)
+    // or Existing(); it goes with its window, not by DestroyInstance.
 
     TessivoOverlay();
     explicit TessivoOverlay(const Services& services);

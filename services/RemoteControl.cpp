@@ -66,9 +66,7 @@ RemoteControl::RemoteControl(const StringW& pipeName) : client(pipeName) {
     for (std::unique_ptr<PipeChannel>& serverEnd : serverEnds)
         connections.push_back(std::make_unique<Connection>(std::move(serverEnd)));
     for (std::unique_ptr<Connection>& connection : connections) {
-        auto* body = new CallbackOM<RemoteControl, void, Connection*>(new CallbackDirectDeliver(), this,
-                                                                      &RemoteControl::RunConnection, connection.get());
-        if (!connection->thread.Start(body))
+        if (!connection->thread.Start(MakeDirectCallback(this, &RemoteControl::RunConnection, connection.get())))
             LogWin32Failure(L"Remote Control", L"starting a connection thread", GetLastError(), logger::Severe);
     }
 }
