@@ -14,12 +14,11 @@ constexpr DWORD kPipeBufferBytes = 1024;
 constexpr DWORD kPollMs = 1;
 // How often the listener tries again to take a name that someone else holds.
 constexpr ULONGLONG kRetakeMs = 100;
+// Every so many passes the listener looks at every listening instance.
+constexpr unsigned kPassesPerSweep = 50;
 // How long a client waits for a slot before the one silent the longest is let go: a slot that
 // frees anyway (a client that went) is taken first.
 constexpr ULONGLONG kWaitBeforeLettingGoMs = 250;
-// Listening instances looked at per pass: a new client is noticed within a few passes, and an
-// idle pipe costs a few calls per millisecond, not one for every instance.
-constexpr int kListeningPollsPerPass = 3;
 
 // Reads and drops what is left of a message longer than a record, so that its tail is never taken
 // for a message of its own. The rest of a message is in the pipe as soon as its start is.
@@ -113,28 +112,35 @@ void HookPipe::RunListener() {
             if (states_[instance].load() == Waiting && !TakeIntoSlot(instance))
                 LetTheSilentGo();
         }
-        for (int polls = 0; polls < kListeningPollsPerPass; ++polls) {
-            const int instance = nextPoll_;
-            nextPoll_ = (nextPoll_ + 1) % kInstances;
-            if (states_[instance].load() == Listening)
-                PollListening(instance);
+        // A client opens the first instance, in the order of their making, that listens. So the
+        // listening instances are looked at in that order up to the first that waits for a
+        // client: an idle pipe costs one call per pass. (An instance that only starts to listen
+        // with this call may have a client after it.) Now and then all of them are looked at, in
+        // case a system hands out its instances in another order.
+        const bool sweep = ++passes_ % kPassesPerSweep == 0;
+        for (int instance = 0; instance < kInstances; ++instance) {
+            if (states_[instance].load() == Listening && PollListening(instance) == ListensStill && !sweep)
+                break;
         }
         Sleep(kPollMs);
     }
 }
 
-void HookPipe::PollListening(int instance) {
-    // Non-blocking: TRUE only means the instance listens now.
+HookPipe::PollResult HookPipe::PollListening(int instance) {
+    // Non-blocking: TRUE only means the instance listens from now on (after its last client).
     if (ConnectNamedPipe(instances_[instance].Get(), nullptr))
-        return;
+        return StartsToListen;
     const DWORD error = GetLastError();
+    if (error == ERROR_PIPE_LISTENING)
+        return ListensStill;
     // A client that already left (ERROR_NO_DATA) is served like one that stays: what it wrote
     // before it went is read, then the broken pipe frees its slot.
     if (error != ERROR_PIPE_CONNECTED && error != ERROR_NO_DATA)
-        return;
+        return StartsToListen;
     states_[instance].store(Waiting);
     waitingSince_[instance] = GetTickCount64();
     TakeIntoSlot(instance);
+    return HasClient;
 }
 
 bool HookPipe::TakeIntoSlot(int instance) {

@@ -59,6 +59,7 @@ public:
 private:
     // Where an instance is: listening for a client, holding one that waits for a slot, or in a slot.
     enum InstanceState : int { Listening, Waiting, Served };
+    enum PollResult { StartsToListen, ListensStill, HasClient };
 
     bool TakeName();
     void InstallHooksLate();
@@ -66,7 +67,7 @@ private:
     void RunReader();
     void StopThreads();
 
-    void PollListening(int instance);
+    PollResult PollListening(int instance);
     bool TakeIntoSlot(int instance);
     void LetTheSilentGo();
     void ReadFrom(int slot, int instance);
@@ -83,8 +84,8 @@ private:
     std::atomic<bool> owned_{false};
     std::atomic<bool> hooksInstalled_{false};
     std::array<std::atomic<int>, kInstances> states_{};
-    int nextPoll_ = 0;  // listener only: where the next round of listening instances starts
     std::array<ULONGLONG, kInstances> waitingSince_{};  // listener only: when a Waiting client came
+    unsigned passes_ = 0;                               // listener only
     // The instance in each slot plus one, 0 = free. Filled only by the listener, emptied only by
     // the reader.
     std::array<std::atomic<int>, kClientSlots> slots_{};
