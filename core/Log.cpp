@@ -1,6 +1,7 @@
 #include "core/Log.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cwctype>
 
@@ -15,6 +16,13 @@ constexpr size_t kPrefixLength = std::size(kLogFilePrefix) - 1;
 constexpr size_t kLogFileNameLength = kPrefixLength + 2 + std::size(kLogFileSuffix) - 1;
 constexpr int kKeptRuns = 12;
 constexpr std::array<const char*, 7> kLevelNames = {"Finest", "Finer", "Fine", "Config", "Info", "Warning", "Severe"};
+// Room kept below the limit for the closing line.
+constexpr uint64_t kClosingLineBytes = 256;
+// What start-up may log before it knows whether it runs: a few lines in practice.
+constexpr size_t kMaxHeldBytes = 64 * 1024;
+
+// Set by HoldLogEntries for the process-wide log created after it.
+std::atomic<bool> holdNextLog{false};
 
 std::wstring LogFileName(int runNumber) {
     wchar_t name[32];
@@ -123,18 +131,28 @@ std::wstring FailureText(const wchar_t* where, const wchar_t* what, const wchar_
 
 }  // namespace
 
-logger::logger() : logger(PrepareLogFile()) {}
+logger::logger() {
+    if (holdNextLog.load())
+        state_ = State::Held;
+    else
+        Open(PrepareLogFile());
+}
 
-logger::logger(const std::wstring& filePath) {
+logger::logger(const std::wstring& filePath, uint64_t maxFileBytes) : maxFileBytes_(maxFileBytes) {
+    Open(filePath);
+}
+
+void logger::Open(const std::wstring& filePath) {
     if (filePath.empty())
         return;
     file_.Reset(CreateFileW(filePath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (file_ && GetFileSizeEx(file_.Get(), &size))
+        written_ = static_cast<uint64_t>(size.QuadPart);
 }
 
 void logger::Log(int level, const std::wstring& text) {
-    if (!file_)
-        return;
     SYSTEMTIME now;
     GetLocalTime(&now);
     std::string entry = FormatStamp(now, level, GetCurrentThreadId());
@@ -142,9 +160,67 @@ void logger::Log(int level, const std::wstring& text) {
     entry += "\r\n";
 
     ScopedLock lock(lineLock_);
+    if (state_ == State::Held) {
+        if (held_.size() + entry.size() <= kMaxHeldBytes)
+            held_ += entry;
+        return;
+    }
+    Write(entry, now);
+}
+
+void logger::Write(const std::string& entry, const SYSTEMTIME& now) {
+    if (!file_ || full_)
+        return;
+    const std::string* bytes = &entry;
+    std::string closing;
+    if (written_ + entry.size() + kClosingLineBytes > maxFileBytes_) {
+        full_ = true;
+        closing = FormatStamp(now, Warning, GetCurrentThreadId()) + "Log: this file has reached its limit of " +
+                  std::to_string(maxFileBytes_) + " bytes; the rest of this run is not logged.\r\n";
+        if (written_ + closing.size() > maxFileBytes_)
+            return;  // a file that was nearly full before this run
+        bytes = &closing;
+    }
     // Unbuffered: each entry is on disk before Log returns, and a crash loses nothing.
-    DWORD written = 0;
-    WriteFile(file_.Get(), entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr);
+    DWORD count = 0;
+    WriteFile(file_.Get(), bytes->data(), static_cast<DWORD>(bytes->size()), &count, nullptr);
+    written_ += count;
+}
+
+void logger::StartHeldFile() {
+    ScopedLock lock(lineLock_);
+    if (state_ != State::Held)
+        return;
+    state_ = State::Writing;
+    Open(PrepareLogFile());
+    if (file_ && !held_.empty()) {
+        DWORD count = 0;
+        WriteFile(file_.Get(), held_.data(), static_cast<DWORD>(held_.size()), &count, nullptr);
+        written_ += count;
+    }
+    held_.clear();
+}
+
+void logger::DropHeldEntries() {
+    ScopedLock lock(lineLock_);
+    if (state_ != State::Held)
+        return;
+    state_ = State::Dropped;
+    held_.clear();
+}
+
+void HoldLogEntries() {
+    holdNextLog.store(true);
+}
+
+void StartLogFile() {
+    if (logger* log = logger::Instance())
+        log->StartHeldFile();
+}
+
+void DropLogEntries() {
+    if (logger* log = logger::Instance())
+        log->DropHeldEntries();
 }
 
 void LogLine(int level, const std::wstring& text) {

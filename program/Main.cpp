@@ -7,6 +7,7 @@
 #include "core/ComSecurity.h"
 #include "core/ConfigStore.h"
 #include "core/CrashDumps.h"
+#include "core/Log.h"
 #include "core/ModuleFiles.h"
 #include "core/PowerSettings.h"
 #include "core/ResourceStrings.h"
@@ -73,15 +74,21 @@ public:
     void Quit() override { QuitApplication(); }
 };
 
-// Single instance: when another instance serves the remote-control pipe (or the pipe can be neither
-// reached nor created), that instance shows its mode bar and this one ends at once.
+// Single instance: when another instance of this user serves the remote-control pipe (or the pipe
+// can be neither reached nor created), that instance shows its mode bar and this one ends at once,
+// leaving the running instance's log files alone. A pipe held by a process of another user is
+// no instance of ours: this one runs on, without remote control.
 void ServeRemoteControl() {
     RemoteControl* remote = RemoteControl::Instance();
-    if (!remote || !remote->IsServing()) {
+    if (!remote || (!remote->IsServing() && !remote->IsHeldByAnotherUser())) {
+        DropLogEntries();
         if (remote)
             remote->SendShowModes();
         exit(1);
     }
+    StartLogFile();
+    if (!remote->IsServing())
+        return;
     static ProgramLifecycle lifecycle;
     remote->SetApplicationActions(&lifecycle);
     // The window commands act once the windows hand their actions over (SetWindowActions).
@@ -226,6 +233,8 @@ void FinishShutdown() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int showCommand) {
+    // Until this start knows that it is the instance that runs, its log lines wait in memory.
+    HoldLogEntries();
     CreateMainThreadQueue();
     EnablePerMonitorDpiAwareness();
     InstallCrashHandlers();

@@ -10,8 +10,6 @@
 
 namespace {
 
-// One instance only: nobody else can add a server instance of our pipe and answer our clients.
-constexpr DWORD kInstances = 1;
 constexpr DWORD kPipeBufferBytes = 1024;
 constexpr DWORD kConnectWaitMs = 1000;  // for a client to connect
 constexpr DWORD kIoWaitMs = 1000;       // for a message to arrive or to be taken by the pipe
@@ -45,6 +43,19 @@ bool IsLostConnection(DWORD error) {
     return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
+// The server ends of a pipe of count instances, local clients only, also with the default security.
+std::vector<UniqueFile> CreateServerEnds(const StringW& name, unsigned count) {
+    const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
+    const DWORD pipeMode = PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_REJECT_REMOTE_CLIENTS;
+    std::vector<UniqueFile> ends = CreatePipeInstances(name.CStr(), openMode, pipeMode, count, kPipeBufferBytes);
+    if (ends.empty()) {
+        const DWORD error = GetLastError();
+        LogWin32Failure((L"Pipe " + std::wstring(name.CStr())).c_str(), L"CreateNamedPipeW", error, logger::Info);
+        SetLastError(error);
+    }
+    return ends;
+}
+
 }  // namespace
 
 PipeChannel::PipeChannel(const StringW& pipeName)
@@ -61,43 +72,46 @@ PipeChannel::~PipeChannel() {
 
 bool PipeChannel::CreateServer() {
     // A channel is one end at a time.
-    DropConnection();
-    pipe.Reset();
-    isServer = true;
+    AdoptServerEnd(UniqueFile());
+    std::vector<UniqueFile> ends = CreateServerEnds(name, 1);
+    if (ends.empty())
+        return false;
+    pipe = std::move(ends.front());
+    return true;
+}
 
-    // The first instance or none: a pipe of this name that exists already belongs to another
-    // instance of the program (or to someone posing as it) and is never joined. Remote clients
-    // are always refused, also by the fallback with the default security.
-    const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE;
-    const DWORD pipeMode = PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_REJECT_REMOTE_CLIENTS;
-    PipeSecurity security;
-    auto create = [&](SECURITY_ATTRIBUTES* attributes) {
-        pipe.Reset(CreateNamedPipeW(name.CStr(), openMode, pipeMode, kInstances, kPipeBufferBytes, kPipeBufferBytes, 0,
-                                    attributes));
-        // Wine ignores the first-instance flag: an instance of someone else's shows in the count.
-        if (pipe && CountPipeInstances(pipe.Get()) != 1) {
-            pipe.Reset();
-            SetLastError(ERROR_ACCESS_DENIED);
-        }
-        return pipe.IsValid();
-    };
-    if (create(security.Attributes()))
-        return true;
-    const DWORD error = GetLastError();
-    if (security.Attributes() && create(nullptr))
-        return true;
-    LogWin32Failure((L"Pipe " + std::wstring(name.CStr())).c_str(), L"CreateNamedPipeW", error, logger::Info);
-    return false;
+std::vector<std::unique_ptr<PipeChannel>> PipeChannel::CreateServers(const StringW& name, unsigned count) {
+    std::vector<std::unique_ptr<PipeChannel>> channels;
+    for (UniqueFile& end : CreateServerEnds(name, count)) {
+        channels.push_back(std::make_unique<PipeChannel>(name));
+        channels.back()->AdoptServerEnd(std::move(end));
+    }
+    return channels;
+}
+
+void PipeChannel::AdoptServerEnd(UniqueFile serverEnd) {
+    DropConnection();
+    pipe = std::move(serverEnd);
+    isServer = true;
+}
+
+DWORD PipeChannel::PeerProcessId() const {
+    ULONG processId = 0;
+    if (!pipe || !connected)
+        return 0;
+    const BOOL known = isServer ? GetNamedPipeClientProcessId(pipe.Get(), &processId)
+                                : GetNamedPipeServerProcessId(pipe.Get(), &processId);
+    return known ? processId : 0;
 }
 
 bool PipeChannel::Connect() {
     if (!pipe) {
         isServer = false;
         OpenClientEnd();
-        connected = pipe.IsValid();
+        NoteConnected(pipe.IsValid());
     }
     if (!connected && pipe && isServer)
-        connected = ListenForClient(0);
+        NoteConnected(ListenForClient(0));
     return pipe && connected;
 }
 
@@ -106,6 +120,7 @@ void PipeChannel::OpenClientEnd() {
     pipe.Reset(CreateFileW(
         name.CStr(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
         FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+    openError = pipe ? ERROR_SUCCESS : GetLastError();
     if (!pipe)
         return;
     // A client end opens in byte-read mode, where replies written back to back could run together.
@@ -155,7 +170,7 @@ bool PipeChannel::Read() {
         if (!connected) {
             if (!ListenForClient(kConnectWaitMs))
                 return false;
-            connected = true;
+            NoteConnected(true);
         }
     }
     if (!readPending && !StartRead())
@@ -227,8 +242,14 @@ bool PipeChannel::Disconnect() {
     // The instance listens again at once, so that a client can open the pipe before the next Read
     // (a second start of the program hands over through it).
     if (pipe && isServer)
-        connected = ListenForClient(0);
+        NoteConnected(ListenForClient(0));
     return false;
+}
+
+void PipeChannel::NoteConnected(bool now) {
+    if (now && !connected)
+        ++connections;
+    connected = now;
 }
 
 void PipeChannel::DropConnection() {

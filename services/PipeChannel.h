@@ -26,6 +26,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/StringA.h"
 #include "core/StringW.h"
@@ -43,10 +45,14 @@ public:
     PipeChannel(const PipeChannel&) = delete;
     PipeChannel& operator=(const PipeChannel&) = delete;
 
-    // Creates the server end: the first and only instance of the pipe, local clients only. False
-    // when it cannot be created, in particular when the pipe already exists (another process
-    // serves it). The first Read waits for a client.
+    // Creates the server end: the first and only instance of the pipe, local clients of this user
+    // only (core/PipeSecurity.h). False when it cannot be created, in particular when the pipe
+    // already exists (another process serves it). The first Read waits for a client.
     bool CreateServer();
+    // The server ends of a pipe of count instances, all of them this process's, one channel each:
+    // each serves one client at a time, and nobody can add an instance. Empty when the pipe cannot
+    // be created, in particular when someone else serves the name.
+    static std::vector<std::unique_ptr<PipeChannel>> CreateServers(const StringW& name, unsigned count);
     // Without a handle, opens the client end. On a listening server, takes a client that is
     // already waiting, without waiting for one. True when a handle is held and connected.
     bool Connect();
@@ -73,6 +79,14 @@ public:
     void AppendUInt32(uint32_t value);
 
     bool IsConnected() const { return connected; }
+    // How many connections the channel has had: a server that served one client and took the
+    // next within one Read counts both.
+    uint64_t Connections() const { return connections; }
+    // The process at the other end: the connected client's (a server end) or the server's (a
+    // client end); 0 when there is none or the system cannot tell.
+    DWORD PeerProcessId() const;
+    // Why the last opening of the client end failed; ERROR_SUCCESS when it did not fail.
+    DWORD OpenError() const { return openError; }
     // The unread rest of the last message received.
     const StringA& Input() const { return input; }
     // The longest message received whole; a longer one is dropped whole.
@@ -89,6 +103,8 @@ private:
     static void CALLBACK OnWriteComplete(DWORD error, DWORD bytes, OVERLAPPED* record);
 
     void OpenClientEnd();
+    void AdoptServerEnd(UniqueFile serverEnd);
+    void NoteConnected(bool now);
     void DropConnection();
     bool ListenForClient(DWORD waitMs);
     bool StartRead();
@@ -104,6 +120,8 @@ private:
     bool isServer = false;
     bool readPending = false;
     bool writePending = false;
+    DWORD openError = ERROR_SUCCESS;
+    uint64_t connections = 0;
     // Set by completion routines, acted on by Read and Write after their waits.
     bool lostConnection = false;
     DWORD writeError = 0;

@@ -8,10 +8,15 @@
 #include "core/ConfigStore.h"
 #include "core/Log.h"
 #include "core/Process.h"
+#include "core/UserIdentity.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 
 namespace {
+
+// Mouse modes the program has: 0 paused, 1 move only, 2 move and left click, 3 left button down,
+// 4 double click.
+constexpr uint8_t kLastMouseMode = 4;
 
 // The tracker interface; null before there is one.
 EyeTrackerAPI* TrackerApi() {
@@ -19,51 +24,149 @@ EyeTrackerAPI* TrackerApi() {
     return tracker ? tracker->Api() : nullptr;
 }
 
+// Whether the message still holds the command's arguments. When it does not, the command is
+// refused whole; taking its arguments then takes the rest of the message.
+bool ArgumentsComplete(const PipeChannel& channel, unsigned bytes) {
+    return channel.Input().length >= bytes;
+}
+
+// A process id in a command must be the client's own: a client registers, suspends, resumes and
+// unregisters itself, never another process.
+bool IsClientsOwn(const PipeChannel& channel, uint32_t pid) {
+    return pid != 0 && pid == channel.PeerProcessId();
+}
+
+void LogRefusal(const wchar_t* what, bool complete) {
+    LogLine(logger::Warning, std::wstring(L"Remote Control: ...") + what + L" refused: " +
+                                 (complete ? L"the process id is not the client's." : L"the command is cut short."));
+}
+
 }  // namespace
 
 RemoteControl::RemoteControl() : RemoteControl(StringW(kPipeName)) {}
 
-RemoteControl::RemoteControl(const StringW& pipeName) : channel(pipeName) {
-    if (channel.Connect())
-        return;  // another instance serves the pipe; the channel stays its client for SendShowModes
-    if (!channel.CreateServer())
+RemoteControl::RemoteControl(const StringW& pipeName) : client(pipeName) {
+    const bool reached = ReachServer(pipeName);
+    if (reached && ProcessRunsAsCurrentUser(client.PeerProcessId()))
+        return;  // another instance serves the pipe; the client end stays open for SendShowModes
+    if (reached || client.OpenError() == ERROR_ACCESS_DENIED) {
+        // Our own instances never refuse us; whoever holds the name is not this program of this
+        // user and gets nothing from us, not even the hand-over.
+        client.Disconnect();
+        heldByAnotherUser = true;
+        LogLine(logger::Warning,
+                L"Remote Control: the pipe is held by a process that does not run as this user: "
+                L"the program runs without remote control.");
+        return;
+    }
+    std::vector<std::unique_ptr<PipeChannel>> serverEnds = PipeChannel::CreateServers(pipeName, kConnections);
+    if (serverEnds.empty())
         return;
     serving = true;
-    if (!thread.Start(MakeDirectCallback(this, &RemoteControl::RunWorker)))
-        LogWin32Failure(L"Remote Control", L"starting the command thread", GetLastError(), logger::Severe);
+    for (std::unique_ptr<PipeChannel>& serverEnd : serverEnds)
+        connections.push_back(std::make_unique<Connection>(std::move(serverEnd)));
+    for (std::unique_ptr<Connection>& connection : connections) {
+        if (!connection->thread.Start(MakeDirectCallback(this, &RemoteControl::RunConnection, connection.get())))
+            LogWin32Failure(L"Remote Control", L"starting a connection thread", GetLastError(), logger::Severe);
+    }
 }
 
 RemoteControl::~RemoteControl() {
-    thread.Stop();
+    StopCommands();
     registered.clear();
 }
 
-bool RemoteControl::SendShowModes() {
-    channel.ClearOutput();
-    channel.AppendByte(RCMD_MODES);
-    return channel.Write();
+bool RemoteControl::ReachServer(const StringW& pipeName) {
+    // While every instance has a client, the serving instance lets the one silent the longest go.
+    const ULONGLONG deadline = GetTickCount64() + kBusyWaitMs;
+    while (!client.Connect()) {
+        const ULONGLONG now = GetTickCount64();
+        if (client.OpenError() != ERROR_PIPE_BUSY || now >= deadline)
+            return false;
+        WaitNamedPipeW(pipeName.CStr(), static_cast<DWORD>(deadline - now));
+    }
+    return true;
 }
 
-void RemoteControl::RunWorker() {
-    while (!thread.StopRequested()) {
-        if (!channel.Read())
+bool RemoteControl::SendShowModes() {
+    client.ClearOutput();
+    client.AppendByte(RCMD_MODES);
+    return client.Write();
+}
+
+void RemoteControl::StopCommands() {
+    for (std::unique_ptr<Connection>& connection : connections)
+        connection->thread.Stop();
+}
+
+void RemoteControl::RunConnection(Connection* connection) {
+    PipeChannel& channel = *connection->channel;
+    while (!connection->thread.StopRequested()) {
+        const uint64_t letGo = connection->letGo.exchange(0);
+        if (letGo != 0 && letGo == connection->client.load() && channel.IsConnected()) {
+            LogInfo(L"Remote Control: a client that held the pipe was let go to make room for another.");
+            channel.Disconnect();
+        }
+        const bool received = channel.Read();
+        NoteClient(*connection, received);
+        if (!received)
             continue;
         // Nothing more runs once the program ends. Dropping the bytes keeps Read waiting for the
         // next message instead of reporting these again at once.
         if (AppState().quitting) {
-            DiscardInput();
+            DiscardInput(channel);
             continue;
         }
-        Execute(channel.TakeByte());
+        ExecuteNext(*connection);
     }
 }
 
-void RemoteControl::DiscardInput() {
-    while (channel.Input().length != 0)
-        channel.TakeUInt32();
+void RemoteControl::NoteClient(Connection& connection, bool received) {
+    const PipeChannel& channel = *connection.channel;
+    // Also a client that took the instance at once when the one before left.
+    const bool arrived = channel.IsConnected() && channel.Connections() != connection.client.load();
+    if (arrived)
+        connection.client.store(channel.Connections());
+    if (arrived || received)
+        connection.lastHeard.store(GetTickCount64());
+    connection.busy.store(channel.IsConnected());
+    if (arrived)
+        MakeRoom(connection);
 }
 
-void RemoteControl::Execute(uint8_t code) {
+void RemoteControl::MakeRoom(const Connection& newcomer) {
+    ScopedLock lock(roomLock);
+    Connection* silent = nullptr;
+    for (std::unique_ptr<Connection>& connection : connections) {
+        if (!connection->busy.load())
+            return;  // an instance still listens
+        if (connection.get() == &newcomer || connection->letGo.load() != 0)
+            continue;
+        if (!silent || connection->lastHeard.load() < silent->lastHeard.load())
+            silent = connection.get();
+    }
+    if (silent)
+        silent->letGo.store(silent->client.load());
+}
+
+void RemoteControl::ExecuteNext(Connection& connection) {
+    PipeChannel& channel = *connection.channel;
+    const uint8_t code = channel.TakeByte();
+    Outcome outcome;
+    {
+        ScopedLock lock(commandLock);
+        outcome = Execute(channel, code);
+    }
+    // A client that does not read its replies holds up its own connection only.
+    if (outcome.reply)
+        channel.Write();
+    if (outcome.quit) {
+        SayFarewell(channel, connection.thread);
+        WithApplication(&RemoteApplicationActions::Quit);
+    }
+}
+
+RemoteControl::Outcome RemoteControl::Execute(PipeChannel& channel, uint8_t code) {
     switch (code) {
     case RCMD_MODES:
         LogInfo(L"Remote Control: RCMD_MODES received.");
@@ -93,16 +196,17 @@ void RemoteControl::Execute(uint8_t code) {
     case RCMD_PAUSE: SetMouseMode(0, L"Remote Control: RCMD_PAUSE received."); break;
     case RCMD_MOVE: SetMouseMode(1, L"Remote Control: RCMD_MOVE received."); break;
     case RCMD_MOVELEFTCLICK: SetMouseMode(2, L"Remote Control: RCMD_MOVELEFTCLICK received."); break;
-    case PCMD_REGISTER: Register(); break;
-    case PCMD_UNREGISTER: Unregister(); break;
-    case PCMD_GETXTSTATE: ReportRegistration(); break;
-    case PCMD_GETETSTATE: ReportTrackerState(); break;
-    case PCMD_CHANGEMODE: ChangeMode(); break;
-    case PCMD_SAVECALIBRATION: SaveCalibration(); break;
+    case PCMD_REGISTER: return Register(channel);
+    case PCMD_UNREGISTER: return Unregister(channel);
+    case PCMD_GETXTSTATE: return ReportRegistration(channel);
+    case PCMD_GETETSTATE: return ReportTrackerState(channel);
+    case PCMD_CHANGEMODE: return ChangeMode(channel);
+    case PCMD_SAVECALIBRATION: return SaveCalibration(channel);
     case PCMD_SUSPEND:
-    case PCMD_RESUME: SuspendOrResume(code); break;
+    case PCMD_RESUME: return SuspendOrResume(channel, code);
     default: break;  // not a command: only its code byte is consumed
     }
+    return {};
 }
 
 void RemoteControl::SetMouseMode(int32_t mode, const wchar_t* logText) {
@@ -110,82 +214,100 @@ void RemoteControl::SetMouseMode(int32_t mode, const wchar_t* logText) {
     LogInfo(logText);
 }
 
-void RemoteControl::Register() {
+RemoteControl::Outcome RemoteControl::Register(PipeChannel& channel) {
     LogInfo(L"Remote Control: PCMD_REGISTER received...");
+    const bool complete = ArgumentsComplete(channel, 4);
     const uint32_t pid = channel.TakeUInt32();
-    const bool already = IsRegistered(pid);
-    if (already) {
-        LogInfo(L"Remote Control: ...API process already registered.");
-    } else {
-        if (registered.size() >= kMaxRegisteredProcesses)
-            PurgeExitedProcesses();
-        if (registered.size() >= kMaxRegisteredProcesses) {
-            LogLine(logger::Warning, L"Remote Control: ...API process not registered: " +
-                                         std::to_wstring(kMaxRegisteredProcesses) + L" processes are registered.");
-        } else {
-            registered.emplace(pid, OpenProcessForQuery(pid));  // watched for its end, purged once it ended
-            LogInfo(L"Remote Control: ...API process registered.");
-        }
+    if (!complete || !IsClientsOwn(channel, pid)) {
+        LogRefusal(L"API process registration", complete);
+        return Reply(channel, PCMD_REGISTER, &pid, kRefused);
     }
-    Reply(PCMD_REGISTER, &pid, already ? 1 : 0);
+    if (IsRegistered(pid)) {
+        LogInfo(L"Remote Control: ...API process already registered.");
+        return Reply(channel, PCMD_REGISTER, &pid, 1);
+    }
+    if (registered.size() >= kMaxRegisteredProcesses)
+        PurgeExitedProcesses();
+    if (registered.size() >= kMaxRegisteredProcesses) {
+        LogLine(logger::Warning, L"Remote Control: ...API process not registered: " +
+                                     std::to_wstring(kMaxRegisteredProcesses) + L" processes are registered.");
+        return Reply(channel, PCMD_REGISTER, &pid, kRefused);
+    }
+    registered.emplace(pid, OpenProcessForQuery(pid));  // watched for its end, purged once it ended
+    LogInfo(L"Remote Control: ...API process registered.");
+    return Reply(channel, PCMD_REGISTER, &pid, 0);
 }
 
-void RemoteControl::Unregister() {
+RemoteControl::Outcome RemoteControl::Unregister(PipeChannel& channel) {
     LogInfo(L"Remote Control: PCMD_UNREGISTER received...");
+    const bool complete = ArgumentsComplete(channel, 4);
     const uint32_t pid = channel.TakeUInt32();
     PurgeExitedProcesses();
-    uint8_t result = 0;
-    if (registered.erase(pid) != 0) {
-        LogInfo(L"Remote Control: ...API process unregistered.");
-        result = registered.empty() ? 2 : 1;
-    } else {
+    if (!complete || !IsClientsOwn(channel, pid)) {
+        LogRefusal(L"API process unregistration", complete);
+        return Reply(channel, PCMD_UNREGISTER, &pid, 0);
+    }
+    if (registered.erase(pid) == 0) {
         LogInfo(L"Remote Control: ...API process not already registered.");
+        return Reply(channel, PCMD_UNREGISTER, &pid, 0);
     }
-    Reply(PCMD_UNREGISTER, &pid, result);
-
+    LogInfo(L"Remote Control: ...API process unregistered.");
+    Outcome outcome = Reply(channel, PCMD_UNREGISTER, &pid, registered.empty() ? 2 : 1);
     // A program started on demand has served its last client.
-    if (result == 2 && !ConfigStore::Instance()->GetBool(StartedByUser)) {
-        SayFarewell();
-        WithApplication(&RemoteApplicationActions::Quit);
-    }
+    outcome.quit = registered.empty() && !ConfigStore::Instance()->GetBool(StartedByUser);
+    return outcome;
 }
 
-void RemoteControl::SayFarewell() {
+void RemoteControl::SayFarewell(PipeChannel& channel, const WorkerThread& thread) {
     // Disconnecting discards what the client has not read yet, and the reply just written tells
     // it that the program ends. Give it a moment to read and hang up; what it sends meanwhile is
     // not executed any more.
     const ULONGLONG deadline = GetTickCount64() + kFarewellMs;
     while (channel.IsConnected() && GetTickCount64() < deadline && !thread.StopRequested()) {
-        DiscardInput();
+        DiscardInput(channel);
         channel.Read();
     }
-    DiscardInput();
+    DiscardInput(channel);
     channel.Disconnect();
 }
 
-void RemoteControl::ReportRegistration() {
-    LogInfo(L"Remote Control: PCMD_GETXTSTATE received.");
-    const uint32_t pid = channel.TakeUInt32();
-    Reply(PCMD_GETXTSTATE, &pid, IsRegistered(pid) ? 1 : 0);
+void RemoteControl::DiscardInput(PipeChannel& channel) {
+    while (channel.Input().length != 0)
+        channel.TakeUInt32();
 }
 
-void RemoteControl::ReportTrackerState() {
+RemoteControl::Outcome RemoteControl::ReportRegistration(PipeChannel& channel) {
+    LogInfo(L"Remote Control: PCMD_GETXTSTATE received.");
+    const bool complete = ArgumentsComplete(channel, 4);
+    const uint32_t pid = channel.TakeUInt32();
+    return Reply(channel, PCMD_GETXTSTATE, &pid, complete && IsRegistered(pid) ? 1 : 0);
+}
+
+RemoteControl::Outcome RemoteControl::ReportTrackerState(PipeChannel& channel) {
     EyeTracker* tracker = EyeTracker::Instance();
     const StringW description = tracker ? tracker->GetStateText().GetText().EscapeNonPrintable() : StringW();
     LogInfo(std::wstring(L"Remote Control: PCMD_GETETSTATE received (Description: ") + description.CStr() + L")");
-    Reply(PCMD_GETETSTATE, nullptr, static_cast<uint8_t>(tracker ? tracker->GetState() : EyeTracker::None));
+    return Reply(channel, PCMD_GETETSTATE, nullptr,
+                 static_cast<uint8_t>(tracker ? tracker->GetState() : EyeTracker::None));
 }
 
-void RemoteControl::ChangeMode() {
+RemoteControl::Outcome RemoteControl::ChangeMode(PipeChannel& channel) {
     LogLine(logger::Warning, L"Remote Control: PCMD_CHANGEMODE received.");
+    const bool complete = ArgumentsComplete(channel, 1);
     const uint8_t mode = channel.TakeByte();
+    if (!complete || mode > kLastMouseMode) {
+        LogLine(logger::Warning,
+                complete ? L"Remote Control: ...refused: the program has no mouse mode " + std::to_wstring(mode) + L"."
+                         : std::wstring(L"Remote Control: ...refused: the command is cut short."));
+        return Reply(channel, PCMD_CHANGEMODE, nullptr, kRefused);
+    }
     ConfigStore* store = ConfigStore::Instance();
     const int32_t previous = store->GetInt(MouseMode);
     store->SetInt(MouseMode, mode);
-    Reply(PCMD_CHANGEMODE, nullptr, static_cast<uint8_t>(previous));
+    return Reply(channel, PCMD_CHANGEMODE, nullptr, static_cast<uint8_t>(previous));
 }
 
-void RemoteControl::SaveCalibration() {
+RemoteControl::Outcome RemoteControl::SaveCalibration(PipeChannel& channel) {
     LogInfo(L"Remote Control: PCMD_SAVECALIBRATION received.");
     const StringW name = StringW(L"Tessivo_") + ConfigStore::Instance()->GetString(CurrentUserProfile);
     bool saved = false;
@@ -197,23 +319,30 @@ void RemoteControl::SaveCalibration() {
             WithWindows(&RemoteWindowActions::ResetCalibrationPage);
         }
     }
-    Reply(PCMD_SAVECALIBRATION, nullptr, saved ? 1 : 0);
+    const Outcome outcome = Reply(channel, PCMD_SAVECALIBRATION, nullptr, saved ? 1 : 0);
     LogInfo(std::wstring(L"Remote Control: Attempted save calibration ") + name.EscapeNonPrintable().CStr() +
             (saved ? L": Success" : L": Failed") + (loaded ? L": 24" : L": 36"));
+    return outcome;
 }
 
-void RemoteControl::SuspendOrResume(uint8_t code) {
+RemoteControl::Outcome RemoteControl::SuspendOrResume(PipeChannel& channel, uint8_t code) {
     const bool suspend = code == PCMD_SUSPEND;
     LogInfo(suspend ? L"Remote Control: PCMD_SUSPEND received." : L"Remote Control: PCMD_RESUME received.");
+    const bool complete = ArgumentsComplete(channel, 4);
     const uint32_t pid = channel.TakeUInt32();
-    // Only a registered client may change the program's state.
+    // Only a registered client may change the program's state, and only in its own name.
+    if (!complete || !IsClientsOwn(channel, pid)) {
+        LogRefusal(suspend ? L"suspension" : L"resumption", complete);
+        return Reply(channel, code, nullptr, 0);
+    }
     const bool known = IsRegistered(pid);
     if (known)
         WithApplication(suspend ? &RemoteApplicationActions::Suspend : &RemoteApplicationActions::Resume);
-    Reply(code, nullptr, known ? 1 : 0);
+    return Reply(channel, code, nullptr, known ? 1 : 0);
 }
 
 void RemoteControl::PurgeExitedProcesses() {
+    ScopedLock lock(commandLock);
     for (auto it = registered.begin(); it != registered.end();) {
         DWORD exitCode = 0;
         // Without a handle nothing tells whether the process lives: only PCMD_UNREGISTER removes it.
@@ -232,11 +361,13 @@ void RemoteControl::WithApplication(void (RemoteApplicationActions::*action)()) 
         (actions->*action)();
 }
 
-void RemoteControl::Reply(uint8_t code, const uint32_t* pid, uint8_t value) {
+RemoteControl::Outcome RemoteControl::Reply(PipeChannel& channel, uint8_t code, const uint32_t* pid, uint8_t value) {
     channel.ClearOutput();
     channel.AppendByte(static_cast<uint8_t>(code + 1));
     if (pid)
         channel.AppendUInt32(*pid);
     channel.AppendByte(value);
-    channel.Write();  // a client that does not read its replies only loses them
+    Outcome outcome;
+    outcome.reply = true;  // a client that does not read its replies only loses them
+    return outcome;
 }

@@ -202,6 +202,45 @@ TEST(LogFiles, TemporaryFolderNameOutsideTheAnsiCodePage) {
     EXPECT_EQ(TextAfterStamp(lines[0], "Info", run.threadId), "kept");
 }
 
+// Whatever reaches the log, one run's file stays within its limit: the entry that would pass it
+// is replaced by one closing line, and nothing follows. What the file held before counts.
+TEST(LogFiles, OneRunWritesNoMoreThanItsLimit) {
+    constexpr uint64_t kLimit = 4096;
+    const std::string closing =
+        "Log: this file has reached its limit of 4096 bytes; the rest of this run is not logged.";
+    const struct {
+        const char* name;
+        size_t heldBefore;
+        size_t fewestKept;  // entries of about 80 bytes before the closing line
+        size_t mostKept;
+    } cases[] = {{"fresh file", 0, 40, 50}, {"file nearly full before", 3800, 0, 0}, {"file full before", 4090, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp(L"tessivo-log");
+        const fs::path path = temp.Path() / L"capped.txt";
+        WriteBytes(path, std::string(c.heldBefore, '#'));
+        {
+            logger log(path.wstring(), kLimit);
+            for (int i = 0; i < 200; ++i)
+                log.Log(logger::Info, L"entry " + std::to_wstring(1000 + i) + L" " + std::wstring(36, L'x'));
+        }
+        const std::string bytes = ReadFileBytes(path);
+        EXPECT_LE(bytes.size(), kLimit);
+        std::vector<std::string> lines = SplitLines(bytes.substr(c.heldBefore));
+        const bool closed = !lines.empty() && lines.back().find(closing) != std::string::npos;
+        if (closed) {
+            EXPECT_EQ(TextAfterStamp(lines.back(), "Warning", GetCurrentThreadId()), closing);
+            lines.pop_back();
+        }
+        EXPECT_EQ(closed, c.heldBefore + 200 < kLimit) << "a closing line when it fits";
+        EXPECT_GE(lines.size(), c.fewestKept);
+        EXPECT_LE(lines.size(), c.mostKept);
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(TextAfterStamp(lines[i], "Info", GetCurrentThreadId()),
+                      "entry " + std::to_string(1000 + i) + " " + std::string(36, 'x'));
+    }
+}
+
 // The failure form: component, step, code and the system's text without its line break and full
 // stop; codes the system has no text for show the code alone.
 struct FailureTextCase {

@@ -149,14 +149,41 @@ TEST_F(HookPipeTest, AVanishingClientFreesItsSlotForTheOneThatWaits) {
     ASSERT_TRUE(vanishing.Start(kClient, Quote(name) + L" msg:3:0 wait:" + never));
     ASSERT_TRUE(log.WaitForCount(HookPipe::kClientSlots, kWait)) << "the twentieth client is served";
 
-    PipeClient waiting;
-    ASSERT_TRUE(waiting.Connect(name, kWait)) << "a 21st client is let in";
-    ASSERT_TRUE(waiting.SendRecord(HookMessage::KeyDown, 99));
-    EXPECT_FALSE(log.WaitForCount(HookPipe::kClientSlots + 1, kQuiet)) << "but not served while 20 are";
-
     vanishing.Kill();
+    PipeClient next;
+    ASSERT_TRUE(next.Connect(name, kWait));
+    ASSERT_TRUE(next.SendRecord(HookMessage::KeyDown, 99));
     ASSERT_TRUE(log.WaitForCount(HookPipe::kClientSlots + 1, kWait));
     EXPECT_EQ(Describe(log.Entries().back().message), "0/99");
+    // The slot it left was enough: nobody else had to go.
+    for (PipeClient& client : clients)
+        EXPECT_TRUE(client.SendRecord(HookMessage::KeyUp, 1));
+    EXPECT_TRUE(log.WaitForCount(2 * HookPipe::kClientSlots, kWait));
+}
+
+// Clients that hold every slot and stay silent do not shut out one that comes: the one silent
+// the longest is let go (hook code connects again at its next event) and the newcomer is served.
+TEST_F(HookPipeTest, AClientThatComesWhenEverySlotIsTakenIsServed) {
+    Listener listener(*pipe, log, "listener");
+    std::vector<PipeClient> clients;
+    ConnectServedClients(clients, HookPipe::kClientSlots);
+    // The first one speaks again: the second is silent the longest now.
+    ASSERT_TRUE(clients[0].SendRecord(HookMessage::KeyDown, 100));
+    ASSERT_TRUE(log.WaitForCount(HookPipe::kClientSlots + 1, kWait));
+
+    PipeClient newcomer;
+    ASSERT_TRUE(newcomer.Connect(name, kWait));
+    ASSERT_TRUE(newcomer.SendRecord(HookMessage::KeyDown, 21));
+    ASSERT_TRUE(log.WaitForCount(HookPipe::kClientSlots + 2, kWait));
+    EXPECT_EQ(Describe(log.Entries().back().message), "0/21");
+
+    EXPECT_FALSE(clients[1].SendRecord(HookMessage::KeyDown, 101)) << "the silent one was let go";
+    for (int i : {0, 2}) {
+        const size_t heard = log.Entries().size();
+        EXPECT_TRUE(clients[i].SendRecord(HookMessage::KeyDown, 200 + i));
+        EXPECT_TRUE(log.WaitForCount(heard + 1, kWait));
+        EXPECT_EQ(Describe(log.Entries().back().message), "0/" + std::to_string(200 + i));
+    }
 }
 
 TEST_F(HookPipeTest, AClientThatLeftBeforeItWasTakenInIsStillHeard) {
@@ -229,6 +256,8 @@ TEST_F(HookPipeTest, DestructionWaitsForTheThreadsAndRemovesTheHooksAfterThem) {
     EXPECT_FALSE(QueryStandIn().installed);
 }
 
+// The hooks report to whoever serves the name: while someone else holds it they are not
+// installed, and once it is free the pipe takes it and installs them.
 TEST_F(HookPipeTest, DoesNotShareItsNameWithSomeoneElsesServer) {
     pipe.reset();
     const std::wstring taken = UniquePipeName();
@@ -240,8 +269,10 @@ TEST_F(HookPipeTest, DoesNotShareItsNameWithSomeoneElsesServer) {
 
     HookPipe hookPipe(taken);
     Listener listener(hookPipe, log, "listener");
-    // Wine lets an instance be made beside theirs; ours is closed again at once, so a client may
-    // catch it in between but is never served by it.
+    EXPECT_FALSE(hookPipe.HooksInstalled());
+    EXPECT_FALSE(QueryStandIn().installed) << "no hooks while the name is someone else's";
+    // Wine lets instances be made beside theirs; ours are closed again at once, so a client may
+    // catch one in between but is never served by it.
     PipeClient turnedAway;
     if (turnedAway.Connect(taken, 2 * kQuiet))
         turnedAway.SendRecord(HookMessage::KeyDown, 6);
@@ -250,16 +281,37 @@ TEST_F(HookPipeTest, DoesNotShareItsNameWithSomeoneElsesServer) {
     turnedAway.Close();
     foreignClient.Close();
     foreign.Reset();
-    // The name is ours once they have gone. A client that caught one of the instances closed just
-    // before tries again, as hook code does after a failed write.
-    for (const ULONGLONG deadline = GetTickCount64() + kWait; log.Entries().empty() && GetTickCount64() < deadline;) {
-        PipeClient served;
-        if (served.Connect(taken, kWait) && served.SendRecord(HookMessage::KeyDown, 7))
-            log.WaitForCount(1, kQuiet);
+    for (const ULONGLONG deadline = GetTickCount64() + kWait;
+         !hookPipe.HooksInstalled() && GetTickCount64() < deadline;)
+        Sleep(10);
+    EXPECT_TRUE(hookPipe.HooksInstalled());
+    EXPECT_TRUE(QueryStandIn().installed);
+    EXPECT_EQ(QueryStandIn().pipeName, taken);
+    PipeClient served;
+    ASSERT_TRUE(served.Connect(taken, kWait));
+    ASSERT_TRUE(served.SendRecord(HookMessage::KeyDown, 7));
+    ASSERT_TRUE(log.WaitForCount(1, kWait));
+    EXPECT_EQ(Describe(log.Entries(), "listener"), std::vector<std::string>{"0/7"})
+        << "and nothing of the client turned away";
+}
+
+// Nobody can add an instance of the pipe once it serves, however few clients it has: an instance
+// of someone else's would receive the keys of the clients that happen to open it.
+TEST_F(HookPipeTest, NobodyElseCanAddAnInstance) {
+    SetLastError(0);
+    UniqueFile intruder(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX,
+                                         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT,
+                                         PIPE_UNLIMITED_INSTANCES, 1024, 1024, 0, nullptr));
+    EXPECT_FALSE(intruder.IsValid());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_BUSY));
+
+    Listener listener(*pipe, log, "listener");
+    std::vector<PipeClient> clients(5);
+    for (PipeClient& client : clients) {
+        ASSERT_TRUE(client.Connect(name, kWait));
+        ASSERT_TRUE(client.SendRecord(HookMessage::KeyDown, 1));
     }
-    const std::vector<std::string> heard = Describe(log.Entries(), "listener");
-    ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.front(), "0/7") << "and nothing of the client turned away";
+    ASSERT_TRUE(log.WaitForCount(clients.size(), kWait)) << "every client reached the program";
 }
 
 TEST(HookPipeSetUp, AHookLibraryThatRefusesEndsTheProcessWithCode1) {

@@ -5,6 +5,9 @@
 //                                       bytes, exits 0 once the client has gone
 //   pipe_peer flood <pipe> <bytes>      writes one message of that many bytes with a plain
 //                                       blocking write, then waits to be ended
+//   pipe_peer give <pipe> <process id>  creates an instance of the pipe (default security), hands
+//                                       it to that process and exits with the handle's value
+//                                       there: a server whose process has ended
 #include <windows.h>
 
 #include <cwchar>
@@ -73,6 +76,18 @@ int Flood(const wchar_t* name, const wchar_t* size) {
     return 0;
 }
 
+int Give(const wchar_t* name, const wchar_t* processId) {
+    HANDLE pipe =
+        CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE,
+                         PIPE_UNLIMITED_INSTANCES, 1024, 1024, 0, nullptr);
+    HANDLE receiver = OpenProcess(PROCESS_DUP_HANDLE, FALSE, std::wcstoul(processId, nullptr, 10));
+    HANDLE given = nullptr;
+    if (pipe == INVALID_HANDLE_VALUE || !receiver ||
+        !DuplicateHandle(GetCurrentProcess(), pipe, receiver, &given, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return 0;
+    return static_cast<int>(reinterpret_cast<INT_PTR>(given));
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -82,5 +97,7 @@ int wmain(int argc, wchar_t** argv) {
         return Serve(argv[2]);
     if (argc == 4 && wcscmp(argv[1], L"flood") == 0)
         return Flood(argv[2], argv[3]);
+    if (argc == 4 && wcscmp(argv[1], L"give") == 0)
+        return Give(argv[2], argv[3]);
     return kUsage;
 }

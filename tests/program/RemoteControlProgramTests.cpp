@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 #include "ProgramRun.h"
@@ -50,20 +51,28 @@ bool BecomesVisible(HWND window, bool visible) {
     return false;
 }
 
+// The second start hands over and ends, and leaves the running instance's log alone: no file
+// rotated, no line of its own in it.
 TEST_F(RemoteControlProgram, SecondStartHandsOverToTheFirstAndEnds) {
-    TempFolder firstTemp(L"tessivo-first");
+    TempFolder temp(L"tessivo-two-starts");
     ChildProcess first;
-    ASSERT_TRUE(first.Start(L"Tessivo.exe", L"", firstTemp.TempEnvironment()));
-    ASSERT_NE(WaitForLog(firstTemp, "Current Config:").find("Current Config:"), std::string::npos);
+    ASSERT_TRUE(first.Start(L"Tessivo.exe", L"", temp.TempEnvironment()));
+    const std::string firstLog = WaitForLog(temp, "Current Config:");
+    ASSERT_NE(firstLog.find("Current Config:"), std::string::npos);
 
-    TempFolder secondTemp(L"tessivo-second");
     ChildProcess second;
-    ASSERT_TRUE(second.Start(L"Tessivo.exe", L"", secondTemp.TempEnvironment()));
+    ASSERT_TRUE(second.Start(L"Tessivo.exe", L"", temp.TempEnvironment()));
     EXPECT_EQ(second.Wait(kExitWaitMs), 1);
-    const std::string firstLog = WaitForLog(firstTemp, "Remote Control: RCMD_MODES received.");
-    EXPECT_NE(firstLog.find("Remote Control: RCMD_MODES received."), std::string::npos) << firstLog;
-    const std::string secondLog = ReadFileBytes(secondTemp.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt");
-    EXPECT_EQ(secondLog.find("ET Status Changed"), std::string::npos) << "it ends before the tracker starts";
+    const std::string log = WaitForLog(temp, "Remote Control: RCMD_MODES received.");
+    EXPECT_NE(log.find("Remote Control: RCMD_MODES received."), std::string::npos) << log;
+    EXPECT_EQ(log.compare(0, firstLog.size(), firstLog), 0) << "the first instance's log goes on in its file";
+    EXPECT_EQ(log.find("Current Config:"), log.rfind("Current Config:")) << log;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path() / L"Quarvel-Vantro-Logs")) {
+        EXPECT_EQ(entry.path().filename(), L"vantro__log-01.txt");
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
 
     ASSERT_TRUE(PostQuitWhenQueueExists(first));
     EXPECT_EQ(first.Wait(kExitWaitMs), 0);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <aclapi.h>
 
 #include <atomic>
 #include <future>
@@ -13,7 +12,9 @@
 #include "core/Callback.h"
 #include "core/WorkerThread.h"
 #include "PipeTestSupport.h"
+#include "core/PipeSecurity.h"
 #include "services/PipeChannel.h"
+#include "support/PipeAccess.h"
 #include "support/Events.h"
 
 namespace {
@@ -236,23 +237,25 @@ TEST(PipeChannelServerCreation, PipeMadeBySomeoneElseIsNotJoined) {
     EXPECT_FALSE(channel.Read());  // no handle: nothing to wait on
 }
 
-TEST_F(PipeChannelServer, EveryoneMayReadAndWriteThePipe) {
-    // Opened as a client, the pipe shows the security it was created with.
-    UniqueFile client(CreateFileW(name.CStr(), READ_CONTROL, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(client.IsValid());
-    PACL dacl = nullptr;
-    UniqueLocalMemory<PSECURITY_DESCRIPTOR> descriptor;
-    ASSERT_EQ(GetSecurityInfo(client.Get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                              nullptr, descriptor.Put()),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_NE(dacl, nullptr);
-    ASSERT_EQ(dacl->AceCount, 1);
-    void* ace = nullptr;
-    ASSERT_TRUE(GetAce(dacl, 0, &ace));
-    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-    EXPECT_EQ(allowed->Mask, 0x12019fu);
-    EXPECT_TRUE(IsWellKnownSid(&allowed->SidStart, WinWorldSid));
+// Only this user may open the pipe, from every integrity level up from low, and nobody may add
+// an instance: the descriptor as the system holds it, and what it grants this user's token.
+TEST_F(PipeChannelServer, OnlyThisUserMayUseThePipeAndNobodyMayAddAnInstance) {
+    const PipeAccess access = ReadPipeAccess(name.CStr());
+    ASSERT_TRUE(access.readable);
+    EXPECT_EQ(access.aceCount, 1);
+    EXPECT_TRUE(access.allowsOnlyTheUser) << "the user's SID " << testing::PrintToString(ThisUsersSid());
+    EXPECT_EQ(access.userMask, kPipeClientRights);
+    EXPECT_EQ(access.userMask & FILE_CREATE_PIPE_INSTANCE, 0u);
+    EXPECT_TRUE(access.lowLabelNoWriteUp);
+    EXPECT_EQ(access.grantedToThisUser, static_cast<DWORD>(FILE_GENERIC_READ | FILE_WRITE_DATA));
+    EXPECT_FALSE(access.mayCreateInstances);
+}
+
+TEST_F(PipeChannelServer, ATokenWithoutTheUsersSidIsRefused) {
+    const RestrictedOpen open = OpenWithoutTheUsersSid(name.CStr());
+    if (open == RestrictedOpen::NotHonoured)
+        GTEST_SKIP() << "the system ignores restricted tokens (Wine): the descriptor test judges the access";
+    EXPECT_EQ(open, RestrictedOpen::Refused);
 }
 
 // A server on a thread of its own that answers every message with the message itself.

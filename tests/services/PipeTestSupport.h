@@ -44,12 +44,16 @@ public:
         writing_ = message;
         writeRecord_ = OVERLAPPED{};
         writeRecord_.hEvent = writeEvent_.Get();
-        return WriteFile(pipe_.Get(), writing_.data(), static_cast<DWORD>(writing_.size()), nullptr, &writeRecord_) ||
-               GetLastError() == ERROR_IO_PENDING;
+        writeStarted_ =
+            WriteFile(pipe_.Get(), writing_.data(), static_cast<DWORD>(writing_.size()), nullptr, &writeRecord_) ||
+            GetLastError() == ERROR_IO_PENDING;
+        return writeStarted_;
     }
     bool FinishWrite(DWORD waitMs = test_events::kWait) {
         DWORD written = 0;
-        return Finish(writeRecord_, waitMs, &written) && written == writing_.size();
+        const bool finished = writeStarted_ && Finish(writeRecord_, waitMs, &written) && written == writing_.size();
+        writeStarted_ = false;
+        return finished;
     }
     bool Write(const std::string& message, DWORD waitMs = test_events::kWait) {
         return BeginWrite(message) && FinishWrite(waitMs);
@@ -74,7 +78,9 @@ public:
             return;
         CancelIoEx(pipe_.Get(), nullptr);
         DWORD unused = 0;
-        GetOverlappedResult(pipe_.Get(), &writeRecord_, &unused, TRUE);  // the buffer outlives the write
+        // The buffer outlives the write. A write that failed at once has no result to wait for.
+        if (writeStarted_)
+            GetOverlappedResult(pipe_.Get(), &writeRecord_, &unused, TRUE);
         pipe_.Reset();
     }
 
@@ -89,6 +95,7 @@ private:
     UniqueEvent writeEvent_;
     UniqueEvent readEvent_;
     OVERLAPPED writeRecord_{};
+    bool writeStarted_ = false;  // a write may be outstanding
     std::string writing_;
 };
 

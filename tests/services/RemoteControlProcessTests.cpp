@@ -21,7 +21,8 @@ using remotetest::Pid;
 using remotetest::RemoteClient;
 using test_events::kWait;
 
-constexpr uint32_t kPid = 0x12345678;
+// The client is this process: its own id is the one it may register.
+const uint32_t kPid = GetCurrentProcessId();
 constexpr uint32_t kOtherPid = 0x0BADF00D;
 constexpr char kStateLine[] = "Info\tRemote Control: PCMD_GETETSTATE received (Description: ";
 
@@ -56,14 +57,15 @@ TEST(RemoteControlProcess, LogsEveryCommandAndEndsWithItsLastClient) {
     std::string request;
     for (uint8_t code = RCMD_MODES; code <= RCMD_MOVELEFTCLICK; ++code)
         request += Code(code);
-    request += Code(0xFF) + Code(PCMD_REGISTER) + Pid(kPid) + Code(PCMD_REGISTER) + Pid(kPid) + Code(PCMD_GETXTSTATE) +
-               Pid(kPid) + Code(PCMD_GETETSTATE) + Code(PCMD_CHANGEMODE) + Code(2) + Code(PCMD_SAVECALIBRATION) +
-               Code(PCMD_SUSPEND) + Pid(kPid) + Code(PCMD_RESUME) + Pid(kPid) + Code(PCMD_UNREGISTER) + Pid(kOtherPid) +
-               Code(PCMD_UNREGISTER) + Pid(kPid);
+    request += Code(0xFF) + Code(PCMD_UNREGISTER) + Pid(kPid) + Code(PCMD_REGISTER) + Pid(kOtherPid) +
+               Code(PCMD_REGISTER) + Pid(kPid) + Code(PCMD_REGISTER) + Pid(kPid) + Code(PCMD_GETXTSTATE) + Pid(kPid) +
+               Code(PCMD_GETETSTATE) + Code(PCMD_CHANGEMODE) + Code(2) + Code(PCMD_CHANGEMODE) + Code(9) +
+               Code(PCMD_SAVECALIBRATION) + Code(PCMD_SUSPEND) + Pid(kPid) + Code(PCMD_RESUME) + Pid(kPid) +
+               Code(PCMD_UNREGISTER) + Pid(kOtherPid) + Code(PCMD_UNREGISTER) + Pid(kPid);
     ASSERT_TRUE(client.Send(request));
-    const std::vector<std::string> replies = client.ReceiveReplies(10);
-    ASSERT_EQ(replies.size(), 10u);
-    EXPECT_EQ(Hex(replies[5]), Hex(Code(21) + Code(1)));
+    const std::vector<std::string> replies = client.ReceiveReplies(13);
+    ASSERT_EQ(replies.size(), 13u);
+    EXPECT_EQ(Hex(replies[8]), Hex(Code(21) + Code(1)));
     EXPECT_EQ(Hex(replies.back()), Hex(Code(13) + Pid(kPid) + Code(2)));
     client.Close();
     ASSERT_EQ(host.Wait(kWait), 0) << "a program started on demand ends with its last client";
@@ -85,6 +87,10 @@ TEST(RemoteControlProcess, LogsEveryCommandAndEndsWithItsLastClient) {
         "Info\tRemote Control: RCMD_PAUSE received.",
         "Info\tRemote Control: RCMD_MOVE received.",
         "Info\tRemote Control: RCMD_MOVELEFTCLICK received.",
+        "Info\tRemote Control: PCMD_UNREGISTER received...",
+        "Info\tRemote Control: ...API process not already registered.",
+        "Info\tRemote Control: PCMD_REGISTER received...",
+        "Warning\tRemote Control: ...API process registration refused: the process id is not the client's.",
         "Info\tRemote Control: PCMD_REGISTER received...",
         "Info\tRemote Control: ...API process registered.",
         "Info\tRemote Control: PCMD_REGISTER received...",
@@ -92,12 +98,14 @@ TEST(RemoteControlProcess, LogsEveryCommandAndEndsWithItsLastClient) {
         "Info\tRemote Control: PCMD_GETXTSTATE received.",
         std::string(kStateLine) + "...)",
         "Warning\tRemote Control: PCMD_CHANGEMODE received.",
+        "Warning\tRemote Control: PCMD_CHANGEMODE received.",
+        "Warning\tRemote Control: ...refused: the program has no mouse mode 9.",
         "Info\tRemote Control: PCMD_SAVECALIBRATION received.",
         "Info\tRemote Control: Attempted save calibration Tessivo_Dxe9mo: Success: 24",
         "Info\tRemote Control: PCMD_SUSPEND received.",
         "Info\tRemote Control: PCMD_RESUME received.",
         "Info\tRemote Control: PCMD_UNREGISTER received...",
-        "Info\tRemote Control: ...API process not already registered.",
+        "Warning\tRemote Control: ...API process unregistration refused: the process id is not the client's.",
         "Info\tRemote Control: PCMD_UNREGISTER received...",
         "Info\tRemote Control: ...API process unregistered.",
     };

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -31,10 +32,11 @@ using test_events::kWait;
 using Strings = std::vector<std::string>;
 
 constexpr int32_t kInitialMode = 3;
-constexpr uint32_t kPid = 0x12345678;
+// The client in this test is this process: the only process id it may register, suspend, resume
+// and unregister.
+const uint32_t kSelf = GetCurrentProcessId();
+// Another process's id, which the client must not use.
 constexpr uint32_t kOtherPid = 0x0BADF00D;
-// Process ids are multiples of four: these name no process, so they are registered without a handle.
-constexpr uint32_t kGhostPid = 0x70000001;
 // Asked after each request: its reply ends the request's replies.
 constexpr uint32_t kMarkerPid = 0xFEEDFACE;
 
@@ -163,6 +165,20 @@ protected:
         return replies;
     }
 
+    // Asks until the pid's registration state is the one wanted (another process registers itself
+    // meanwhile); the last reply.
+    std::string AwaitRegistration(RemoteClient& client, uint32_t pid, uint8_t wanted) {
+        const std::string wantedReply = Code(PCMD_GETXTSTATE + 1) + Pid(pid) + B(wanted);
+        std::string last;
+        for (const ULONGLONG deadline = GetTickCount64() + kWait; last != wantedReply && GetTickCount64() < deadline;) {
+            const std::vector<std::string> replies = Exchange(client, Code(PCMD_GETXTSTATE) + Pid(pid));
+            last = replies.size() == 1 ? replies[0] : std::string();
+            if (last != wantedReply)
+                Sleep(20);
+        }
+        return last;
+    }
+
     static int32_t MouseModeNow() { return ConfigStore::Instance()->GetInt(MouseMode); }
 
     const StringW name_ = TestPipeName();
@@ -174,13 +190,16 @@ protected:
 struct CommandCase {
     const char* name;
     std::string request;
-    std::vector<std::string> replies;
+    std::vector<std::string> replies;  // to the request and to followUp
     std::vector<std::string> calls;
     int32_t mouseMode = kInitialMode;
+    std::string followUp;  // a second message, when there is one
 };
 
-const std::string kRegister = Code(PCMD_REGISTER) + Pid(kPid);
-const std::string kRegistered = Code(PCMD_REGISTER + 1) + Pid(kPid) + B(0);
+const std::string kRegister = Code(PCMD_REGISTER) + Pid(kSelf);
+const std::string kRegistered = Code(PCMD_REGISTER + 1) + Pid(kSelf) + B(0);
+const std::string kIsRegistered = Code(PCMD_GETXTSTATE) + Pid(kSelf);
+const std::string kRefused = B(RemoteControl::kRefused);
 
 const CommandCase kCommandCases[] = {
     {"Modes", Code(RCMD_MODES), {}, {"ShowModes"}},
@@ -192,35 +211,56 @@ const CommandCase kCommandCases[] = {
     {"Pause", Code(RCMD_PAUSE), {}, {}, 0},
     {"Move", Code(RCMD_MOVE), {}, {}, 1},
     {"MoveLeftClick", Code(RCMD_MOVELEFTCLICK), {}, {}, 2},
-    {"Register", kRegister, {kRegistered}},
-    {"RegisterTwice", kRegister + kRegister, {kRegistered, Code(11) + Pid(kPid) + B(1)}},
-    {"UnregisterUnknown", Code(PCMD_UNREGISTER) + Pid(kPid), {Code(13) + Pid(kPid) + B(0)}},
-    {"UnregisterOneOfTwo",
-     kRegister + Code(PCMD_REGISTER) + Pid(kOtherPid) + Code(PCMD_UNREGISTER) + Pid(kPid),
-     {kRegistered, Code(11) + Pid(kOtherPid) + B(0), Code(13) + Pid(kPid) + B(1)}},
+    {"Register", kRegister + kIsRegistered, {kRegistered, Code(15) + Pid(kSelf) + B(1)}},
+    {"RegisterTwice", kRegister + kRegister, {kRegistered, Code(11) + Pid(kSelf) + B(1)}},
+    // A client registers its own process only; a made-up id gets the refusal and stays unknown.
+    {"RegisterAnotherProcess",
+     Code(PCMD_REGISTER) + Pid(kOtherPid) + Code(PCMD_GETXTSTATE) + Pid(kOtherPid),
+     {Code(11) + Pid(kOtherPid) + kRefused, Code(15) + Pid(kOtherPid) + B(0)}},
+    {"RegisterProcessZero", Code(PCMD_REGISTER) + Pid(0), {Code(11) + Pid(0) + kRefused}},
+    {"UnregisterUnknown", Code(PCMD_UNREGISTER) + Pid(kSelf), {Code(13) + Pid(kSelf) + B(0)}},
     // Started by the user: the program keeps running and serving.
-    {"UnregisterTheLast", kRegister + Code(PCMD_UNREGISTER) + Pid(kPid), {kRegistered, Code(13) + Pid(kPid) + B(2)}},
-    {"RegistrationStateUnknown", Code(PCMD_GETXTSTATE) + Pid(kPid), {Code(15) + Pid(kPid) + B(0)}},
-    {"RegistrationStateKnown",
-     kRegister + Code(PCMD_GETXTSTATE) + Pid(kPid),
-     {kRegistered, Code(15) + Pid(kPid) + B(1)}},
+    {"UnregisterTheLast",
+     kRegister + Code(PCMD_UNREGISTER) + Pid(kSelf) + kIsRegistered,
+     {kRegistered, Code(13) + Pid(kSelf) + B(2), Code(15) + Pid(kSelf) + B(0)}},
+    // Nobody takes another's registration away (and with it, a program started on demand).
+    {"UnregisterAnotherProcess",
+     kRegister + Code(PCMD_UNREGISTER) + Pid(kOtherPid) + kIsRegistered,
+     {kRegistered, Code(13) + Pid(kOtherPid) + B(0), Code(15) + Pid(kSelf) + B(1)}},
+    {"RegistrationStateUnknown", kIsRegistered, {Code(15) + Pid(kSelf) + B(0)}},
     {"TrackerState", Code(PCMD_GETETSTATE), {Code(17) + B(EyeTracker::Tracking)}},
-    {"ChangeMode", Code(PCMD_CHANGEMODE) + B(7), {Code(19) + B(kInitialMode)}, {}, 7},
-    {"ChangeModeTakesAnyByte", Code(PCMD_CHANGEMODE) + B(0xFF), {Code(19) + B(kInitialMode)}, {}, 0xFF},
+    {"ChangeMode", Code(PCMD_CHANGEMODE) + B(4), {Code(19) + B(kInitialMode)}, {}, 4},
+    {"ChangeModeToPaused", Code(PCMD_CHANGEMODE) + B(0), {Code(19) + B(kInitialMode)}, {}, 0},
+    // Only the modes the program has.
+    {"ChangeModeToNoMode", Code(PCMD_CHANGEMODE) + B(5), {Code(19) + kRefused}},
+    {"ChangeModeToByteFF", Code(PCMD_CHANGEMODE) + B(0xFF), {Code(19) + kRefused}},
     {"SaveCalibration",
      Code(PCMD_SAVECALIBRATION),
      {Code(21) + B(1)},
      {"save Tessivo_default", "load Tessivo_default", "ResetCalibrationPage"}},
-    {"SuspendUnregistered", Code(PCMD_SUSPEND) + Pid(kPid), {Code(23) + B(0)}},
-    {"SuspendRegistered", kRegister + Code(PCMD_SUSPEND) + Pid(kPid), {kRegistered, Code(23) + B(1)}, {"Suspend"}},
-    {"ResumeUnregistered", Code(PCMD_RESUME) + Pid(kPid), {Code(25) + B(0)}},
-    {"ResumeRegistered", kRegister + Code(PCMD_RESUME) + Pid(kPid), {kRegistered, Code(25) + B(1)}, {"Resume"}},
+    {"SuspendUnregistered", Code(PCMD_SUSPEND) + Pid(kSelf), {Code(23) + B(0)}},
+    {"SuspendRegistered", kRegister + Code(PCMD_SUSPEND) + Pid(kSelf), {kRegistered, Code(23) + B(1)}, {"Suspend"}},
+    {"SuspendForAnotherProcess", kRegister + Code(PCMD_SUSPEND) + Pid(kOtherPid), {kRegistered, Code(23) + B(0)}},
+    {"ResumeUnregistered", Code(PCMD_RESUME) + Pid(kSelf), {Code(25) + B(0)}},
+    {"ResumeRegistered", kRegister + Code(PCMD_RESUME) + Pid(kSelf), {kRegistered, Code(25) + B(1)}, {"Resume"}},
+    {"ResumeForAnotherProcess", kRegister + Code(PCMD_RESUME) + Pid(kOtherPid), {kRegistered, Code(25) + B(0)}},
     {"SeveralCommandsInOneMessage", Code(RCMD_PAUSE) + kRegister, {kRegistered}, {}, 0},
     {"UnknownCodesAreSkipped", Bytes({0x00, 0x0B, 0x19, 0x1A, 0x80, 0xFF}), {}, {}},
     {"UnknownCodeTakesOnlyItsOwnByte", Code(PCMD_REGISTER + 1) + Code(RCMD_PAUSE), {}, {}, 0},
-    // Missing bytes at the end of a message read as zero; nothing comes from the next message.
-    {"CutOffPid", Code(PCMD_REGISTER) + B(0x78) + B(0x56), {Code(11) + Pid(0x5678) + B(0)}},
-    {"CutOffMode", Code(PCMD_CHANGEMODE), {Code(19) + B(kInitialMode)}, {}, 0},
+    // A command cut short by the end of its message is refused whole; nothing of the next message
+    // completes it.
+    {"CutOffPid", Code(PCMD_REGISTER) + Pid(kSelf).substr(0, 3), {Code(11) + Pid(kSelf & 0xFFFFFF) + kRefused}},
+    {"RegistrationCodeAloneThenSuspendCodeAlone",
+     Code(PCMD_REGISTER),
+     {Code(11) + Pid(0) + kRefused, Code(23) + B(0)},
+     {},
+     kInitialMode,
+     Code(PCMD_SUSPEND)},
+    {"CutOffUnregistration",
+     kRegister + Code(PCMD_UNREGISTER) + Pid(kSelf).substr(0, 2),
+     {kRegistered, Code(13) + Pid(kSelf & 0xFFFF) + B(0)}},
+    {"CutOffSuspension", kRegister + Code(PCMD_SUSPEND) + Pid(kSelf).substr(0, 1), {kRegistered, Code(23) + B(0)}},
+    {"CutOffMode", Code(PCMD_CHANGEMODE), {Code(19) + kRefused}},
     {"CutOffAfterACommand", Code(RCMD_MOVE) + Code(PCMD_GETXTSTATE) + B(1), {Code(15) + Pid(1) + B(0)}, {}, 1},
 };
 
@@ -232,7 +272,12 @@ TEST_P(RemoteCommandTest, RepliesAndActs) {
     RemoteClient client(name_);
     ASSERT_TRUE(client.IsOpen());
 
-    EXPECT_EQ(Hex(Exchange(client, command.request)), Hex(command.replies));
+    std::vector<std::string> replies = Exchange(client, command.request);
+    if (!command.followUp.empty()) {
+        const std::vector<std::string> more = Exchange(client, command.followUp);
+        replies.insert(replies.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(Hex(replies), Hex(command.replies));
     EXPECT_EQ(recorder_.Calls(), command.calls);
     EXPECT_EQ(MouseModeNow(), command.mouseMode);
 }
@@ -275,46 +320,74 @@ TEST_F(RemoteControlTest, SaveCalibrationReportsWhatTheTrackerDid) {
     }
 }
 
-// A process that ends without unregistering still counts until an unregistration purges it; a
-// process that could not be opened is never purged.
+// What a client wrote to a server end held here (made with FILE_FLAG_OVERLAPPED); empty when it
+// wrote nothing.
+std::string Unread(HANDLE serverEnd) {
+    char buffer[64];
+    UniqueEvent done = test_events::NewEvent();
+    OVERLAPPED record{};
+    record.hEvent = done.Get();
+    if (!ReadFile(serverEnd, buffer, sizeof buffer, nullptr, &record)) {
+        if (GetLastError() != ERROR_IO_PENDING)
+            return {};
+        if (!test_events::Signalled(done, kQuiet))
+            CancelIoEx(serverEnd, &record);
+    }
+    DWORD read = 0;
+    if (!GetOverlappedResult(serverEnd, &record, &read, TRUE))
+        return {};
+    return std::string(buffer, read);
+}
+
+// A client process of its own (tests/helpers/remote_client.cpp): only a client's own process can
+// be registered.
+class ClientProcess {
+public:
+    ClientProcess(const StringW& pipe, const std::wstring& actions) {
+        started_ = process_.Start(L"remote_client.exe", std::wstring(pipe.CStr()) + L" " + actions);
+    }
+    bool Started() const { return started_; }
+    uint32_t Pid() const { return process_.ProcessId(); }
+    int Wait() { return process_.Wait(kWait); }
+    void Kill() {
+        process_.Kill();
+        process_.Wait(kWait);
+    }
+
+private:
+    ChildProcess process_;
+    bool started_ = false;
+};
+
+// A process that ends without unregistering still counts until an unregistration purges it.
 TEST_F(RemoteControlTest, ExitedProcessCountsUntilAPurge) {
-    ChildProcess child;
-    ASSERT_TRUE(child.Start(L"process_lookup_target.exe"));
-    const uint32_t pid = child.ProcessId();
     Serve();
     RemoteClient client(name_);
     ASSERT_TRUE(client.IsOpen());
-    EXPECT_EQ(Hex(Exchange(client, Code(PCMD_REGISTER) + Pid(pid) + Code(PCMD_REGISTER) + Pid(kGhostPid))),
-              Hex(Strings{Code(11) + Pid(pid) + B(0), Code(11) + Pid(kGhostPid) + B(0)}));
+    ClientProcess other(name_, L"register:0 stay");
+    ASSERT_TRUE(other.Started());
+    const uint32_t pid = other.Pid();
+    ASSERT_EQ(Hex(AwaitRegistration(client, pid, 1)), Hex(Code(15) + Pid(pid) + B(1)));
 
-    child.Kill();
-    ASSERT_NE(child.Wait(kWait), -1);
-    EXPECT_EQ(Hex(Exchange(client, Code(PCMD_GETXTSTATE) + Pid(pid) + Code(PCMD_SUSPEND) + Pid(pid))),
-              Hex(Strings{Code(15) + Pid(pid) + B(1), Code(23) + B(1)}));
-
-    EXPECT_EQ(Hex(Exchange(client, Code(PCMD_UNREGISTER) + Pid(kOtherPid))),
-              Hex(Strings{Code(13) + Pid(kOtherPid) + B(0)}));
-    EXPECT_EQ(Hex(Exchange(client, Code(PCMD_GETXTSTATE) + Pid(pid) + Code(PCMD_GETXTSTATE) + Pid(kGhostPid) +
-                                       Code(PCMD_RESUME) + Pid(pid))),
-              Hex(Strings{Code(15) + Pid(pid) + B(0), Code(15) + Pid(kGhostPid) + B(1), Code(25) + B(0)}));
-    EXPECT_EQ(recorder_.Calls(), Strings{"Suspend"});
+    other.Kill();
+    EXPECT_EQ(Hex(Exchange(client, Code(PCMD_GETXTSTATE) + Pid(pid))), Hex(Strings{Code(15) + Pid(pid) + B(1)}));
+    EXPECT_EQ(Hex(Exchange(client, Code(PCMD_UNREGISTER) + Pid(kSelf) + Code(PCMD_GETXTSTATE) + Pid(pid))),
+              Hex(Strings{Code(13) + Pid(kSelf) + B(0), Code(15) + Pid(pid) + B(0)}));
 }
 
 // The program ends when a client takes away the last registration, not when a purge does.
 TEST_F(RemoteControlTest, PurgeThatEmptiesTheRegistrationsDoesNotEndTheProgram) {
     ConfigStore::Instance()->SetBool(StartedByUser, 0);
-    ChildProcess child;
-    ASSERT_TRUE(child.Start(L"process_lookup_target.exe"));
-    const uint32_t pid = child.ProcessId();
     Serve();
     RemoteClient client(name_);
     ASSERT_TRUE(client.IsOpen());
-    ASSERT_EQ(Exchange(client, Code(PCMD_REGISTER) + Pid(pid)).size(), 1u);
-    child.Kill();
-    ASSERT_NE(child.Wait(kWait), -1);
+    ClientProcess other(name_, L"register:0 stay");
+    ASSERT_TRUE(other.Started());
+    ASSERT_EQ(Hex(AwaitRegistration(client, other.Pid(), 1)), Hex(Code(15) + Pid(other.Pid()) + B(1)));
+    other.Kill();
 
-    EXPECT_EQ(Hex(Exchange(client, Code(PCMD_UNREGISTER) + Pid(kOtherPid) + Code(PCMD_GETXTSTATE) + Pid(pid))),
-              Hex(Strings{Code(13) + Pid(kOtherPid) + B(0), Code(15) + Pid(pid) + B(0)}));
+    EXPECT_EQ(Hex(Exchange(client, Code(PCMD_UNREGISTER) + Pid(kSelf) + Code(PCMD_GETXTSTATE) + Pid(other.Pid()))),
+              Hex(Strings{Code(13) + Pid(kSelf) + B(0), Code(15) + Pid(other.Pid()) + B(0)}));
     EXPECT_EQ(recorder_.Calls(), Strings{});
 }
 
@@ -328,16 +401,18 @@ TEST_F(RemoteControlTest, OnDemandProgramEndsWithItsLastClient) {
         Serve();
         RemoteClient client(name_);
         ASSERT_TRUE(client.IsOpen());
-        EXPECT_EQ(Hex(Exchange(client, kRegister + Code(PCMD_REGISTER) + Pid(kOtherPid) + Code(PCMD_UNREGISTER) +
-                                           Pid(kOtherPid))),
-                  Hex(Strings{kRegistered, Code(11) + Pid(kOtherPid) + B(0), Code(13) + Pid(kOtherPid) + B(1)}));
+        EXPECT_EQ(Hex(Exchange(client, kRegister)), Hex(Strings{kRegistered}));
+        // Another client comes and goes: one registration remains, the program runs on.
+        ClientProcess other(name_, L"register:0 unregister:1");
+        ASSERT_TRUE(other.Started());
+        EXPECT_EQ(other.Wait(), 0);
         EXPECT_EQ(recorder_.Calls(), Strings{});
 
-        ASSERT_TRUE(client.Send(Code(PCMD_UNREGISTER) + Pid(kPid)));
+        ASSERT_TRUE(client.Send(Code(PCMD_UNREGISTER) + Pid(kSelf)));
         Sleep(500);
         std::optional<std::string> reply = client.Receive();
         ASSERT_TRUE(reply);
-        EXPECT_EQ(Hex(*reply), Hex(Code(13) + Pid(kPid) + B(2)));
+        EXPECT_EQ(Hex(*reply), Hex(Code(13) + Pid(kSelf) + B(2)));
         if (clientHangsUp)
             client.Close();
         EXPECT_TRUE(recorder_.WaitFor("Quit", kWait));
@@ -354,29 +429,32 @@ TEST_F(RemoteControlTest, NothingRunsWhileTheProgramQuits) {
     ASSERT_TRUE(client.IsOpen());
     AppState().quitting = true;
     ASSERT_TRUE(client.Send(Code(RCMD_PAUSE) + kRegister));
-    // Long enough for the command thread to have taken the message.
+    // Long enough for the connection thread to have taken the message.
     EXPECT_FALSE(client.Receive(1000));
     AppState().quitting = false;
     // What came meanwhile is gone, not merely delayed.
-    EXPECT_EQ(Hex(Exchange(client, Code(PCMD_GETXTSTATE) + Pid(kPid))), Hex(Strings{Code(15) + Pid(kPid) + B(0)}));
+    EXPECT_EQ(Hex(Exchange(client, kIsRegistered)), Hex(Strings{Code(15) + Pid(kSelf) + B(0)}));
     EXPECT_EQ(MouseModeNow(), kInitialMode);
 }
 
-// Made-up process ids cannot make the registrations grow without end.
-TEST_F(RemoteControlTest, RegistrationsAreLimited) {
+// Made-up process ids take no places (they once filled all of them, and a real client's
+// registration was refused): each is refused and stays unknown, and the client's own registration
+// goes through.
+TEST_F(RemoteControlTest, MadeUpProcessIdsFillNoPlaces) {
     Serve();
     RemoteClient client(name_);
     ASSERT_TRUE(client.IsOpen());
     std::string request;
-    for (uint32_t i = 0; i <= RemoteControl::kMaxRegisteredProcesses; ++i)
-        request += Code(PCMD_REGISTER) + Pid(kGhostPid + 4 * i);
-    const uint32_t lastPid = kGhostPid + 4 * static_cast<uint32_t>(RemoteControl::kMaxRegisteredProcesses);
-    request += Code(PCMD_GETXTSTATE) + Pid(kGhostPid) + Code(PCMD_GETXTSTATE) + Pid(lastPid);
-
-    const std::vector<std::string> replies = Exchange(client, request);
-    ASSERT_EQ(replies.size(), RemoteControl::kMaxRegisteredProcesses + 3);
-    EXPECT_EQ(Hex(replies[replies.size() - 2]), Hex(Code(15) + Pid(kGhostPid) + B(1)));
-    EXPECT_EQ(Hex(replies.back()), Hex(Code(15) + Pid(lastPid) + B(0)));
+    Strings replies;
+    for (uint32_t i = 0; i < 32; ++i) {
+        const uint32_t madeUp = 0x70000000 + 4 * i;
+        request += Code(PCMD_REGISTER) + Pid(madeUp);
+        replies.push_back(Code(11) + Pid(madeUp) + kRefused);
+    }
+    request += Code(PCMD_GETXTSTATE) + Pid(0x70000000);
+    replies.push_back(Code(15) + Pid(0x70000000) + B(0));
+    EXPECT_EQ(Hex(Exchange(client, request)), Hex(replies));
+    EXPECT_EQ(Hex(Exchange(client, kRegister)), Hex(Strings{kRegistered}));
 }
 
 // A second instance finds the pipe served and hands over: the first shows its mode bar.
@@ -384,23 +462,76 @@ TEST_F(RemoteControlTest, SecondInstanceHandsOver) {
     ASSERT_TRUE(Serve().IsServing());
     RemoteControl second(name_);
     EXPECT_FALSE(second.IsServing());
+    EXPECT_FALSE(second.IsHeldByAnotherUser());
     EXPECT_TRUE(second.SendShowModes());
     EXPECT_TRUE(recorder_.WaitFor("ShowModes", kWait));
 }
 
-// While a client holds the one pipe instance, a second instance can neither reach nor create the
-// pipe: it does not serve, and its hand-over fails.
-TEST_F(RemoteControlTest, SecondInstanceFindsThePipeBusy) {
+// Clients that connect and stay silent, as many as the pipe has instances, shut nobody out: the
+// one silent the longest is let go for each newcomer, and the newcomers are served beside the
+// others, a second start that hands over among them.
+TEST_F(RemoteControlTest, ClientsThatOnlyHoldThePipeShutNobodyOut) {
     Serve();
-    RemoteClient client(name_);
-    ASSERT_TRUE(client.IsOpen());
-    ASSERT_EQ(Exchange(client, Code(PCMD_GETXTSTATE) + Pid(kPid)).size(), 1u);
+    std::vector<std::unique_ptr<RemoteClient>> holders;
+    for (unsigned i = 0; i < RemoteControl::kConnections; ++i) {
+        holders.push_back(std::make_unique<RemoteClient>(name_));
+        ASSERT_TRUE(holders.back()->IsOpen());
+    }
+    RemoteClient active(name_);
+    ASSERT_TRUE(active.IsOpen());
+    EXPECT_EQ(Hex(Exchange(active, kRegister)), Hex(Strings{kRegistered}));
 
     RemoteControl second(name_);
     EXPECT_FALSE(second.IsServing());
-    EXPECT_FALSE(second.SendShowModes());
-    Sleep(kQuiet);
-    EXPECT_EQ(recorder_.Calls(), Strings{});
+    EXPECT_TRUE(second.SendShowModes());
+    EXPECT_TRUE(recorder_.WaitFor("ShowModes", kWait));
+    // Each time the last free instance took a client, a holder was let go: when the last holder came,
+    // when the active client came and when the second start came. The active client is still served.
+    std::vector<bool> letGo(holders.size(), false);
+    for (const ULONGLONG deadline = GetTickCount64() + kWait;
+         std::count(letGo.begin(), letGo.end(), true) < 3 && GetTickCount64() < deadline; Sleep(50)) {
+        for (size_t i = 0; i < holders.size(); ++i)
+            letGo[i] = letGo[i] || !holders[i]->Send(kIsRegistered);
+    }
+    EXPECT_EQ(std::count(letGo.begin(), letGo.end(), true), 3);
+    EXPECT_EQ(Hex(Exchange(active, kIsRegistered)), Hex(Strings{Code(15) + Pid(kSelf) + B(1)}));
+}
+
+// Whoever holds the pipe's name decides: a process of this user that runs gets the hand-over; a
+// server that is not such a process (another user's, which a standard user cannot even open, or,
+// under Wine where every process runs as the one user, one whose process has ended) gets nothing,
+// and the instance runs on without remote control.
+TEST_F(RemoteControlTest, APipeHeldByAnotherUserGetsNothing) {
+    ChildProcess ours;
+    ASSERT_TRUE(ours.Start(L"pipe_peer.exe", L"serve " + std::wstring(name_.CStr())));
+    for (const ULONGLONG deadline = GetTickCount64() + kWait;
+         !WaitNamedPipeW(name_.CStr(), 100) && GetTickCount64() < deadline;)
+        Sleep(20);
+    {
+        RemoteControl second(name_);
+        EXPECT_FALSE(second.IsServing());
+        EXPECT_FALSE(second.IsHeldByAnotherUser());
+        EXPECT_TRUE(second.SendShowModes());
+    }
+    // It received the hand-over: it then echoes it (0), or finds the client gone already (301).
+    const int served = ours.Wait(kWait);
+    EXPECT_TRUE(served == 0 || served == 301) << served;
+
+    const StringW taken = TestPipeName();
+    UniqueFile theirs;
+    {
+        ChildProcess giver;
+        ASSERT_TRUE(giver.Start(L"pipe_peer.exe",
+                                L"give " + std::wstring(taken.CStr()) + L" " + std::to_wstring(GetCurrentProcessId())));
+        const int given = giver.Wait(kWait);
+        ASSERT_GT(given, 0);
+        theirs.Reset(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(given)));
+    }
+    RemoteControl third(taken);
+    EXPECT_FALSE(third.IsServing());
+    EXPECT_TRUE(third.IsHeldByAnotherUser());
+    EXPECT_FALSE(third.SendShowModes());
+    EXPECT_EQ(Hex(Unread(theirs.Get())), "") << "nothing was written to their pipe";
 }
 
 }  // namespace

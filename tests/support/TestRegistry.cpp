@@ -1,5 +1,6 @@
 #include "support/TestRegistry.h"
 
+#include <algorithm>
 #include <vector>
 
 TestRegistryKey::TestRegistryKey(const std::wstring& name)
@@ -49,4 +50,45 @@ bool TestRegistryKey::KeyExists(const std::wstring& key) {
 
 bool TestRegistryKey::ValueExists(const std::wstring& key, const wchar_t* name) {
     return RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+namespace {
+
+void AddValues(HKEY key, const std::wstring& prefix, std::map<std::wstring, std::string>& values) {
+    DWORD subkeys = 0, maxSubkey = 0, count = 0, maxName = 0, maxData = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &maxSubkey, nullptr, &count, &maxName, &maxData,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    std::vector<wchar_t> name(std::max(maxName, maxSubkey) + 2);
+    std::vector<BYTE> data(maxData + 1);
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD nameLength = static_cast<DWORD>(name.size()), dataSize = static_cast<DWORD>(data.size()), type = 0;
+        if (RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &dataSize) != ERROR_SUCCESS)
+            continue;
+        values[prefix + std::wstring(name.data(), nameLength)] =
+            std::to_string(type) + ":" + std::string(reinterpret_cast<const char*>(data.data()), dataSize);
+    }
+    for (DWORD i = 0; i < subkeys; ++i) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        if (RegEnumKeyExW(key, i, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            continue;
+        const std::wstring subkeyName(name.data(), nameLength);
+        HKEY subkey;
+        if (RegOpenKeyExW(key, subkeyName.c_str(), 0, KEY_READ, &subkey) != ERROR_SUCCESS)
+            continue;
+        AddValues(subkey, prefix + subkeyName + L"\\", values);
+        RegCloseKey(subkey);
+    }
+}
+
+}  // namespace
+
+std::map<std::wstring, std::string> TestRegistryKey::Snapshot(const std::wstring& key) {
+    std::map<std::wstring, std::string> values;
+    HKEY handle;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return values;
+    AddValues(handle, L"", values);
+    RegCloseKey(handle);
+    return values;
 }

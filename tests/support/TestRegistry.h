@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
     static std::optional<std::wstring> GetText(const std::wstring& key, const wchar_t* name);
     static bool KeyExists(const std::wstring& key);
     static bool ValueExists(const std::wstring& key, const wchar_t* name);
+    // Every value under key and its subkeys: "subkey\\name" -> type and data, for comparing a
+    // tree before and after; empty when the key does not exist.
+    static std::map<std::wstring, std::string> Snapshot(const std::wstring& key);
 
 private:
     std::wstring path_;
