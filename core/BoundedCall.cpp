@@ -20,8 +20,7 @@ public:
 
     bool Start() {
         done_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        return done_ && thread_.Start(new CallbackOM<BoundedThread, void>(new CallbackDirectDeliver(), this,
-                                                                          &BoundedThread::Run));
+        return done_ && thread_.Start(MakeDirectCallback(this, &BoundedThread::Run));
     }
     bool WaitDone(DWORD timeoutMs) { return WaitForSingleObject(done_.Get(), timeoutMs) == WAIT_OBJECT_0; }
     bool Returned() const { return returned_.load(std::memory_order_acquire); }

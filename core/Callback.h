@@ -2,13 +2,16 @@
 // a notice is a `Callback`: an object, one of its member operations and the argument values, plus a
 // `CallbackDeliver` policy that knows on which thread the call is to run:
 //
-//   auto* cb = new CallbackOM<Window, int, int>(new CallbackMarshalledDeliver<UIWindowsRoot>(root),
-//                                               window, &Window::SetLevel, &result, 3);
+//   std::unique_ptr<Callback> cb = MakeMarshalledCallback(root, window, &Window::SetLevel, &result, 3);
 //   bool ran = cb->Invoke(false);   // runs on the window's GUI thread; result written there
-//   delete cb;
 //
-// A callback belongs to whoever holds the pointer; `Clone` is the only way it crosses to another
-// holder (lists and queues keep clones, never the caller's object).
+// which is short for
+//
+//   std::make_unique<CallbackOM<Window, int, int>>(std::make_unique<CallbackMarshalledDeliver<UIWindowsRoot>>(root),
+//                                                  window, &Window::SetLevel, &result, 3);
+//
+// A callback belongs to whoever holds its `std::unique_ptr`; `Clone` is the only way it crosses to
+// another holder (lists and queues keep clones, never the caller's object).
 #pragma once
 
 #include <memory>
@@ -26,14 +29,16 @@ public:
     // synchronous caller's result variable keeps the value it had.
     virtual bool Deliver(Callback* cb, bool async) = 0;
     // Null when memory is exhausted.
-    virtual CallbackDeliver* Clone() const = 0;
+    virtual std::unique_ptr<CallbackDeliver> Clone() const = 0;
 };
 
 // Calls at once on the calling thread; async makes no difference.
 class CallbackDirectDeliver final : public CallbackDeliver {
 public:
     bool Deliver(Callback* cb, bool async) override;
-    CallbackDeliver* Clone() const override { return new (std::nothrow) CallbackDirectDeliver(); }
+    std::unique_ptr<CallbackDeliver> Clone() const override {
+        return std::unique_ptr<CallbackDeliver>(new (std::nothrow) CallbackDirectDeliver());
+    }
 };
 
 // Carries the call to the GUI thread of a target (a root window). The target provides
@@ -48,7 +53,9 @@ public:
     explicit CallbackMarshalledDeliver(Target* target) : target_(target) {}
 
     bool Deliver(Callback* cb, bool async) override { return target_->DeliverCallback(cb, async); }
-    CallbackDeliver* Clone() const override { return new (std::nothrow) CallbackMarshalledDeliver(target_); }
+    std::unique_ptr<CallbackDeliver> Clone() const override {
+        return std::unique_ptr<CallbackDeliver>(new (std::nothrow) CallbackMarshalledDeliver(target_));
+    }
 
     Target* GetTarget() const { return target_; }
 
@@ -71,12 +78,12 @@ public:
     virtual void Call() = 0;
     // A heap copy with the same object, operation, result pointer, arguments and a copy of the
     // policy; null when memory is exhausted.
-    virtual Callback* Clone() const = 0;
+    virtual std::unique_ptr<Callback> Clone() const = 0;
     // Size in bytes of the result type, 0 for void.
     virtual unsigned ResultSize() const = 0;
 
 protected:
-    explicit Callback(CallbackDeliver* deliver) : deliver_(deliver) {}
+    explicit Callback(std::unique_ptr<CallbackDeliver> deliver) : deliver_(std::move(deliver)) {}
     Callback(const Callback& other) : deliver_(other.deliver_ ? other.deliver_->Clone() : nullptr) {
         if (other.deliver_ && !deliver_)
             throw std::bad_alloc();
@@ -92,7 +99,7 @@ public:
     T* Object() const { return object_; }
 
 protected:
-    CallbackO(CallbackDeliver* deliver, T* object) : Callback(deliver), object_(object) {}
+    CallbackO(std::unique_ptr<CallbackDeliver> deliver, T* object) : Callback(std::move(deliver)), object_(object) {}
 
     T* object_;  // not owned
 };
@@ -106,10 +113,12 @@ public:
     using Method = R (T::*)(Args...);
 
     // Takes deliver. With a result type, result (may be null) is where Call writes the result.
-    CallbackOM(CallbackDeliver* deliver, T* object, Method method, Args... args) requires std::is_void_v<R>
-        : CallbackO<T>(deliver, object), method_(method), args_(args...) {}
-    CallbackOM(CallbackDeliver* deliver, T* object, Method method, R* result, Args... args) requires(!std::is_void_v<R>)
-        : CallbackO<T>(deliver, object), method_(method), result_(result), args_(args...) {}
+    CallbackOM(std::unique_ptr<CallbackDeliver> deliver, T* object, Method method,
+               Args... args) requires std::is_void_v<R>
+        : CallbackO<T>(std::move(deliver), object), method_(method), args_(args...) {}
+    CallbackOM(std::unique_ptr<CallbackDeliver> deliver, T* object, Method method, R* result,
+               Args... args) requires(!std::is_void_v<R>)
+        : CallbackO<T>(std::move(deliver), object), method_(method), result_(result), args_(args...) {}
 
     void SetArgs(const void* firstArg) override {
         if constexpr (sizeof...(Args) > 0) {
@@ -129,9 +138,9 @@ public:
         }
     }
 
-    Callback* Clone() const override {
+    std::unique_ptr<Callback> Clone() const override {
         try {
-            return new (std::nothrow) CallbackOM(*this);
+            return std::unique_ptr<Callback>(new (std::nothrow) CallbackOM(*this));
         } catch (const std::bad_alloc&) {  // the policy or an argument could not be copied
             return nullptr;
         }
@@ -158,4 +167,36 @@ private:
 inline bool CallbackDirectDeliver::Deliver(Callback* cb, bool) {
     cb->Call();
     return true;
+}
+
+// A call of object->method(args...) with the given policy; the forms with a result pointer are for
+// methods that return something.
+template <typename T, typename... Params, typename... Values>
+std::unique_ptr<CallbackOM<T, void, Params...>> MakeCallback(std::unique_ptr<CallbackDeliver> deliver,
+                                                             std::type_identity_t<T>* object,
+                                                             void (T::*method)(Params...), Values&&... args) {
+    return std::make_unique<CallbackOM<T, void, Params...>>(std::move(deliver), object, method,
+                                                            std::forward<Values>(args)...);
+}
+
+template <typename T, typename R, typename... Params, typename... Values>
+requires(!std::is_void_v<R>) std::unique_ptr<CallbackOM<T, R, Params...>> MakeCallback(
+    std::unique_ptr<CallbackDeliver> deliver, std::type_identity_t<T>* object, R (T::*method)(Params...),
+    std::type_identity_t<R>* result, Values&&... args) {
+    return std::make_unique<CallbackOM<T, R, Params...>>(std::move(deliver), object, method, result,
+                                                         std::forward<Values>(args)...);
+}
+
+// Runs on the calling thread (thread bodies, listeners that take care of their own thread).
+template <typename T, typename Method, typename... Rest>
+auto MakeDirectCallback(T* object, Method method, Rest&&... rest) {
+    return MakeCallback(std::make_unique<CallbackDirectDeliver>(), object, method, std::forward<Rest>(rest)...);
+}
+
+// Runs on target's GUI thread (see `CallbackMarshalledDeliver`). A window class derived from the
+// root names the target type: MakeMarshalledCallback<UIWindowsRoot>(this, this, &Window::OnUpdate).
+template <typename Target, typename T, typename Method, typename... Rest>
+auto MakeMarshalledCallback(Target* target, T* object, Method method, Rest&&... rest) {
+    return MakeCallback(std::make_unique<CallbackMarshalledDeliver<Target>>(target), object, method,
+                        std::forward<Rest>(rest)...);
 }

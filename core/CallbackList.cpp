@@ -9,11 +9,10 @@
 
 CallbackList::~CallbackList() = default;
 
-bool CallbackList::Add(void* key, Callback* cb) {
-    std::unique_ptr<Callback> given(cb);
-    if (!given)
+bool CallbackList::Add(void* key, std::unique_ptr<Callback> cb) {
+    if (!cb)
         return false;
-    std::unique_ptr<Callback> clone(given->Clone());
+    std::unique_ptr<Callback> clone = cb->Clone();
     if (!clone)
         return false;
     ScopedLock lock(lock_);
@@ -70,8 +69,8 @@ void CallbackList::FireCopies(const void* firstArg, bool async) {
         ScopedLock lock(lock_);
         copies.reserve(entries_.size());
         for (const Entry& entry : entries_) {
-            if (Callback* clone = entry.callback->Clone())
-                copies.push_back({entry.key, entry.serial, std::unique_ptr<Callback>(clone)});
+            if (std::unique_ptr<Callback> clone = entry.callback->Clone())
+                copies.push_back({entry.key, entry.serial, std::move(clone)});
         }
     }
 

@@ -25,10 +25,10 @@ public:
     CallbackList(const CallbackList&) = delete;
     CallbackList& operator=(const CallbackList&) = delete;
 
-    // Stores a clone of cb under key and deletes cb (the caller hands it over). The same key may
+    // Stores a clone of cb under key and deletes cb. The same key may
     // be added several times; it then receives every notice once per entry. False when cb is null
     // or could not be cloned (nothing is stored).
-    bool Add(void* key, Callback* cb);
+    bool Add(void* key, std::unique_ptr<Callback> cb);
     // Erases every entry of key and waits for deliveries to key in flight on other threads.
     // Returns whether an entry was erased.
     bool Remove(void* key);

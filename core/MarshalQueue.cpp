@@ -34,10 +34,10 @@ bool MarshalQueue::Deliver(Callback* cb, bool async, DWORD guiThreadId, HWND win
     }
     if (!window)
         return false;
-    Callback* clone = cb->Clone();
+    std::unique_ptr<Callback> clone = cb->Clone();
     if (!clone)
         return false;
-    return async ? Post(clone, window) : Send(clone, window);
+    return async ? Post(clone.release(), window) : Send(clone.release(), window);
 }
 
 bool MarshalQueue::Post(Callback* call, HWND window) {

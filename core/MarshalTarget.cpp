@@ -26,8 +26,7 @@ bool MarshalTarget::Start() {
         windowTried_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!windowTried_)
         return false;
-    auto* body = new CallbackOM<MarshalTarget, void>(new CallbackDirectDeliver(), this, &MarshalTarget::ThreadMain);
-    if (!thread_.Start(body))
+    if (!thread_.Start(MakeDirectCallback(this, &MarshalTarget::ThreadMain)))
         return false;
     WaitForSingleObject(windowTried_.Get(), INFINITE);
     return Window() != nullptr;

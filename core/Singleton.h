@@ -6,6 +6,9 @@
 //   };
 //   ConfigStore::Instance()->...;   ConfigStore::DestroyInstance();
 //
+// A window singleton goes with its window's life instead: its destructor calls ForgetInstance(this),
+// and DestroyInstance is not used for it.
+//
 // The pointer is read without the lock on the fast path, so it is atomic; creation and
 // destruction happen under the class's own critical section.
 #pragma once
@@ -43,6 +46,13 @@ public:
 protected:
     Singleton() = default;
     ~Singleton() = default;
+
+    // For an instance deleted by its owner rather than by DestroyInstance: its destructor clears the
+    // pointer when the pointer still names it (other objects of the class are not the instance).
+    static void ForgetInstance(T* self) {
+        T* expected = self;
+        instance_.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+    }
 
 private:
     static inline std::atomic<T*> instance_{nullptr};

@@ -22,9 +22,8 @@ WorkerThread::WorkerThread() {
 
 WorkerThread::~WorkerThread() = default;
 
-bool WorkerThread::Start(Callback* task) {
-    std::unique_ptr<Callback> newTask(task);
-    if (!newTask || IsCurrentThread() || TlsIndex() == TLS_OUT_OF_INDEXES)
+bool WorkerThread::Start(std::unique_ptr<Callback> task) {
+    if (!task || IsCurrentThread() || TlsIndex() == TLS_OUT_OF_INDEXES)
         return false;
 
     ScopedLock lock(lock_);
@@ -37,7 +36,7 @@ bool WorkerThread::Start(Callback* task) {
         threadId_.store(0, std::memory_order_release);
     }
 
-    task_ = std::move(newTask);
+    task_ = std::move(task);
     stopRequested_.store(false, std::memory_order_release);
     // The event stays signalled after a Stop; a restarted body must not see that old request.
     if (stopEvent_)

@@ -30,7 +30,7 @@ public:
     // Takes task and runs task->Call() on a new thread; the record keeps the task until the next
     // Start or its end. A stopped record may be started again. Refused (false, task deleted) while
     // the record's thread is still running; false also when the thread cannot be created.
-    bool Start(Callback* task);
+    bool Start(std::unique_ptr<Callback> task);
 
     // Asks the body to stop (flag and event) and waits for the thread to end, then forgets it.
     // Called on the worker's own thread it only asks: a thread cannot wait for itself, so the

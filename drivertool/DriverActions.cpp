@@ -3,6 +3,7 @@
 #include "drivertool/DeviceSet.h"
 
 #include <cwchar>
+#include <vector>
 
 // The property keys are defined here, once for the library and its tests.
 #include <initguid.h>
@@ -79,18 +80,28 @@ void RemoveSupportedDevices(DeviceApi& api) {
     DeviceSet devices(api);
     if (!devices.IsValid())
         return;
+    // Removing a device takes it out of the set and moves the later ones down one index, so the
+    // set is walked to its end before anything is removed: removing during the walk would skip
+    // the device after each removed one. The elements stay valid while others are removed.
+    struct Supported {
+        SP_DEVINFO_DATA device;
+        std::optional<std::wstring> parentId;
+        std::optional<std::wstring> infPath;
+    };
+    std::vector<Supported> supported;
     devices.ForEach([&](SP_DEVINFO_DATA& device) {
         if (!IsSupportedDevice(devices, device))
             return;
-        std::optional<std::wstring> parentId = devices.StringProperty(device, DEVPKEY_Device_Parent, kParentBytes);
-        std::optional<std::wstring> infPath =
-            devices.StringProperty(device, DEVPKEY_Device_DriverInfPath, kInfPathBytes);
-        RemoveDevice(devices, device);
-        if (infPath)
-            api.UninstallOemInf(infPath->c_str(), SUOI_FORCEDELETE);
-        if (parentId)
-            RefreshParent(devices, *parentId);
+        supported.push_back({device, devices.StringProperty(device, DEVPKEY_Device_Parent, kParentBytes),
+                             devices.StringProperty(device, DEVPKEY_Device_DriverInfPath, kInfPathBytes)});
     });
+    for (Supported& found : supported) {
+        RemoveDevice(devices, found.device);
+        if (found.infPath)
+            api.UninstallOemInf(found.infPath->c_str(), SUOI_FORCEDELETE);
+        if (found.parentId)
+            RefreshParent(devices, *found.parentId);
+    }
 }
 
 void InstallDriverPackages(DeviceApi& api, const InstallArguments& arguments) {

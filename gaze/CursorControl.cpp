@@ -69,13 +69,11 @@ void CursorControl::Start() {
     if (!wakeEvent_) {
         const DWORD error = GetLastError();
         LogWin32Failure(L"Cursor control", L"CreateEventW for the wake event", error, logger::Severe);
-    } else if (!worker_.Start(
-                   new CallbackOM<CursorControl, void>(new CallbackDirectDeliver, this, &CursorControl::RunWorker))) {
+    } else if (!worker_.Start(MakeDirectCallback(this, &CursorControl::RunWorker))) {
         LogLine(logger::Severe, L"Cursor control: the worker thread cannot be started.");
     }
     if (hookPipe_)
-        hookPipe_->Listeners().Add(
-            this, new CallbackOM<CursorControl, void>(new CallbackDirectDeliver, this, &CursorControl::OnHookEvent));
+        hookPipe_->Listeners().Add(this, MakeDirectCallback(this, &CursorControl::OnHookEvent));
 }
 
 CursorControl::~CursorControl() {

@@ -26,10 +26,9 @@ void DiscardRestOfMessage(HANDLE client) {
 HookPipe::HookPipe() : HookPipe(kPipeName) {}
 
 HookPipe::HookPipe(const std::wstring& pipeName) : pipeName_(pipeName) {
-    if (!listenerThread_.Start(
-            new CallbackOM<HookPipe, void>(new CallbackDirectDeliver(), this, &HookPipe::RunListener)))
+    if (!listenerThread_.Start(MakeDirectCallback(this, &HookPipe::RunListener)))
         LogWin32Failure(L"Hook pipe", L"starting the listener thread", GetLastError());
-    if (!readerThread_.Start(new CallbackOM<HookPipe, void>(new CallbackDirectDeliver(), this, &HookPipe::RunReader)))
+    if (!readerThread_.Start(MakeDirectCallback(this, &HookPipe::RunReader)))
         LogWin32Failure(L"Hook pipe", L"starting the reader thread", GetLastError());
 
     if (!SetupHook(pipeName_.c_str())) {

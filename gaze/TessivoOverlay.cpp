@@ -6,7 +6,6 @@
 
 #include "core/Callback.h"
 #include "core/ConfigStore.h"
-#include "core/CriticalSection.h"
 #include "core/Log.h"
 #include "gaze/CursorControl.h"
 #include "gaze/DwellDisplay.h"
@@ -31,28 +30,12 @@ constexpr Color32i kMarkerColour{255, 0, 0, 64};
 constexpr double kMaxSmoothing = 0.75;
 constexpr uint32_t kBlinkWindowMs = 1000;
 
-std::atomic<TessivoOverlay*> instance{nullptr};
-CriticalSection instanceLock;
-
 // Shown, not yet transparent and not on its way out: a window that the dimming box darkens for.
 bool IsShownForDimming(UIWindowsRoot* window) {
     return IsWindowShown(window) && window->currentOpacity > 0 && !window->IsFadingOut();
 }
 
 }  // namespace
-
-TessivoOverlay* TessivoOverlay::Instance() {
-    if (TessivoOverlay* existing = instance.load(std::memory_order_acquire))
-        return existing;
-    ScopedLock lock(instanceLock);
-    if (!instance.load(std::memory_order_relaxed))
-        instance.store(new (std::nothrow) TessivoOverlay(), std::memory_order_release);
-    return instance.load(std::memory_order_relaxed);
-}
-
-TessivoOverlay* TessivoOverlay::Existing() {
-    return instance.load(std::memory_order_acquire);
-}
 
 TessivoOverlay::TessivoOverlay() : TessivoOverlay(Services{}) {}
 
@@ -71,15 +54,13 @@ TessivoOverlay::TessivoOverlay(const Services& services) : services_(services) {
     backgroundColor.a = 0;
     defaultShowMode = ShowFullMonitor;
 
-    Store().changeListeners.Add(
-        this, new CallbackOM<TessivoOverlay, void>(new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
-                                                   &TessivoOverlay::ApplySettings));
+    Store().changeListeners.Add(this,
+                                MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::ApplySettings));
     ApplySettings();
 }
 
 TessivoOverlay::~TessivoOverlay() {
-    TessivoOverlay* self = this;
-    instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    ForgetInstance(this);
     Close();  // no message may reach the overrides while the overlay is taken apart
     if (ConfigStore* store = services_.store ? services_.store : ConfigStore::Existing())
         store->changeListeners.Remove(this);
@@ -114,22 +95,16 @@ void TessivoOverlay::OnCreate() {
         LogWin32Failure(L"Gaze overlay", L"GetClientRect", GetLastError());
 
     // The Grid 2 support paints the cells of the grid it finds into this image.
-    gridImage = new UIWindowsImage();
+    gridImage = AddChild(std::make_unique<UIWindowsImage>());
     gridImage->SetImage(new Image());
-    AddChild(gridImage);
     gridImage->Show(ShowDefaultMode);  // empty (no size) until the support paints cells into it
 
     if (TheGrid2Support* grid = services_.grid ? services_.grid : TheGrid2Support::Instance())
-        grid->gridChanged.Add(
-            this, new CallbackOM<TessivoOverlay, void>(new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
-                                                       &TessivoOverlay::OnGridChanged));
-    WindowStateChangedEvent.Add(
-        this, new CallbackOM<TessivoOverlay, void>(new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
-                                                   &TessivoOverlay::UpdateStacking));
+        grid->gridChanged.Add(this, MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::OnGridChanged));
+    WindowStateChangedEvent.Add(this,
+                                MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::UpdateStacking));
     if (HookPipe* hooks = services_.hookPipe ? services_.hookPipe : HookPipe::Instance())
-        hooks->Listeners().Add(
-            this, new CallbackOM<TessivoOverlay, void>(new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
-                                                       &TessivoOverlay::OnHookKey));
+        hooks->Listeners().Add(this, MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::OnHookKey));
     refreshTimerId = StartTimer(this, kStackingIntervalMs);
 
     // Raw mouse input reaches the overlay also while it is not in the foreground (it never is).
@@ -142,9 +117,8 @@ void TessivoOverlay::OnCreate() {
         LogWin32Failure(L"Gaze overlay", L"RegisterRawInputDevices", GetLastError());
 
     if (EyeTracker* tracker = Tracker()) {
-        tracker->listeners.Add(
-            this, new CallbackOM<TessivoOverlay, int>(new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
-                                                      &TessivoOverlay::GazeTick, nullptr));
+        tracker->listeners.Add(this,
+                               MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::GazeTick, nullptr));
     }
 }
 

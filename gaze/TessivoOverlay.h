@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/Singleton.h"
 #include "core/Time.h"
 #include "core/Vector.h"
 #include "tracking/GazeRecords.h"
@@ -29,7 +30,7 @@ class PowerSourceRecorder;
 class TheGrid2Support;
 class UIWindowsImage;
 
-class TessivoOverlay : public UIWindowsRoot {
+class TessivoOverlay : public UIWindowsRoot, public Singleton<TessivoOverlay> {
 public:
     // What the overlay works with; a null member means the program's own (the singletons, the
     // dwell overlay, the real system calls). Tests hand in their own.
@@ -44,9 +45,8 @@ public:
         PowerSourceRecorder* powerRecorder = nullptr;  // null: the usage recorder's factory
     };
 
-    // The process-wide overlay, created on first call; null only when out of memory.
-    static TessivoOverlay* Instance();
-    static TessivoOverlay* Existing();
+    // The process-wide overlay is Instance() (created on first call; null only when out of memory)
+    // or Existing(); it goes with its window, not by DestroyInstance.
 
     TessivoOverlay();
     explicit TessivoOverlay(const Services& services);

@@ -132,12 +132,12 @@ std::optional<GridLayout> ParseGridLayout(const void* bytes, size_t size) {
         // A cell that does nothing when activated is no target.
         if (!cell.child(L"commands") && !cell.child(L"autocell"))
             continue;
-        GridCellSpec spec;
-        spec.x = cell.attribute(L"x").as_int();
-        spec.y = cell.attribute(L"y").as_int();
-        spec.spanX = std::max(1, TextAsInt(cell.child(L"magnifyx")));
-        spec.spanY = std::max(1, TextAsInt(cell.child(L"magnifyy")));
-        layout.cells.push_back(spec);
+        GridCellEntry entry;
+        entry.x = cell.attribute(L"x").as_int();
+        entry.y = cell.attribute(L"y").as_int();
+        entry.spanX = std::max(1, TextAsInt(cell.child(L"magnifyx")));
+        entry.spanY = std::max(1, TextAsInt(cell.child(L"magnifyy")));
+        layout.cells.push_back(entry);
     }
     return layout;
 }
@@ -164,13 +164,13 @@ std::vector<Rect<int>> ComputeGridCells(const GridLayout& layout, const Rect<int
     const int64_t height = static_cast<int64_t>(gridRect.bottom) - gridRect.top;
     if (layout.rows <= 0 || layout.cols <= 0 || width + 1 <= 100 || height + 1 <= 100)
         return cells;
-    for (const GridCellSpec& spec : layout.cells) {
-        const int64_t column = static_cast<int64_t>(spec.x) - 1;
-        const int64_t row = static_cast<int64_t>(spec.y) - 1;
+    for (const GridCellEntry& entry : layout.cells) {
+        const int64_t column = static_cast<int64_t>(entry.x) - 1;
+        const int64_t row = static_cast<int64_t>(entry.y) - 1;
         const std::optional<int32_t> left = CellEdge(width - 7, column, layout.cols, 12);
         const std::optional<int32_t> top = CellEdge(height - 7, row, layout.rows, 12);
-        const std::optional<int32_t> right = CellEdge(width - 7, column + spec.spanX, layout.cols, -4);
-        const std::optional<int32_t> bottom = CellEdge(height - 7, row + spec.spanY, layout.rows, -4);
+        const std::optional<int32_t> right = CellEdge(width - 7, column + entry.spanX, layout.cols, -4);
+        const std::optional<int32_t> bottom = CellEdge(height - 7, row + entry.spanY, layout.rows, -4);
         if (left && top && right && bottom)
             cells.push_back(Inclusive(*left, *top, *right, *bottom));
     }

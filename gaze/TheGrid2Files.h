@@ -30,7 +30,7 @@ struct GridUserSettings {
 };
 
 // One cell element of grid.xml: its column and row (from 1) and its spans (at least 1).
-struct GridCellSpec {
+struct GridCellEntry {
     int32_t x = 0;
     int32_t y = 0;
     int32_t spanX = 1;
@@ -42,7 +42,7 @@ struct GridCellSpec {
 struct GridLayout {
     int32_t rows = 0;
     int32_t cols = 0;
-    std::vector<GridCellSpec> cells;
+    std::vector<GridCellEntry> cells;
 };
 
 // The file parsed; none when it cannot be opened or is not well-formed XML. The files are opened

@@ -59,8 +59,7 @@ TheGrid2Support::TheGrid2Support(Services services)
     : services_(WithDefaults(std::move(services))), log_(GridLogPath(services_.documents)) {
     if (!services_.dwell)
         ownDwell_ = std::make_unique<DwellOverlayDisplay>();
-    if (services_.startWorker && !thread_.Start(new CallbackOM<TheGrid2Support, void>(new CallbackDirectDeliver(), this,
-                                                                                      &TheGrid2Support::RunWorker)))
+    if (services_.startWorker && !thread_.Start(MakeDirectCallback(this, &TheGrid2Support::RunWorker)))
         LogLine(logger::Warning, L"The Grid 2 support: the worker thread cannot be started.");
 }
 

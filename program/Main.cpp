@@ -155,7 +155,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     tracker->StartWorker();
     ApplyIdleStatePolicy(store, *tracker);
     // Loads the tracker library, checks its version and starts the connection thread.
-    tracker->SetApi(new EyeTrackerQvlNG());
+    tracker->SetApi(std::make_unique<EyeTrackerQvlNG>());
     tracker->suspended = !startedByUser;
     ConfigureTrackedScreen(store, tracker->Api());
     // The screen-diagonal check of the screen-size question joins here.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string>
 
 #include "core/Callback.h"
+#include "core/Log.h"
 #include "services/HttpConnection.h"
 #include "services/ServerHosts.h"
 
@@ -27,8 +29,7 @@ FeedbackUploader::FeedbackUploader() : FeedbackUploader(Options{.host = Feedback
 
 FeedbackUploader::FeedbackUploader(Options options)
     : options_(std::move(options)), wakeEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
-    thread_.Start(
-        new CallbackOM<FeedbackUploader, void>(new CallbackDirectDeliver(), this, &FeedbackUploader::RunWorker));
+    thread_.Start(MakeDirectCallback(this, &FeedbackUploader::RunWorker));
 }
 
 FeedbackUploader::~FeedbackUploader() {
@@ -43,7 +44,25 @@ void FeedbackUploader::Enqueue(const StringW& path, const StringW& key, const St
     request->data = data;
     request->uploadName = uploadName;
     request->maxAttempts = options_.maxAttempts;
-    Requeue(std::move(request));
+    {
+        ScopedLock lock(lock_);
+        request->queuedOrder = ++enqueued_;
+        while (!queue_.empty() && queue_.size() >= options_.maxQueued)
+            DropOldest();
+        queue_.push_back(std::move(request));
+    }
+    SetEvent(wakeEvent_.Get());
+}
+
+void FeedbackUploader::DropOldest() {
+    // Failed uploads go to the back again, so the front is not always the one queued first.
+    const auto oldest = std::min_element(queue_.begin(), queue_.end(),
+                                         [](const auto& a, const auto& b) { return a->queuedOrder < b->queuedOrder; });
+    LogLine(logger::Warning, L"Usage upload: " + std::to_wstring(queue_.size()) +
+                                 L" uploads are waiting; the oldest (" + (*oldest)->uploadName.CStr() + L", " +
+                                 std::to_wstring((*oldest)->data.length) + L" bytes, " +
+                                 std::to_wstring((*oldest)->attempts) + L" failed attempts) is dropped.");
+    queue_.erase(oldest);
 }
 
 bool FeedbackUploader::Upload(UploadRequest& request) {
@@ -78,12 +97,22 @@ void FeedbackUploader::Requeue(std::unique_ptr<UploadRequest> request) {
     SetEvent(wakeEvent_.Get());
 }
 
-std::unique_ptr<UploadRequest> FeedbackUploader::TakeFirst() {
+std::unique_ptr<UploadRequest> FeedbackUploader::TakeDue(DWORD& waitMs) {
     ScopedLock lock(lock_);
+    waitMs = INFINITE;
     if (queue_.empty())
         return nullptr;
     std::unique_ptr<UploadRequest> first = std::move(queue_.front());
     queue_.pop_front();
+    // Signed: a failure time in the future (the clock was set back) counts as too soon.
+    const int64_t sinceFailure = Now().MillisecondsSince(first->lastFailure);
+    if (first->lastFailure.microseconds != 0 && sinceFailure < options_.retryDelayMs) {
+        // Sent to the back within the same hold of the lock, so Enqueue always sees it queued.
+        queue_.push_back(std::move(first));
+        // No longer than until this request is due, so a short retry delay is kept to.
+        waitMs = static_cast<DWORD>(std::clamp<int64_t>(options_.retryDelayMs - sinceFailure, 1, kRetryPollMs));
+        return nullptr;
+    }
     return first;
 }
 
@@ -94,20 +123,10 @@ void FeedbackUploader::Wait(DWORD milliseconds) {
 
 void FeedbackUploader::RunWorker() {
     while (!thread_.StopRequested()) {
-        std::unique_ptr<UploadRequest> request = TakeFirst();
+        DWORD waitMs = INFINITE;
+        std::unique_ptr<UploadRequest> request = TakeDue(waitMs);
         if (!request) {
-            Wait(INFINITE);
-            continue;
-        }
-        // Signed: a failure time in the future (the clock was set back) counts as too soon.
-        const int64_t sinceFailure = Time::Now().MillisecondsSince(request->lastFailure);
-        if (request->lastFailure.microseconds != 0 && sinceFailure < options_.retryDelayMs) {
-            {
-                ScopedLock lock(lock_);
-                queue_.push_back(std::move(request));
-            }
-            // No longer than until this request is due, so a short retry delay is kept to.
-            Wait(static_cast<DWORD>(std::clamp<int64_t>(options_.retryDelayMs - sinceFailure, 1, kRetryPollMs)));
+            Wait(waitMs);
             continue;
         }
         if (Upload(*request))
@@ -115,7 +134,7 @@ void FeedbackUploader::RunWorker() {
         request->attempts += 1;
         if (request->maxAttempts >= 0 && request->attempts >= request->maxAttempts)
             continue;  // dropped
-        request->lastFailure = Time::Now();
+        request->lastFailure = Now();
         Requeue(std::move(request));
     }
 }

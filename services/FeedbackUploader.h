@@ -1,7 +1,8 @@
 // Sends batches of usage records to the feedback server as HTTP multipart uploads, on a worker
 // thread of its own, and keeps retrying an upload that failed: at most ten attempts, at least ten
-// seconds apart, with the other queued uploads tried in between. Nothing is logged or shown; a
-// request that fails for the tenth time is dropped.
+// seconds apart, with the other queued uploads tried in between. Nothing is shown; a request that
+// fails for the tenth time is dropped. While the server cannot be reached the queue stays bounded:
+// a new upload beyond maxQueued pushes out the one queued longest, with a line in the log.
 //
 // The program's one instance (Instance) lives until the process ends. Other instances (tests) stop
 // their worker when destroyed, promptly even in the middle of an exchange with a stuck server.
@@ -30,6 +31,7 @@ struct UploadRequest {
     int32_t attempts = 0;      // failed attempts so far
     int32_t maxAttempts = 10;  // negative: no limit
     Time lastFailure;          // end of the last failed attempt; 0 before the first
+    uint64_t queuedOrder = 0;  // counts up with each Enqueue: the lowest was queued first
 };
 
 // The fixed texts around the uploaded bytes of one multipart body.
@@ -51,7 +53,13 @@ public:
         int retryDelayMs = 10000;  // from the end of a failed attempt to the next one
         int replyTimeoutMs = 5000;
         int connectTimeoutMs = SocketTransport::kConnectTimeoutMs;
+        size_t maxQueued = 64;  // waiting uploads, besides the one being sent
+        // What the retry delay is measured on; null: Time::Now. The worker looks at it again at
+        // least every kRetryPollMs while an upload waits for its retry.
+        Time (*clock)() = nullptr;
     };
+
+    static constexpr DWORD kRetryPollMs = 500;
 
     // Starts the worker.
     explicit FeedbackUploader(Options options);
@@ -70,11 +78,14 @@ private:
     // The program's instance: the feedback server of the settings on port 80.
     FeedbackUploader();
 
-    static constexpr DWORD kRetryPollMs = 500;
-
     void RunWorker();
-    std::unique_ptr<UploadRequest> TakeFirst();
+    Time Now() const { return options_.clock ? options_.clock() : Time::Now(); }
+    // The first queued request when it is due. One still waiting for its retry goes to the back
+    // instead, and waitMs says when to look again (INFINITE: the queue is empty).
+    std::unique_ptr<UploadRequest> TakeDue(DWORD& waitMs);
     void Requeue(std::unique_ptr<UploadRequest> request);
+    // Caller holds lock_; the queue is not empty.
+    void DropOldest();
     // Until the stop event or wakeEvent is signalled, at most milliseconds.
     void Wait(DWORD milliseconds);
 
@@ -82,5 +93,6 @@ private:
     UniqueEvent wakeEvent_;  // auto reset
     CriticalSection lock_;   // guards queue_
     std::deque<std::unique_ptr<UploadRequest>> queue_;
+    uint64_t enqueued_ = 0;  // guarded by lock_
     WorkerThread thread_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "core/ModuleFiles.h"
 #include "core/UniqueHandle.h"
 
 namespace {
@@ -16,6 +17,24 @@ std::wstring Hex(unsigned long value) {
     wchar_t text[16];
     swprintf(text, sizeof text / sizeof text[0], L"0x%08lx", value);
     return text;
+}
+
+std::wstring SubjectOf(const CERT_CONTEXT& certificate) {
+    wchar_t name[256];
+    if (CertGetNameStringW(&certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name,
+                           static_cast<DWORD>(std::size(name))) <= 1)
+        return L"(no name)";
+    return name;
+}
+
+// The leaf of the first signer's chain that the verification built; null without one.
+UniqueCertificate SignerCertificate(HANDLE stateData) {
+    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(stateData);
+    CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    if (!signer || signer->csCertChain == 0 || !signer->pasCertChain || !signer->pasCertChain[0].pCert)
+        return nullptr;
+    // Taken out of the verification's state, which is closed before the certificate is used.
+    return UniqueCertificate(CertDuplicateCertificateContext(signer->pasCertChain[0].pCert));
 }
 
 }  // namespace
@@ -31,7 +50,7 @@ InstallerCommand MsiexecCommand(const StringW& installerPath) {
     return command;
 }
 
-LONG VerifyFileSignature(const StringW& path) {
+SignatureCheck CheckFileSignature(const StringW& path) {
     WINTRUST_FILE_INFO file{};
     file.cbStruct = sizeof file;
     file.pcwszFilePath = path.CStr();
@@ -46,26 +65,54 @@ LONG VerifyFileSignature(const StringW& path) {
 
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
     const HWND noUser = static_cast<HWND>(INVALID_HANDLE_VALUE);
-    const LONG result = WinVerifyTrust(noUser, &action, &data);
+    SignatureCheck check;
+    check.trust = WinVerifyTrust(noUser, &action, &data);
+    if (check.trust == ERROR_SUCCESS) {
+        check.signer = SignerCertificate(data.hWVTStateData);
+        if (!check.signer)
+            check.trust = TRUST_E_NO_SIGNER_CERT;
+    }
     // The verification keeps state until it is closed, whatever its answer.
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(noUser, &action, &data);
-    return result;
+    return check;
 }
 
-bool InstallerLauncher::Launch(const StringW& installerPath) {
-    const LONG trust = VerifySignature(installerPath);
-    if (trust != ERROR_SUCCESS) {
-        LogLine(logger::Warning, L"Update installer " + std::wstring(installerPath.CStr()) + L" is not trusted (" +
-                                     Hex(static_cast<unsigned long>(trust)) + L"); it is not started.");
-        return false;
+bool SameCertificate(const CERT_CONTEXT& first, const CERT_CONTEXT& second) {
+    return CertCompareCertificate(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, first.pCertInfo, second.pCertInfo) != FALSE;
+}
+
+StringW InstallerLauncher::OwnProgramPath() {
+    return StringW(ProgramPath().c_str());
+}
+
+InstallerLauncher::Outcome InstallerLauncher::Launch(const StringW& installerPath) {
+    const std::wstring refused = L"Update installer " + std::wstring(installerPath.CStr()) + L" is not started: ";
+    const StringW programPath = OwnProgramPath();
+    const SignatureCheck own = CheckSignature(programPath);
+    if (!own.signer) {
+        LogLine(logger::Warning, refused + L"this program is not signed (" +
+                                     Hex(static_cast<unsigned long>(own.trust)) + L" for " + programPath.CStr() +
+                                     L"), so no installer can be shown to come from its publisher.");
+        return Outcome::kProgramNotSigned;
+    }
+    const SignatureCheck installer = CheckSignature(installerPath);
+    if (!installer.signer) {
+        LogLine(logger::Warning,
+                refused + L"its signature is not trusted (" + Hex(static_cast<unsigned long>(installer.trust)) + L").");
+        return Outcome::kInstallerNotSigned;
+    }
+    if (!SameCertificate(*own.signer, *installer.signer)) {
+        LogLine(logger::Warning, refused + L"it is signed by \"" + SubjectOf(*installer.signer) +
+                                     L"\", not with this program's certificate (\"" + SubjectOf(*own.signer) + L"\").");
+        return Outcome::kOtherSigner;
     }
     const InstallerCommand command = MsiexecCommand(installerPath);
     if (command.application.length == 0) {
-        LogLine(logger::Warning, L"Update installer not started: the system folder cannot be read.");
-        return false;
+        LogLine(logger::Warning, refused + L"the system folder cannot be read.");
+        return Outcome::kStartFailed;
     }
-    return StartProcess(command);
+    return StartProcess(command) ? Outcome::kStarted : Outcome::kStartFailed;
 }
 
 bool InstallerLauncher::StartProcess(const InstallerCommand& command) {

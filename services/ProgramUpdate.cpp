@@ -1,9 +1,12 @@
 #include "services/ProgramUpdate.h"
 
 #include <cwchar>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "core/Callback.h"
+#include "core/Log.h"
 #include "core/Paths.h"
 #include "core/Time.h"
 #include "services/HttpConnection.h"
@@ -21,6 +24,16 @@ constexpr int kProgressStepMs = 250;
 bool IsStatusOk(const StringW& statusLine) {
     const wchar_t* space = wcschr(statusLine.CStr(), L' ');
     return space && wcstol(space + 1, nullptr, 10) == 200;
+}
+
+// A finished download counts only when the file holds bytes, all that the server announced: a
+// reply of "Content-Length: 0" completes at once, and so may a file taken for current.
+bool IsWholeInstaller(const StringW& path, int32_t announcedBytes) {
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!GetFileAttributesExW(path.CStr(), GetFileExInfoStandard, &attributes))
+        return false;
+    const uint64_t size = (static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+    return size > 0 && (announcedBytes < 0 || size == static_cast<uint64_t>(announcedBytes));
 }
 
 // Signed: a time in the future (the clock was set back) never counts as passed.
@@ -43,7 +56,7 @@ ProgramUpdate::~ProgramUpdate() {
 void ProgramUpdate::Start() {
     if (thread_.HasThread())
         return;
-    thread_.Start(new CallbackOM<ProgramUpdate, void>(new CallbackDirectDeliver(), this, &ProgramUpdate::RunWorker));
+    thread_.Start(MakeDirectCallback(this, &ProgramUpdate::RunWorker));
 }
 
 StringW ProgramUpdate::GetVersion() const {
@@ -123,6 +136,14 @@ void ProgramUpdate::CheckVersion() {
     VersionFile file = ParseVersionFile(connection.Response().body);
     if (!file.hasVersion)
         return;
+    if (file.newer && !InstallerUrl(file.fileName)) {
+        // Nothing outside the installer folder is fetched; the next check is a day away.
+        LogLine(logger::Warning, L"Update: version " + std::wstring(file.versionText.CStr()) +
+                                     L" is offered with the installer name \"" + file.fileName.CStr() +
+                                     L"\", which is not a file name in the installer folder; it is not downloaded.");
+        SetState(UpToDate);
+        return;
+    }
     {
         // Taken together from one reply, and before the state announces them.
         ScopedLock lock(textLock_);
@@ -140,19 +161,24 @@ void ProgramUpdate::Download() {
         SetState(DownloadFailed);
         return;
     }
-    StringW url;
+    std::optional<StringW> url;
     {
         ScopedLock lock(textLock_);
         installerPath_ = folder + kInstallerFileName;
-        url = StringW(kInstallerFolderPath) + fileName_;
+        url = InstallerUrl(fileName_);
+    }
+    if (!url) {
+        SetState(DownloadFailed);
+        return;
     }
 
     Outcome outcome;
+    int32_t announcedBytes = -1;
     {
         // The connection keeps the file open until it is gone, so it ends before the state is told.
         HttpConnection connection(options_.host, options_.port);
         Prepare(connection);
-        connection.url = url;
+        connection.url = *url;
         connection.downloadPath = GetInstallerPath();
         if (!connection.SendRequest()) {
             if (!StopRequested())
@@ -160,6 +186,14 @@ void ProgramUpdate::Download() {
             return;
         }
         outcome = ReceiveInstaller(connection);
+        announcedBytes = connection.Response().contentLength;
+    }
+    if (outcome == Outcome::kComplete && !IsWholeInstaller(GetInstallerPath(), announcedBytes)) {
+        LogLine(logger::Warning,
+                L"Update: the downloaded installer is empty or shorter than announced; it is "
+                L"downloaded again later.");
+        DeleteFileW(GetInstallerPath().CStr());
+        outcome = Outcome::kFailed;
     }
     if (outcome == Outcome::kComplete)
         SetState(ReadyToInstall);
@@ -188,5 +222,5 @@ ProgramUpdate::Outcome ProgramUpdate::ReceiveInstaller(HttpConnection& connectio
 bool ProgramUpdate::Install() {
     if (GetState() != ReadyToInstall)
         return false;
-    return launcher_->Launch(GetInstallerPath());
+    return launcher_->Launch(GetInstallerPath()) == InstallerLauncher::Outcome::kStarted;
 }

@@ -3,7 +3,7 @@
 // user chose to install, shutdown hands the installer to the Windows installer (Install) as the
 // program ends.
 //
-//   ProgramUpdate::Instance()->observers.Add(this, new CallbackOM<Window, void>(deliver, this, &Window::OnUpdate));
+//   ProgramUpdate::Instance()->observers.Add(this, MakeMarshalledCallback(root, this, &Window::OnUpdate));
 //   ... OnUpdate (on the window's own thread): ProgramUpdate::Instance()->GetState() ...
 //
 // The worker's state machine, one pass at a time:
@@ -16,6 +16,10 @@
 // A pass that ran nothing waits idleWaitMs (5 s) for the stop event. Observers are told of every
 // change of the state, and only of a change. Stopping the worker ends a running exchange at once and
 // leaves the state as it was.
+//
+// What the server offers is not trusted: an installer name that is not a plain file name is not
+// fetched, a download that is empty or shorter than announced counts as failed, and only an
+// installer signed like the program itself is ever run.
 #pragma once
 
 #include <atomic>
@@ -81,8 +85,9 @@ public:
     void SetInstallAtExit(bool install) { installAtExit_.store(install, std::memory_order_release); }
     bool InstallAtExit() const { return installAtExit_.load(std::memory_order_acquire); }
 
-    // Starts the Windows installer on the downloaded installer when it is complete and its signature
-    // is trusted (InstallerLauncher); does not wait for it. True when the installer was started.
+    // Starts the Windows installer on the downloaded installer when it is complete and signed with
+    // this program's own certificate (InstallerLauncher); does not wait for it. True when the
+    // installer was started.
     bool Install();
 
     // The worker's two operations.

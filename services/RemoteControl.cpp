@@ -29,8 +29,7 @@ RemoteControl::RemoteControl(const StringW& pipeName) : channel(pipeName) {
     if (!channel.CreateServer())
         return;
     serving = true;
-    auto* body = new CallbackOM<RemoteControl, void>(new CallbackDirectDeliver(), this, &RemoteControl::RunWorker);
-    if (!thread.Start(body))
+    if (!thread.Start(MakeDirectCallback(this, &RemoteControl::RunWorker)))
         LogWin32Failure(L"Remote Control", L"starting the command thread", GetLastError(), logger::Severe);
 }
 

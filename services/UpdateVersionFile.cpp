@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/StringA.h"
+
 namespace {
 
 enum class LineKind { kVersion, kFile, kDescription };
@@ -77,4 +79,27 @@ VersionFile ParseVersionFile(const StringW& text) {
         rest = end == std::wstring_view::npos ? std::wstring_view() : rest.substr(end + 2);
     }
     return file;
+}
+
+std::optional<StringW> InstallerUrl(const StringW& fileName) {
+    const std::wstring_view name(fileName.CStr(), fileName.length);
+    if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"/\\") != std::wstring_view::npos)
+        return std::nullopt;
+    const StringA bytes(fileName);
+    std::string escaped;
+    for (unsigned i = 0; i < bytes.length; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes.CStr()[i]);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                                byte == '~';
+        if (unreserved) {
+            escaped += static_cast<char>(byte);
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0x0F];
+        }
+    }
+    return StringW(kInstallerFolderPath) + StringW(std::wstring(escaped.begin(), escaped.end()).c_str());
 }

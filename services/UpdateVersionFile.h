@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/StringW.h"
 
@@ -32,3 +33,9 @@ struct VersionFile {
 // read as a decimal number; missing parts count 0.
 int32_t PackVersion(const StringW& versionText);
 VersionFile ParseVersionFile(const StringW& text);
+
+// The request target of the installer fileName: kInstallerFolderPath followed by the name's bytes
+// (ANSI code page), every byte but letters, digits and "-._~" escaped as %XX. Nothing for a name
+// that is empty, "." or "..", or holds a slash or backslash: it would not name a file in the
+// installer folder.
+std::optional<StringW> InstallerUrl(const StringW& fileName);

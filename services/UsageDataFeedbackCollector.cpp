@@ -46,20 +46,15 @@ UsageDataFeedbackCollector::UsageDataFeedbackCollector(Options options)
     : options_(std::move(options)), flushEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
     if (!flushEvent_)
         LogWin32Failure(L"Usage recorder", L"CreateEventW", GetLastError());
-    else if (!thread_.Start(new CallbackOM<UsageDataFeedbackCollector, void>(new CallbackDirectDeliver(), this,
-                                                                             &UsageDataFeedbackCollector::RunWorker)))
+    else if (!thread_.Start(MakeDirectCallback(this, &UsageDataFeedbackCollector::RunWorker)))
         LogLine(logger::Warning, L"Usage recorder: the worker thread cannot be started.");
 
     // Subscribed before the snapshot, so no change falls between the two.
-    ControlActivatedEvent.Add(
-        this, new CallbackOM<UsageDataFeedbackCollector, void, UIWindowsControl*>(
-                  new CallbackDirectDeliver(), this, &UsageDataFeedbackCollector::OnControlActivated, nullptr));
+    ControlActivatedEvent.Add(this, MakeDirectCallback(this, &UsageDataFeedbackCollector::OnControlActivated, nullptr));
     ControlGazeActivatedEvent.Add(
-        this, new CallbackOM<UsageDataFeedbackCollector, void, UIWindowsControl*>(
-                  new CallbackDirectDeliver(), this, &UsageDataFeedbackCollector::OnControlGazeActivated, nullptr));
-    Store().changeListeners.Add(
-        this, new CallbackOM<UsageDataFeedbackCollector, void, int32_t>(
-                  new CallbackDirectDeliver(), this, &UsageDataFeedbackCollector::OnSettingChanged, AllReloaded));
+        this, MakeDirectCallback(this, &UsageDataFeedbackCollector::OnControlGazeActivated, nullptr));
+    Store().changeListeners.Add(this, MakeDirectCallback(this, &UsageDataFeedbackCollector::OnSettingChanged,
+                                                         static_cast<int32_t>(AllReloaded)));
     OnSettingChanged(AllReloaded);
 }
 

@@ -89,26 +89,28 @@ bool EyeTracker::StartWorker() {
         LogWin32Failure(L"EyeTracker", L"CreateEventW", sampleError ? sampleError : wakeError, logger::Severe);
         return false;
     }
-    auto* task = new CallbackOM<EyeTracker, void>(new CallbackDirectDeliver(), this, &EyeTracker::RunWorker);
-    if (!worker_.Start(task)) {
+    if (!worker_.Start(MakeDirectCallback(this, &EyeTracker::RunWorker))) {
         LogLine(logger::Severe, L"EyeTracker: the worker thread could not be started");
         return false;
     }
     return true;
 }
 
-void EyeTracker::SetApi(EyeTrackerAPI* api) {
+void EyeTracker::SetApi(std::unique_ptr<EyeTrackerAPI> api) {
     EyeTrackerAPI* previous = api_.load(std::memory_order_acquire);
-    if (api == previous)
+    if (api.get() == previous) {
+        (void)api.release();  // already owned here
         return;
+    }
     if (previous) {
         previous->shutdown();
         delete previous;
     }
-    api_.store(api, std::memory_order_release);
+    EyeTrackerAPI* current = api.release();
+    api_.store(current, std::memory_order_release);
     // A failure shows as the state the adapter sets.
-    if (api)
-        api->initialize();
+    if (current)
+        current->initialize();
 }
 
 void EyeTracker::SetState(int32_t state) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/CallbackList.h"
@@ -98,8 +99,16 @@ public:
     bool StartWorker();
 
     // Takes ownership of api (may be null) and initialises it; the previous interface is shut down
-    // and deleted.
-    void SetApi(EyeTrackerAPI* api);
+    // and deleted. Handing over the current interface again changes nothing.
+    void SetApi(std::unique_ptr<EyeTrackerAPI> api);
+    // The same for a concrete adapter; returns it, now owned by the manager, for callers that keep
+    // talking to it.
+    template <typename T>
+    T* SetApi(std::unique_ptr<T> api) {
+        T* handedOver = api.get();
+        SetApi(std::unique_ptr<EyeTrackerAPI>(std::move(api)));
+        return handedOver;
+    }
     // The tracker interface, null when there is none.
     EyeTrackerAPI* Api() const { return api_.load(std::memory_order_acquire); }
 

@@ -128,9 +128,7 @@ int32_t EyeTrackerNorvale::loadLibrary() {
 }
 
 void EyeTrackerNorvale::startConnectionThread() {
-    auto* body =
-        new CallbackOM<EyeTrackerNorvale, void>(new CallbackDirectDeliver(), this, &EyeTrackerNorvale::connectionProc);
-    if (!connection.Start(body))
+    if (!connection.Start(MakeDirectCallback(this, &EyeTrackerNorvale::connectionProc)))
         LogLine(logger::Severe, L"EyeTrackerNorvale: the connection thread could not be started");
 }
 

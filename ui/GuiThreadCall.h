@@ -16,12 +16,12 @@ namespace guithread {
 template <typename T, typename R, typename... Params, typename... Args>
 void Deliver(UIWindowsRoot* root, bool async, T* object, R (T::*method)(Params...), R* result, Args&&... args) {
     if constexpr (std::is_void_v<R>) {
-        CallbackOM<T, void, Params...> call(new CallbackMarshalledDeliver<UIWindowsRoot>(root), object, method,
-                                            std::forward<Args>(args)...);
+        CallbackOM<T, void, Params...> call(std::make_unique<CallbackMarshalledDeliver<UIWindowsRoot>>(root), object,
+                                            method, std::forward<Args>(args)...);
         call.Invoke(async);
     } else {
-        CallbackOM<T, R, Params...> call(new CallbackMarshalledDeliver<UIWindowsRoot>(root), object, method, result,
-                                         std::forward<Args>(args)...);
+        CallbackOM<T, R, Params...> call(std::make_unique<CallbackMarshalledDeliver<UIWindowsRoot>>(root), object,
+                                         method, result, std::forward<Args>(args)...);
         call.Invoke(async);
     }
 }

@@ -45,7 +45,7 @@ UIWindows::~UIWindows() {
     if (UIWindowsRoot* root = GetRoot())
         root->ForgetElement(this);
     if (parent)
-        parent->RemoveChild(this);
+        parent->DetachChild(this);
 }
 
 Vector2<int> UIWindows::GetClientOrigin() {
@@ -262,6 +262,10 @@ int UIWindows::OnMouseLeave() {
     return EventNotHandled;
 }
 
+int UIWindows::OnCaptureLost() {
+    return EventNotHandled;
+}
+
 int UIWindows::OnSetCursor(const Vector2<int>& point) {
     return DispatchMouse(&UIWindows::OnSetCursor, point);
 }
@@ -404,23 +408,29 @@ void UIWindows::SetCurrentOpacity(uint8_t alpha) {
     Invalidate();
 }
 
-void UIWindows::AddChild(UIWindows* child) {
+void UIWindows::AppendChild(std::unique_ptr<UIWindows> child) {
     TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     if (!child)
         return;
     child->parent = this;
-    children.push_back(child);
+    children.push_back(child.release());
     if (IsShown())
         Layout();
 }
 
-void UIWindows::RemoveChild(UIWindows* child) {
+std::unique_ptr<UIWindows> UIWindows::RemoveChild(UIWindows* child) {
+    return std::unique_ptr<UIWindows>(DetachChild(child) ? child : nullptr);
+}
+
+bool UIWindows::DetachChild(UIWindows* child) {
     TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     auto found = std::find(children.begin(), children.end(), child);
-    if (found != children.end())
+    const bool wasChild = found != children.end();
+    if (wasChild)
         children.erase(found);
     if (child && child->parent == this)
         child->parent = nullptr;
+    return wasChild;
 }
 
 void UIWindows::CenterAt(const Vector2<int>& point) {

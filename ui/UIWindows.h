@@ -18,6 +18,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/CallbackList.h"
@@ -111,6 +112,9 @@ public:
     virtual int OnMouseExtra(const Vector2<int>& point);
     virtual int OnMouseMove(const Vector2<int>& point);
     virtual int OnMouseLeave();
+    // The mouse capture this element held was taken away (another window, a menu, a dialog): a
+    // press it was tracking is over without a release.
+    virtual int OnCaptureLost();
     virtual int OnSetCursor(const Vector2<int>& point);
     virtual int GazeTick();
     virtual int CancelDwell();
@@ -134,10 +138,16 @@ public:
     virtual void SetLocked(bool value);
     virtual void SetCurrentOpacity(uint8_t alpha);
 
-    // Takes ownership of child and appends it (drawn last, on top).
-    void AddChild(UIWindows* child);
-    // Gives child back to the caller; no layout.
-    void RemoveChild(UIWindows* child);
+    // Takes ownership of child and appends it (drawn last, on top); returns it, now owned by the
+    // tree (null when child is null).
+    template <typename T>
+    T* AddChild(std::unique_ptr<T> child) {
+        T* added = child.get();
+        AppendChild(std::move(child));
+        return added;
+    }
+    // Gives child back to the caller; no layout. Null when child is not a child of this element.
+    std::unique_ptr<UIWindows> RemoveChild(UIWindows* child);
     void CenterAt(const Vector2<int>& point);
     // Inclusive, relative to the parent.
     Rect<int> GetRect();
@@ -201,6 +211,9 @@ protected:
     bool OnGuiThreadOrDetached();
 
 private:
+    void AppendChild(std::unique_ptr<UIWindows> child);
+    // Takes child out of children and clears its parent; true when it was there.
+    bool DetachChild(UIWindows* child);
     // Shows or hides at once, without a fade.
     void ApplyOpacityNow(uint8_t alpha);
     void StartFadeTimer();

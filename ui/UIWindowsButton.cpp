@@ -183,6 +183,14 @@ int UIWindowsButton::OnLButtonUp(const Vector2<int>& point) {
     return UIWindows::OnLButtonUp(point);
 }
 
+int UIWindowsButton::OnCaptureLost() {
+    if (!HasButtonFlag(ButtonPressed))
+        return EventNotHandled;
+    buttonFlags &= ~ButtonPressed;
+    Invalidate();
+    return 0;
+}
+
 void UIWindowsButton::EndPress() {
     UIWindowsRoot* root = GetRoot();
     if (root && root->captureElement == this)

@@ -35,6 +35,8 @@ public:
     void Draw(RenderContext* context, const Rect<int>& rect) override;
     int OnLButtonDown(const Vector2<int>& point) override;
     int OnLButtonUp(const Vector2<int>& point) override;
+    // Stands the button up again without activating it.
+    int OnCaptureLost() override;
     int OnTimer(int timerId) override;
     int OnHide() override;
 

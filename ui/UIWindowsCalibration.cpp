@@ -40,8 +40,7 @@ int MakeEven(int value) {
 }  // namespace
 
 UIWindowsCalibration::UIWindowsCalibration() {
-    point = new UIWindowsCalibrationPoint();
-    AddChild(point);
+    point = AddChild(std::make_unique<UIWindowsCalibrationPoint>());
 }
 
 // The point goes with the children; the root forgets this element's timer as it goes.

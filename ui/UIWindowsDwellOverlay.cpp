@@ -1,33 +1,9 @@
 #include "ui/UIWindowsDwellOverlay.h"
 
 #include "core/Callback.h"
-#include "core/CriticalSection.h"
 #include "core/Log.h"
 #include "ui/GuiThreadCall.h"
 #include "ui/UiClock.h"
-
-namespace {
-
-std::atomic<UIWindowsDwellOverlay*> instance{nullptr};
-CriticalSection instanceLock;
-
-}  // namespace
-
-UIWindowsDwellOverlay* UIWindowsDwellOverlay::Instance() {
-    if (UIWindowsDwellOverlay* existing = instance.load(std::memory_order_acquire))
-        return existing;
-    ScopedLock lock(instanceLock);
-    UIWindowsDwellOverlay* current = instance.load(std::memory_order_relaxed);
-    if (!current) {
-        current = new (std::nothrow) UIWindowsDwellOverlay();
-        instance.store(current, std::memory_order_release);
-    }
-    return current;
-}
-
-UIWindowsDwellOverlay* UIWindowsDwellOverlay::Existing() {
-    return instance.load(std::memory_order_acquire);
-}
 
 UIWindowsDwellOverlay::UIWindowsDwellOverlay() {
     windowClass.lpszClassName = L"UIWindowsDwellOverlay";
@@ -36,14 +12,12 @@ UIWindowsDwellOverlay::UIWindowsDwellOverlay() {
     defaultShowMode = ShowFullMonitor;
     fadeStep = 20;
     flags |= ElementClickThrough;
-    icon = new UIWindowsDwellIcon();
-    AddChild(icon);
+    icon = AddChild(std::make_unique<UIWindowsDwellIcon>());
 }
 
 UIWindowsDwellOverlay::~UIWindowsDwellOverlay() {
     Close();  // no message may reach the overrides while the overlay is taken apart
-    UIWindowsDwellOverlay* self = this;
-    instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    ForgetInstance(this);
 }
 
 StringW UIWindowsDwellOverlay::GetWindowTitle() {

@@ -15,17 +15,15 @@
 
 #include <atomic>
 
+#include "core/Singleton.h"
 #include "core/Vector.h"
 #include "ui/UIWindowsDwellIcon.h"
 #include "ui/UIWindowsRoot.h"
 
-class UIWindowsDwellOverlay : public UIWindowsRoot {
+// The singleton is Instance() (created on first call; null only when it could not be allocated)
+// or Existing(); it goes with its window, not by DestroyInstance.
+class UIWindowsDwellOverlay : public UIWindowsRoot, public Singleton<UIWindowsDwellOverlay> {
 public:
-    // The singleton, created on first call; null only when it could not be allocated.
-    static UIWindowsDwellOverlay* Instance();
-    // The singleton when it exists, without creating it.
-    static UIWindowsDwellOverlay* Existing();
-
     UIWindowsDwellOverlay();
     ~UIWindowsDwellOverlay() override;
 

@@ -90,9 +90,7 @@ int UIWindowsRoot::Start() {
                 LogWin32Failure(L"Root window", L"CreateEventW", GetLastError());
                 return 0;
             }
-            auto* body =
-                new CallbackOM<UIWindowsRoot, void>(new CallbackDirectDeliver(), this, &UIWindowsRoot::ThreadMain);
-            if (!thread.Start(body)) {
+            if (!thread.Start(MakeDirectCallback(this, &UIWindowsRoot::ThreadMain))) {
                 LogWin32Failure(L"Root window", L"starting the GUI thread", GetLastError());
                 return 0;
             }
@@ -265,6 +263,7 @@ bool UIWindowsRoot::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
     case WM_MBUTTONUP: return OnMButtonMessage(wParam, lParam, result);
     case WM_SETCURSOR: return OnSetCursorMessage(wParam, lParam, result);
     case WM_MOUSELEAVE: return OnMouseLeaveMessage(wParam, lParam, result);
+    case WM_CAPTURECHANGED: return OnCaptureChangedMessage(wParam, lParam, result);
     case WM_CLOSE: return OnClose(wParam, lParam, result);
     case WM_MARSHALLED_CALL: return OnMarshalledCall(wParam, lParam, result);
     case WM_SETFOCUS: return OnSetFocusMessage(wParam, lParam, result);
@@ -279,9 +278,7 @@ bool UIWindowsRoot::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
 void UIWindowsRoot::OnCreate() {
     if (EyeTracker* tracker = EyeTracker::Existing()) {
         // Every tick of the tracker manager runs the tree's GazeTick on this GUI thread.
-        tracker->listeners.Add(
-            this, new CallbackOM<UIWindowsRoot, int>(new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
-                                                     &UIWindowsRoot::GazeTick, nullptr));
+        tracker->listeners.Add(this, MakeMarshalledCallback(this, this, &UIWindowsRoot::GazeTick, nullptr));
     }
 }
 
@@ -367,8 +364,7 @@ void UIWindowsRoot::DestroyLater(UIWindows* element) {
         return;
     retired.push_back(element);
     // Dropped without a window: the destructor deletes what is still waiting.
-    PostCall(new CallbackOM<UIWindowsRoot, void>(new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
-                                                 &UIWindowsRoot::DestroyRetired));
+    PostCall(MakeMarshalledCallback(this, this, &UIWindowsRoot::DestroyRetired).release());
 }
 
 void UIWindowsRoot::DestroyRetired() {

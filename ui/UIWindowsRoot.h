@@ -116,6 +116,7 @@ public:
     virtual bool OnExtraMessage(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnSetCursorMessage(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnMouseLeaveMessage(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    virtual bool OnCaptureChangedMessage(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnClose(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnMarshalledCall(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnSetFocusMessage(WPARAM wParam, LPARAM lParam, LRESULT* result);

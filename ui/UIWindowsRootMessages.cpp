@@ -205,6 +205,18 @@ bool UIWindowsRoot::OnMouseLeaveMessage(WPARAM, LPARAM, LRESULT* result) {
     return true;
 }
 
+bool UIWindowsRoot::OnCaptureChangedMessage(WPARAM, LPARAM lParam, LRESULT*) {
+    // The root's own ReleaseCapture forgets the element before the message comes, so an element
+    // still set here lost the mouse to someone else. Left alone it would stay pressed and take the
+    // window's next click.
+    UIWindows* lost = captureElement;
+    if (!lost || reinterpret_cast<HWND>(lParam) == hwnd)
+        return false;
+    captureElement = nullptr;
+    lost->OnCaptureLost();
+    return false;
+}
+
 // ---- Keyboard, focus and clipboard ----
 
 bool UIWindowsRoot::RouteKeyToFocus(int (UIWindows::*slot)(int, bool), WPARAM key, bool systemKey, LRESULT* result) {

@@ -1,10 +1,7 @@
 #include "windows/DimBox.h"
 
-#include <new>
-
 #include "core/Callback.h"
 #include "core/ConfigStore.h"
-#include "core/CriticalSection.h"
 #include "ui/RenderContext.h"
 
 namespace {
@@ -13,20 +10,7 @@ constexpr int kFitIntervalMs = 20;
 constexpr uint8_t kFadeStep = 20;
 constexpr Color32i kOpaqueBlack{0, 0, 0, 255};
 
-CriticalSection instanceLock;
-
 }  // namespace
-
-std::atomic<DimBox*> DimBox::instance{nullptr};
-
-DimBox* DimBox::Instance() {
-    if (DimBox* existing = instance.load(std::memory_order_acquire))
-        return existing;
-    ScopedLock lock(instanceLock);
-    if (!instance.load(std::memory_order_relaxed))
-        instance.store(new (std::nothrow) DimBox(), std::memory_order_release);
-    return instance.load(std::memory_order_relaxed);
-}
 
 DimBox::DimBox() {
     windowClass.lpszClassName = L"DimBox";
@@ -43,17 +27,15 @@ DimBox::DimBox() {
     exStyle = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
 
     if (ConfigStore* store = ConfigStore::Instance())
-        store->changeListeners.Add(
-            this, new CallbackOM<DimBox, void>(new CallbackMarshalledDeliver<UIWindowsRoot>(this), this,
-                                               &DimBox::FollowActiveScreen));
+        store->changeListeners.Add(this,
+                                   MakeMarshalledCallback<UIWindowsRoot>(this, this, &DimBox::FollowActiveScreen));
     FollowActiveScreen();
     Start();
     Hide();  // also hides the new window
 }
 
 DimBox::~DimBox() {
-    DimBox* self = this;
-    instance.compare_exchange_strong(self, nullptr);
+    ForgetInstance(this);
     if (ConfigStore* store = ConfigStore::Existing())
         store->changeListeners.Remove(this);
     Close();

@@ -6,18 +6,15 @@
 // monitor's current rectangle.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
+#include "core/Singleton.h"
 #include "ui/UIWindowsRoot.h"
 
-class DimBox : public UIWindowsRoot {
+// The process-wide box is Instance() (created with its window on first call; null when out of
+// memory) or Existing(); it goes with its window, not by DestroyInstance.
+class DimBox : public UIWindowsRoot, public Singleton<DimBox> {
 public:
-    // The process-wide box, created (with its window) on first call; null when out of memory.
-    static DimBox* Instance();
-    // The box when it exists, without creating it.
-    static DimBox* Existing() { return instance.load(std::memory_order_acquire); }
-
     DimBox();
     ~DimBox() override;
 
@@ -30,7 +27,4 @@ public:
     void Draw(RenderContext* context, const Rect<int>& rect) override;
 
     int32_t fitTimer = 0;  // the 20-ms re-fit timer; 0 until the window exists
-
-private:
-    static std::atomic<DimBox*> instance;
 };

@@ -55,22 +55,26 @@ struct Watched {
 // Adds counter to root's tree on the root's GUI thread.
 class CounterAttacher {
 public:
-    CounterAttacher(UIWindows* parent, FrameCounter* counter) : parent_(parent), counter_(counter) {}
+    CounterAttacher(UIWindows* parent, std::unique_ptr<FrameCounter> counter)
+        : parent_(parent), counter_(std::move(counter)) {}
     void Attach() {
         counter_->size = {1, 1};
-        parent_->AddChild(counter_);
-        counter_->Show(0);
+        attached_ = parent_->AddChild(std::move(counter_));
+        attached_->Show(0);
     }
+    FrameCounter* Attached() const { return attached_; }
 
 private:
     UIWindows* parent_;
-    FrameCounter* counter_;
+    std::unique_ptr<FrameCounter> counter_;
+    FrameCounter* attached_ = nullptr;
 };
 
-void AttachCounter(UIWindowsRoot* root, FrameCounter* counter) {
-    CounterAttacher attacher(root, counter);
+FrameCounter* AttachCounter(UIWindowsRoot* root, std::unique_ptr<FrameCounter> counter) {
+    CounterAttacher attacher(root, std::move(counter));
     if (!RunOnGuiThread(root, &attacher, &CounterAttacher::Attach))
         attacher.Attach();
+    return attacher.Attached();
 }
 
 // An ordinary (not layered) window with a button and a spinning progress indicator.
@@ -80,16 +84,14 @@ UIWindowsRoot* MakeOrdinaryWindow() {
     root->behaviourFlags = 0;  // never takes the foreground
     root->defaultShowMode = ShowFullMonitor;
     root->screen.bounds = Rect<int>(300, 200, 899, 599);
-    auto* button = new UIWindowsButton();
+    auto* button = root->AddChild(std::make_unique<UIWindowsButton>());
     button->position = {40, 40};
     button->size = {240, 120};
     button->flags |= ElementVisible;
-    root->AddChild(button);
-    auto* spinner = new UIWindowsProgressIndicator();
+    auto* spinner = root->AddChild(std::make_unique<UIWindowsProgressIndicator>());
     spinner->position = {340, 40};
     spinner->size = {120, 120};
     spinner->flags |= ElementVisible;
-    root->AddChild(spinner);
     return root;
 }
 
@@ -115,9 +117,7 @@ int main(int argc, char** argv) {
     for (auto [root, name] : {std::pair<UIWindowsRoot*, const wchar_t*>{overlay, L"dwell overlay"},
                               {dimBox, L"dimming box"},
                               {window, L"ordinary window"}}) {
-        auto* counter = new FrameCounter(name);
-        AttachCounter(root, counter);
-        watched.push_back({root, counter});
+        watched.push_back({root, AttachCounter(root, std::make_unique<FrameCounter>(name))});
     }
 
     const Time start = Time::Now();

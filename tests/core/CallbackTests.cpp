@@ -61,16 +61,12 @@ private:
     std::atomic<DWORD> lastThread_{0};
 };
 
-CallbackDeliver* Direct() {
-    return new CallbackDirectDeliver();
+std::unique_ptr<CallbackDeliver> Direct() {
+    return std::make_unique<CallbackDirectDeliver>();
 }
 
-CallbackDeliver* To(MarshalTarget& target) {
-    return new CallbackMarshalledDeliver<MarshalTarget>(&target);
-}
-
-std::unique_ptr<Callback> Own(Callback* cb) {
-    return std::unique_ptr<Callback>(cb);
+std::unique_ptr<CallbackDeliver> To(MarshalTarget& target) {
+    return std::make_unique<CallbackMarshalledDeliver<MarshalTarget>>(&target);
 }
 
 // Runs one member of an object on a thread of its own; Join waits for it.
@@ -78,7 +74,7 @@ class Runner {
 public:
     template <typename T>
     Runner(T* object, void (T::*method)()) {
-        started_ = thread_.Start(new CallbackOM<T, void>(Direct(), object, method));
+        started_ = thread_.Start(std::make_unique<CallbackOM<T, void>>(Direct(), object, method));
     }
     ~Runner() { Join(); }
     bool Started() const { return started_; }
@@ -96,14 +92,14 @@ TEST(Callback, CallRunsTheMemberWithStoredCopiesAndWritesTheResult) {
         std::unique_ptr<Callback> cb;
         {
             Tracked temporary(3);
-            cb.reset(
-                new CallbackOM<Probe, int, int, const Tracked&>(Direct(), &probe, &Probe::Add, &result, 2, temporary));
+            cb = std::make_unique<CallbackOM<Probe, int, int, const Tracked&>>(Direct(), &probe, &Probe::Add, &result,
+                                                                               2, temporary);
         }  // the call keeps its own copy
         EXPECT_EQ(cb->ResultSize(), sizeof(int));
         cb->Call();
         EXPECT_EQ(result, 5);
 
-        std::unique_ptr<Callback> clone(cb->Clone());
+        std::unique_ptr<Callback> clone = cb->Clone();
         ASSERT_NE(clone, nullptr);
         cb.reset();
         result = -1;
@@ -133,10 +129,10 @@ TEST(CallbackList, KeyAddedTwiceHearsTwiceAndOneRemoveTakesBoth) {
     Probe b;
     {
         CallbackList list;
-        EXPECT_TRUE(list.Add(&a, new CallbackOM<Probe, void, int>(Direct(), &a, &Probe::Record, 1)));
-        EXPECT_TRUE(list.Add(&b, new CallbackOM<Probe, void, int>(Direct(), &b, &Probe::Record, 2)));
-        EXPECT_TRUE(list.Add(
-            &a, new CallbackOM<Probe, int, int, const Tracked&>(Direct(), &a, &Probe::Add, nullptr, 1, Tracked(2))));
+        EXPECT_TRUE(list.Add(&a, std::make_unique<CallbackOM<Probe, void, int>>(Direct(), &a, &Probe::Record, 1)));
+        EXPECT_TRUE(list.Add(&b, std::make_unique<CallbackOM<Probe, void, int>>(Direct(), &b, &Probe::Record, 2)));
+        EXPECT_TRUE(list.Add(&a, std::make_unique<CallbackOM<Probe, int, int, const Tracked&>>(
+                                     Direct(), &a, &Probe::Add, nullptr, 1, Tracked(2))));
         list.Fire(false);
         EXPECT_EQ(a.Seen(), (std::vector<int>{1, 3}));  // in the order added
         EXPECT_EQ(b.Seen(), (std::vector<int>{2}));
@@ -154,8 +150,8 @@ TEST(CallbackList, KeyAddedTwiceHearsTwiceAndOneRemoveTakesBoth) {
 TEST(CallbackList, FireWithArgsSetsTheArgumentOfEachCopyOnly) {
     Probe probe;
     CallbackList list;
-    list.Add(&probe, new CallbackOM<Probe, void, int>(Direct(), &probe, &Probe::Record, 0));
-    list.Add(&probe, new CallbackOM<Probe, void>(Direct(), &probe, &Probe::Ping));
+    list.Add(&probe, std::make_unique<CallbackOM<Probe, void, int>>(Direct(), &probe, &Probe::Record, 0));
+    list.Add(&probe, std::make_unique<CallbackOM<Probe, void>>(Direct(), &probe, &Probe::Ping));
     int id = 42;
     list.FireWithArgs(&id);
     list.Fire(false);  // the stored entry keeps its own argument
@@ -182,9 +178,9 @@ TEST(CallbackList, SubscriberRemovingItselfHearsTheCurrentNoticeOnly) {
     CallbackList list;
     SelfRemover remover(list);
     Probe after;
-    list.Add(&remover, new CallbackOM<SelfRemover, void>(Direct(), &remover, &SelfRemover::OnNotice));
-    list.Add(&remover, new CallbackOM<SelfRemover, void>(Direct(), &remover, &SelfRemover::OnNotice));
-    list.Add(&after, new CallbackOM<Probe, void>(Direct(), &after, &Probe::Ping));
+    list.Add(&remover, std::make_unique<CallbackOM<SelfRemover, void>>(Direct(), &remover, &SelfRemover::OnNotice));
+    list.Add(&remover, std::make_unique<CallbackOM<SelfRemover, void>>(Direct(), &remover, &SelfRemover::OnNotice));
+    list.Add(&after, std::make_unique<CallbackOM<Probe, void>>(Direct(), &after, &Probe::Ping));
 
     list.Fire(false);  // would deadlock if the removal waited for its own delivery
     EXPECT_TRUE(remover.removed);
@@ -233,7 +229,7 @@ struct ListUser {
 TEST(CallbackList, RemoveWaitsForADeliveryRunningOnAnotherThread) {
     CallbackList list;
     Blocker blocker;
-    list.Add(&blocker, new CallbackOM<Blocker, void>(Direct(), &blocker, &Blocker::OnNotice));
+    list.Add(&blocker, std::make_unique<CallbackOM<Blocker, void>>(Direct(), &blocker, &Blocker::OnNotice));
 
     ListUser firer{&list};
     Runner firing(&firer, &ListUser::Fire);
@@ -252,8 +248,8 @@ TEST(CallbackList, SubscriberRemovedBeforeItsTurnInARunningFireIsNotCalled) {
     CallbackList list;
     Blocker blocker;
     Probe later;
-    list.Add(&blocker, new CallbackOM<Blocker, void>(Direct(), &blocker, &Blocker::OnNotice));
-    list.Add(&later, new CallbackOM<Probe, void>(Direct(), &later, &Probe::Ping));
+    list.Add(&blocker, std::make_unique<CallbackOM<Blocker, void>>(Direct(), &blocker, &Blocker::OnNotice));
+    list.Add(&later, std::make_unique<CallbackOM<Probe, void>>(Direct(), &later, &Probe::Ping));
 
     ListUser firer{&list};
     Runner firing(&firer, &ListUser::Fire);
@@ -269,11 +265,12 @@ class Marshalled : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_EQ(Tracked::live, 0); }
 
-    Callback* AddCall(int* result, int a, int b) {
-        return new CallbackOM<Probe, int, int, const Tracked&>(To(target), &probe, &Probe::Add, result, a, Tracked(b));
+    std::unique_ptr<Callback> AddCall(int* result, int a, int b) {
+        return std::make_unique<CallbackOM<Probe, int, int, const Tracked&>>(To(target), &probe, &Probe::Add, result, a,
+                                                                             Tracked(b));
     }
-    Callback* RecordCall(int value) {
-        return new CallbackOM<Probe, void, int>(To(target), &probe, &Probe::Record, value);
+    std::unique_ptr<Callback> RecordCall(int value) {
+        return std::make_unique<CallbackOM<Probe, void, int>>(To(target), &probe, &Probe::Record, value);
     }
 
     Probe probe;
@@ -282,7 +279,7 @@ protected:
 
 TEST_F(Marshalled, SynchronousCallFromAnotherThreadRunsThereAndReturnsItsResult) {
     int result = -1;
-    auto cb = Own(AddCall(&result, 2, 3));
+    std::unique_ptr<Callback> cb = AddCall(&result, 2, 3);
     EXPECT_TRUE(cb->Invoke(false));  // starts the target on first use
     EXPECT_EQ(result, 5);
     ASSERT_NE(target.GuiThreadId(), 0u);
@@ -293,8 +290,8 @@ TEST_F(Marshalled, SynchronousCallFromAnotherThreadRunsThereAndReturnsItsResult)
 
 TEST_F(Marshalled, AsynchronousCallsRunInOrderOnTheTargetThread) {
     for (int i = 1; i <= 5; ++i)
-        EXPECT_TRUE(Own(RecordCall(i))->Invoke(true));
-    EXPECT_TRUE(Own(RecordCall(6))->Invoke(false));  // queued behind the others
+        EXPECT_TRUE(RecordCall(i)->Invoke(true));
+    EXPECT_TRUE(RecordCall(6)->Invoke(false));  // queued behind the others
     EXPECT_EQ(probe.Seen(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(probe.LastThread(), target.GuiThreadId());
 }
@@ -305,14 +302,15 @@ TEST_F(Marshalled, FiredArgumentTravelsByValueToTheTargetThread) {
     int id = 17;
     list.FireWithArgs(&id);
     id = 99;  // the firer's storage changes before the call runs
-    EXPECT_TRUE(Own(RecordCall(1))->Invoke(false));
+    EXPECT_TRUE(RecordCall(1)->Invoke(false));
     EXPECT_EQ(probe.Seen(), (std::vector<int>{17, 1}));
 }
 
 // Makes a marshalled call from inside a call that already runs on the target thread.
 class NestedCaller {
 public:
-    NestedCaller(Probe& probe, Callback* inner, bool async) : probe_(probe), inner_(inner), async_(async) {}
+    NestedCaller(Probe& probe, std::unique_ptr<Callback> inner, bool async)
+        : probe_(probe), inner_(std::move(inner)), async_(async) {}
     void Run() {
         inner_->Invoke(async_);
         ranBeforeReturn = probe_.Calls() == 1 && probe_.LastThread() == GetCurrentThreadId();
@@ -329,7 +327,7 @@ class MarshalledInline : public Marshalled, public ::testing::WithParamInterface
 
 TEST_P(MarshalledInline, CallOnTheTargetThreadRunsAtOnce) {
     NestedCaller caller(probe, RecordCall(7), GetParam());
-    EXPECT_TRUE(Own(new CallbackOM<NestedCaller, void>(To(target), &caller, &NestedCaller::Run))->Invoke(false));
+    EXPECT_TRUE(MakeCallback(To(target), &caller, &NestedCaller::Run)->Invoke(false));
     EXPECT_TRUE(caller.ranBeforeReturn);
 }
 
@@ -347,45 +345,45 @@ struct SelfCloser {
     }
 };
 
-Callback* CloseCall(MarshalTarget& target, SelfCloser& closer) {
-    return new CallbackOM<SelfCloser, void>(To(target), &closer, &SelfCloser::Close);
+std::unique_ptr<Callback> CloseCall(MarshalTarget& target, SelfCloser& closer) {
+    return std::make_unique<CallbackOM<SelfCloser, void>>(To(target), &closer, &SelfCloser::Close);
 }
 
 // A dropped call: Invoke answers false and a synchronous caller's result keeps its initial value.
 TEST_F(Marshalled, CallsToATargetThatClosedItselfAreDropped) {
     SelfCloser closer{&target};
-    ASSERT_TRUE(Own(CloseCall(target, closer))->Invoke(false));
+    ASSERT_TRUE(CloseCall(target, closer)->Invoke(false));
     EXPECT_EQ(target.Window(), nullptr);
 
     int result = -1;
-    EXPECT_FALSE(Own(AddCall(&result, 2, 3))->Invoke(false));
+    EXPECT_FALSE(AddCall(&result, 2, 3)->Invoke(false));
     EXPECT_EQ(result, -1);
-    EXPECT_FALSE(Own(RecordCall(1))->Invoke(true));
+    EXPECT_FALSE(RecordCall(1)->Invoke(true));
     EXPECT_EQ(probe.Calls(), 0);
     EXPECT_EQ(Tracked::live, 0);
 
     // Closed from outside, the target starts again on the next call.
     target.Close();
-    EXPECT_TRUE(Own(AddCall(&result, 2, 3))->Invoke(false));
+    EXPECT_TRUE(AddCall(&result, 2, 3)->Invoke(false));
     EXPECT_EQ(result, 5);
 }
 
 // Makes a synchronous call from a thread of its own.
 struct SyncCaller {
-    Callback* call = nullptr;
+    std::unique_ptr<Callback> call;
     UniqueEvent calling = NewEvent();
     std::atomic<bool> ran{true};
     void Run() {
         SetEvent(calling.Get());
         ran = call->Invoke(false);
-        delete call;
+        call.reset();
     }
 };
 
 TEST_F(Marshalled, SynchronousCallQueuedWhenTheWindowDiesIsDropped) {
     UniqueEvent go = NewEvent();
     SelfCloser closer{&target, go.Get()};
-    ASSERT_TRUE(Own(CloseCall(target, closer))->Invoke(true));  // busy until go
+    ASSERT_TRUE(CloseCall(target, closer)->Invoke(true));  // busy until go
 
     int result = -1;
     SyncCaller caller{AddCall(&result, 2, 3)};
@@ -417,10 +415,11 @@ public:
 
 TEST_F(Marshalled, SynchronousCallTakenByARunningDrainIsWaitedFor) {
     SlowPumpingCall slow;
-    ASSERT_TRUE(Own(new CallbackOM<SlowPumpingCall, void>(To(target), &slow, &SlowPumpingCall::Hold))->Invoke(true));
+    ASSERT_TRUE(MakeCallback(To(target), &slow, &SlowPumpingCall::Hold)->Invoke(true));
 
     int result = -1;
-    SyncCaller caller{new CallbackOM<SlowPumpingCall, int>(To(target), &slow, &SlowPumpingCall::Run, &result)};
+    SyncCaller caller{
+        std::make_unique<CallbackOM<SlowPumpingCall, int>>(To(target), &slow, &SlowPumpingCall::Run, &result)};
     Runner calling(&caller, &SyncCaller::Run);
     ASSERT_TRUE(Signalled(caller.calling, kWait));
     Sleep(kQuiet);  // the call is queued behind Hold, its message waiting for the target thread
@@ -456,12 +455,13 @@ struct RemoverOnTarget {
 TEST_F(Marshalled, RemoveOnATargetThreadHandlesADeliverySentToIt) {
     CallbackList list;
     SendingSubscriber subscriber;
-    std::unique_ptr<Callback> ping(new CallbackOM<Probe, void>(To(target), &probe, &Probe::Ping));
+    std::unique_ptr<Callback> ping(std::make_unique<CallbackOM<Probe, void>>(To(target), &probe, &Probe::Ping));
     subscriber.toTarget = ping.get();
-    list.Add(&subscriber, new CallbackOM<SendingSubscriber, void>(Direct(), &subscriber, &SendingSubscriber::OnNotice));
+    list.Add(&subscriber, std::make_unique<CallbackOM<SendingSubscriber, void>>(Direct(), &subscriber,
+                                                                                &SendingSubscriber::OnNotice));
 
     RemoverOnTarget remover{&list, &subscriber};
-    ASSERT_TRUE(Own(new CallbackOM<RemoverOnTarget, void>(To(target), &remover, &RemoverOnTarget::Run))->Invoke(true));
+    ASSERT_TRUE(MakeCallback(To(target), &remover, &RemoverOnTarget::Run)->Invoke(true));
 
     ListUser firer{&list};
     Runner firing(&firer, &ListUser::Fire);

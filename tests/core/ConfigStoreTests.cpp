@@ -243,9 +243,7 @@ public:
 };
 
 void Subscribe(ConfigStore& store, NoticeRecorder& recorder) {
-    store.changeListeners.Add(&recorder,
-                              new CallbackOM<NoticeRecorder, void, EID>(new CallbackDirectDeliver(), &recorder,
-                                                                        &NoticeRecorder::OnSettingChanged, EndOfTable));
+    store.changeListeners.Add(&recorder, MakeDirectCallback(&recorder, &NoticeRecorder::OnSettingChanged, EndOfTable));
 }
 
 TEST_F(ConfigStoreTest, NoticesNameEveryChangeAndOnlyChanges) {
@@ -281,9 +279,8 @@ TEST_F(ConfigStoreTest, ListenerMayWaitForAnotherThreadReadingTheStore) {
             reader.join();
         }
     } listener{&store_};
-    store_.changeListeners.Add(
-        &listener, new CallbackOM<WaitingListener, void, EID>(new CallbackDirectDeliver(), &listener,
-                                                              &WaitingListener::OnSettingChanged, EndOfTable));
+    store_.changeListeners.Add(&listener,
+                               MakeDirectCallback(&listener, &WaitingListener::OnSettingChanged, EndOfTable));
     std::thread writer([this] { store_.SetInt(MouseDwellDuration, 1200); });
     writer.join();
     EXPECT_EQ(listener.seen, 1200);

@@ -53,8 +53,8 @@ struct Body {
     }
 };
 
-Callback* Task(Body& body, void (Body::*method)()) {
-    return new CallbackOM<Body, void>(new CallbackDirectDeliver(), &body, method);
+std::unique_ptr<Callback> Task(Body& body, void (Body::*method)()) {
+    return MakeDirectCallback(&body, method);
 }
 
 TEST(WorkerThread, StopOnANeverStartedRecordReturnsAtOnce) {
@@ -172,8 +172,7 @@ TEST(Singleton, ConcurrentFirstInstanceCreatesOneObject) {
         racers.back()->go = go.Get();
         threads.push_back(std::make_unique<WorkerThread>());
         InstanceRacer* racer = racers.back().get();
-        EXPECT_TRUE(threads.back()->Start(
-            new CallbackOM<InstanceRacer, void>(new CallbackDirectDeliver(), racer, &InstanceRacer::Run)));
+        EXPECT_TRUE(threads.back()->Start(MakeDirectCallback(racer, &InstanceRacer::Run)));
     }
     SetEvent(go.Get());
     for (auto& thread : threads)

@@ -110,6 +110,39 @@ TEST(DriverToolRemove, RemovesOnlyDevicesWhoseFirstHardwareIdIsSupported) {
     EXPECT_EQ(RunTool(world, L"/remove", 0), expected);
 }
 
+// Removing a device moves the later ones down one index in the set: trackers side by side must
+// all go in one run, not every second one.
+TEST(DriverToolRemove, RemovesEverySupportedDeviceInOnePass) {
+    const std::wstring otherHub = L"USB\\VID_05E3&PID_0610\\6&11&0&2";
+    const std::wstring keyboard = L"USB\\VID_046D&PID_C31C\\5&3";
+    const std::vector<FakeDevice> devices = {
+        HubWithTracker()[0],
+        {L"USB\\VID_1409&PID_1000\\SN1", {L"USB\\VID_1409&PID_1000&REV_0100"}, kHub, L"oem7.inf"},
+        {L"USB\\VID_1409&PID_C007\\SN2", {L"USB\\VID_1409&PID_C007&REV_0100"}, kHub, L"oem8.inf"},
+        {L"USB\\VID_7C5E&PID_2000\\SN3", {L"USB\\VID_7C5E&PID_2000&REV_0100"}, otherHub, L""},
+        {otherHub, {L"USB\\VID_05E3&PID_0610&REV_9322"}, kHub, L""},
+        {L"USB\\VID_7C5E&PID_2004\\SN4", {L"USB\\VID_7C5E&PID_2004&REV_0200"}, otherHub, L"oem12.inf"},
+        {keyboard, {L"USB\\VID_046D&PID_C31C&REV_6400"}, kHub, L""},
+    };
+    FakeDeviceWorld world(devices);
+    EXPECT_EQ(RunTool(world, L"/remove", 0), (Calls{
+                                                 L"remove USB\\VID_1409&PID_1000\\SN1",
+                                                 L"uninstall oem7.inf",
+                                                 L"refresh " + kHub,
+                                                 L"remove USB\\VID_1409&PID_C007\\SN2",
+                                                 L"uninstall oem8.inf",
+                                                 L"refresh " + kHub,
+                                                 L"remove USB\\VID_7C5E&PID_2000\\SN3",
+                                                 L"refresh " + otherHub,
+                                                 L"remove USB\\VID_7C5E&PID_2004\\SN4",
+                                                 L"uninstall oem12.inf",
+                                                 L"refresh " + otherHub,
+                                             }));
+    EXPECT_EQ(world.PresentDevices(), (std::vector<std::wstring>{kHub, otherHub, keyboard}));
+    // A second run finds nothing left to do.
+    EXPECT_EQ(RunTool(world, L"/remove", 0).size(), 11u);
+}
+
 TEST(DriverToolRemove, InstallerIsNotCalledWithoutItsParameters) {
     FakeDeviceWorld world(HubWithTracker());
     world.classInstallParamsRejected = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <devpkey.h>
@@ -64,7 +65,11 @@ HDEVINFO FakeDeviceWorld::GetClassDevs(const GUID* classGuid, const wchar_t* enu
         return INVALID_HANDLE_VALUE;
     }
     auto set = reinterpret_cast<HDEVINFO>(nextSet_++);
-    openSets_.insert(set);
+    std::vector<DEVINST>& elements = openSets_[set];
+    for (size_t i = 0; i < devices_.size(); ++i) {
+        if (!removed_[i])
+            elements.push_back(static_cast<DEVINST>(i + 1));
+    }
     return set;
 }
 
@@ -77,8 +82,18 @@ BOOL FakeDeviceWorld::DestroyDeviceInfoList(HDEVINFO set) {
     return TRUE;
 }
 
+std::vector<std::wstring> FakeDeviceWorld::PresentDevices() const {
+    std::vector<std::wstring> present;
+    for (size_t i = 0; i < devices_.size(); ++i) {
+        if (!removed_[i])
+            present.push_back(devices_[i].instanceId);
+    }
+    return present;
+}
+
 const FakeDevice* FakeDeviceWorld::DeviceOf(HDEVINFO set, const SP_DEVINFO_DATA* device) const {
-    if (!openSets_.contains(set)) {
+    auto found = openSets_.find(set);
+    if (found == openSets_.end()) {
         ADD_FAILURE() << "call on a device set that is not open";
         return nullptr;
     }
@@ -87,11 +102,17 @@ const FakeDevice* FakeDeviceWorld::DeviceOf(HDEVINFO set, const SP_DEVINFO_DATA*
         ADD_FAILURE() << "call with a device element the set did not hand out";
         return nullptr;
     }
+    const std::vector<DEVINST>& elements = found->second;
+    if (std::find(elements.begin(), elements.end(), device->DevInst) == elements.end()) {
+        ADD_FAILURE() << "call with the element of a removed device";
+        return nullptr;
+    }
     return &devices_[device->DevInst - 1];
 }
 
 BOOL FakeDeviceWorld::EnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* device) {
-    if (!openSets_.contains(set)) {
+    auto found = openSets_.find(set);
+    if (found == openSets_.end()) {
         ADD_FAILURE() << "enumerating a device set that is not open";
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -101,11 +122,11 @@ BOOL FakeDeviceWorld::EnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA*
         SetLastError(ERROR_INVALID_USER_BUFFER);
         return FALSE;
     }
-    if (index >= devices_.size()) {
+    if (index >= found->second.size()) {
         SetLastError(ERROR_NO_MORE_ITEMS);
         return FALSE;
     }
-    device->DevInst = index + 1;
+    device->DevInst = found->second[index];
     return TRUE;
 }
 
@@ -180,11 +201,17 @@ BOOL FakeDeviceWorld::CallClassInstaller(DI_FUNCTION function, HDEVINFO set, SP_
         }
         SP_REMOVEDEVICE_PARAMS remove;
         std::memcpy(&remove, params->data(), sizeof(remove));
-        if (remove.Scope == DI_REMOVEDEVICE_GLOBAL && remove.HwProfile == 0)
-            calls_.push_back(L"remove " + fake->instanceId);
-        else
+        if (remove.Scope != DI_REMOVEDEVICE_GLOBAL || remove.HwProfile != 0) {
             calls_.push_back(L"remove " + fake->instanceId + L" scope " + Number(remove.Scope) + L" profile " +
                              Number(remove.HwProfile));
+            return TRUE;
+        }
+        calls_.push_back(L"remove " + fake->instanceId);
+        const DEVINST node = device->DevInst;
+        removed_[node - 1] = true;
+        for (auto& [openSet, elements] : openSets_)
+            std::erase(elements, node);
+        installParams_.erase({set, node});
         return TRUE;
     }
     if (function == DIF_PROPERTYCHANGE) {

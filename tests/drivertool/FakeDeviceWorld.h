@@ -3,12 +3,13 @@
 // as the system would and recording what the tool changed, in order:
 //   "locate root", "reenumerate root", "remove <id>", "uninstall <inf>", "refresh <id>", "copy <path>".
 // A call with other arguments than the tool must use is recorded with them, so it shows in a diff.
+// A removed device leaves the world as it leaves the system: it is gone from the set it was removed
+// through (the devices after it move down one index) and from every set built later.
 #pragma once
 
 #include "drivertool/DeviceApi.h"
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ struct FakeDevice {
 
 class FakeDeviceWorld final : public DeviceApi {
 public:
-    explicit FakeDeviceWorld(std::vector<FakeDevice> devices = {}) : devices_(std::move(devices)) {}
+    explicit FakeDeviceWorld(std::vector<FakeDevice> devices = {})
+        : devices_(std::move(devices)), removed_(devices_.size(), false) {}
 
     bool deviceSetFails = false;
     bool rootMissing = false;
@@ -29,6 +31,8 @@ public:
 
     const std::vector<std::wstring>& Calls() const { return calls_; }
     size_t OpenSets() const { return openSets_.size(); }
+    // The instance ids of the devices not removed, in enumeration order.
+    std::vector<std::wstring> PresentDevices() const;
 
     CONFIGRET LocateDevNode(DEVINST* node, const wchar_t* deviceId, ULONG flags) override;
     CONFIGRET ReenumerateDevNode(DEVINST node, ULONG flags) override;
@@ -50,9 +54,12 @@ private:
     const FakeDevice* DeviceOf(HDEVINFO set, const SP_DEVINFO_DATA* device) const;
     using ParamsKey = std::pair<HDEVINFO, DEVINST>;
 
+    // Device element n (DevInst) stands for devices_[n - 1] in every set.
     std::vector<FakeDevice> devices_;
+    std::vector<bool> removed_;
     std::vector<std::wstring> calls_;
-    std::set<HDEVINFO> openSets_;
+    // The elements of each open set, by enumeration index.
+    std::map<HDEVINFO, std::vector<DEVINST>> openSets_;
     uintptr_t nextSet_ = 0x1000;
     // The class-install parameters last set for each element, as raw bytes.
     std::map<ParamsKey, std::vector<BYTE>> installParams_;

@@ -209,8 +209,7 @@ struct BlockingListener {
 
 TEST_F(HookPipeTest, DestructionWaitsForTheThreadsAndRemovesTheHooksAfterThem) {
     BlockingListener blocking;
-    pipe->Listeners().Add(&blocking, new CallbackOM<BlockingListener, void>(new CallbackDirectDeliver, &blocking,
-                                                                            &BlockingListener::OnHook));
+    pipe->Listeners().Add(&blocking, MakeDirectCallback(&blocking, &BlockingListener::OnHook));
     PipeClient client;
     ASSERT_TRUE(client.Connect(name, kWait));
     ASSERT_TRUE(client.SendRecord(HookMessage::KeyDown, 1));

@@ -66,7 +66,7 @@ bool HearingLog::WaitForCount(size_t count, DWORD milliseconds) const {
 }
 
 Listener::Listener(HookPipe& pipe, HearingLog& log, std::string name) : pipe_(pipe), log_(log), name_(std::move(name)) {
-    pipe_.Listeners().Add(this, new CallbackOM<Listener, void>(new CallbackDirectDeliver, this, &Listener::OnHook));
+    pipe_.Listeners().Add(this, MakeDirectCallback(this, &Listener::OnHook));
 }
 
 Listener::~Listener() {

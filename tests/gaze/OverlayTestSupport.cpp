@@ -114,12 +114,9 @@ void FlagWindows::SetShown(UIWindowsRoot& window, bool shown) {
 }
 
 OverlayFixture::OverlayFixture()
-    : store(LocationUnder(key)),
-      tracker([this] { return now; }),
-      api(new RecordingApi()),
-      cursor(mouse, nullptr, &tracker) {
+    : store(LocationUnder(key)), tracker([this] { return now; }), cursor(mouse, nullptr, &tracker) {
     tracker.smoothing = 0.0;
-    tracker.SetApi(api);
+    api = tracker.SetApi(std::make_unique<RecordingApi>());
     // Settings that keep the cases small: pointer moves on any change, no pause after the user's
     // mouse, clicks on dwell.
     Set(MouseMoveDeadArea, 0);

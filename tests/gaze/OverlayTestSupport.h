@@ -135,7 +135,7 @@ public:
     ConfigStore store;
     Time now = gazetest::ReceiveAtMs(0);
     EyeTracker tracker;
-    RecordingApi* api;  // owned by the tracker
+    RecordingApi* api = nullptr;  // owned by the tracker
     FakeMouse mouse;
     CursorControl cursor;
     FakeDwell dwell;

@@ -165,7 +165,7 @@ TEST(TheGrid2Xml, OnlyCellsThatDoSomethingAreReadWithTheirSpans) {
     EXPECT_EQ(layout->rows, 3);
     EXPECT_EQ(layout->cols, 4);
     std::vector<std::string> cells;
-    for (const GridCellSpec& c : layout->cells)
+    for (const GridCellEntry& c : layout->cells)
         cells.push_back(std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(c.spanX) + "x" +
                         std::to_string(c.spanY));
     EXPECT_EQ(cells, (std::vector<std::string>{"1,1 1x1", "3,2 2x1", "0,3 1x1"}));

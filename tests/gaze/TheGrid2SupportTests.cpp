@@ -58,8 +58,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
 class GridSupport : public testing::Test {
 protected:
     explicit GridSupport(const RECT& rect = kOffScreen) : standin(documents.Path(), rect) {
-        support.gridChanged.Add(
-            this, new CallbackOM<GridSupport, void>(new CallbackDirectDeliver(), this, &GridSupport::OnGridChanged));
+        support.gridChanged.Add(this, MakeDirectCallback(this, &GridSupport::OnGridChanged));
     }
     ~GridSupport() override { support.gridChanged.Remove(this); }
 

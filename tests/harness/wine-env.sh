@@ -47,6 +47,17 @@ ensure_prefix() {
         "$WINESERVER" -w
         touch "$WINEPREFIX/.tessivo-ready"
     fi
+    register_wine_fonts
+}
+
+# DirectWrite lists only the fonts named in the registry's Fonts key, and Wine does not name its
+# own there: the check box's glyphs come from Wingdings (Debian's fonts-wine). Done once per prefix.
+register_wine_fonts() {
+    local font=/usr/share/wine/fonts/wingding.ttf
+    if [ -f "$WINEPREFIX/.tessivo-fonts" ] || [ ! -f "$font" ]; then return 0; fi
+    "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'Wingdings (TrueType)' \
+        /t REG_SZ /d "Z:${font//\//\\}" /f 9>&- >/dev/null 2>&1
+    touch "$WINEPREFIX/.tessivo-fonts"
 }
 
 start_locked() {

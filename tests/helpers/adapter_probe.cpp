@@ -181,9 +181,8 @@ int wmain(int argc, wchar_t** argv) {
             options.registryKey.empty() ? L"Software\\TessivoTests\\NoSuchKey" : options.registryKey;
         setup.library.fallbackFolder = options.folder;
     }
-    auto* adapter = new ProbeAdapter(setup);
     // The manager owns the adapter from here on, as in the program.
-    manager.SetApi(adapter);
+    auto* adapter = manager.SetApi(std::make_unique<ProbeAdapter>(setup));
 
     Report report;
     int32_t result = adapter->result;

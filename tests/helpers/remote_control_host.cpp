@@ -45,7 +45,7 @@ int wmain(int argc, wchar_t** argv) {
     ConfigStore* store = ConfigStore::Instance();
     store->SetBool(StartedByUser, wcscmp(argv[2], L"1") == 0 ? 1 : 0);
     store->SetString(CurrentUserProfile, L"D\u00e9mo");
-    EyeTracker::Instance()->SetApi(new AlwaysSavingTracker());
+    EyeTracker::Instance()->SetApi(std::make_unique<AlwaysSavingTracker>());
 
     QuitSignal application;
     int result = kNoQuit;

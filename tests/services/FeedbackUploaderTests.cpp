@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -35,8 +36,28 @@ long long MillisecondsSince(steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start).count();
 }
 
+// The uploader's clock in the tests that step time: it moves only when the test moves it.
+class SteppedClock {
+public:
+    static Time Now() { return Time(now_.load()); }
+    static void Advance(int milliseconds) { now_ += static_cast<uint64_t>(milliseconds) * 1000; }
+
+private:
+    static inline std::atomic<uint64_t> now_{Time::Now().microseconds};
+};
+
+// Long enough for the worker to look at the stepped clock again.
+constexpr DWORD kPollMs = FeedbackUploader::kRetryPollMs + 200;
+
 class FeedbackUpload : public WebServerFixture {
 protected:
+    // The real retry delay of ten seconds, on the stepped clock.
+    FeedbackUploader::Options SteppedOptions() const {
+        FeedbackUploader::Options options = Options(10000);
+        options.clock = &SteppedClock::Now;
+        return options;
+    }
+
     FeedbackUploader::Options Options(int retryDelayMs) const {
         FeedbackUploader::Options options;
         options.host = Host();
@@ -176,22 +197,44 @@ TEST_F(FeedbackUpload, TenthFailureDropsTheRequest) {
     EXPECT_TRUE(batches[10] == UsageBatch('b'));
 }
 
-TEST_F(FeedbackUpload, OtherRequestsGoFirstWhileAFailedOneWaits) {
-    constexpr int kRetryDelayMs = 1000;
-    server.Script(Reply::Close());
-    FeedbackUploader uploader(Options(kRetryDelayMs));
+TEST_F(FeedbackUpload, OtherRequestsGoFirstWhileAFailedOneWaitsTenSecondsFromItsFailure) {
+    // The failed attempt takes three seconds by the uploader's clock: its answer is held back
+    // while the test moves the clock on.
+    server.Script(Reply::Raw({"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\n", "error"}, 600));
+    FeedbackUploader uploader(SteppedOptions());
     Enqueue(uploader, UsageBatch('a'));
     Enqueue(uploader, UsageBatch('b'));
-    ASSERT_TRUE(server.WaitForRequests(3, test_events::kWait));
-    EXPECT_TRUE(StaysAt(3, 300));
+    ASSERT_TRUE(server.WaitForRequests(1, test_events::kWait));
+    SteppedClock::Advance(3000);
+    ASSERT_TRUE(server.WaitForRequests(2, test_events::kWait));
 
-    const std::vector<std::string> batches = Batches();
-    EXPECT_TRUE(batches[0] == UsageBatch('a'));
-    EXPECT_TRUE(batches[1] == UsageBatch('b'));
-    EXPECT_TRUE(batches[2] == UsageBatch('a'));
-    const std::vector<WebServer::Request> requests = server.Requests();
-    // The wait runs from the end of the failed attempt; a few milliseconds allow for the two clocks.
-    EXPECT_GE(MillisecondsBetween(requests[0].answeredAt, requests[2].acceptedAt), kRetryDelayMs - 5);
+    SteppedClock::Advance(9999);
+    EXPECT_TRUE(StaysAt(2, kPollMs));
+    SteppedClock::Advance(1);
+    ASSERT_TRUE(server.WaitForRequests(3, test_events::kWait));
+    EXPECT_TRUE(Batches() == (std::vector<std::string>{UsageBatch('a'), UsageBatch('b'), UsageBatch('a')}));
+}
+
+// While the server cannot take them, uploads wait in a bounded queue: a new one pushes out the one
+// queued first, even when failed retries have moved it behind later ones.
+TEST_F(FeedbackUpload, AFullQueueDropsTheUploadQueuedFirst) {
+    server.Script(Reply::Close());
+    server.Script(Reply::Close());
+    FeedbackUploader::Options options = SteppedOptions();
+    options.maxQueued = 2;
+    FeedbackUploader uploader(options);
+    Enqueue(uploader, UsageBatch('a'));
+    Enqueue(uploader, UsageBatch('b'));
+    ASSERT_TRUE(server.WaitForRequests(2, test_events::kWait));
+    EXPECT_TRUE(StaysAt(2, kPollMs));  // both failed and wait, taking turns at the front
+
+    Enqueue(uploader, UsageBatch('c'));  // the queue is full: a goes
+    ASSERT_TRUE(server.WaitForRequests(3, test_events::kWait));
+    SteppedClock::Advance(10000);
+    ASSERT_TRUE(server.WaitForRequests(4, test_events::kWait));
+    EXPECT_TRUE(StaysAt(4, kPollMs));
+    EXPECT_TRUE(Batches() ==
+                (std::vector<std::string>{UsageBatch('a'), UsageBatch('b'), UsageBatch('c'), UsageBatch('b')}));
 }
 
 TEST_F(FeedbackUpload, UnreachableServerIsTriedAgain) {

@@ -367,10 +367,7 @@ class PollingWorker {
 public:
     explicit PollingWorker(const StringW& name) : channel_(name) {}
 
-    bool Start() {
-        return channel_.CreateServer() && record_.Start(new CallbackOM<PollingWorker, void>(new CallbackDirectDeliver(),
-                                                                                            this, &PollingWorker::Run));
-    }
+    bool Start() { return channel_.CreateServer() && record_.Start(MakeDirectCallback(this, &PollingWorker::Run)); }
     WorkerThread& Record() { return record_; }
     int Passes() const { return passes_; }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "WebServerFixture.h"
 #include "core/Callback.h"
+#include "core/ModuleFiles.h"
 #include "core/Paths.h"
 #include "services/InstallerLauncher.h"
 #include "services/ProgramUpdate.h"
@@ -48,8 +50,7 @@ std::filesystem::path InstallerFile() {
 class StateRecorder {
 public:
     explicit StateRecorder(ProgramUpdate& update) : update_(&update) {
-        update.observers.Add(
-            this, new CallbackOM<StateRecorder, void>(new CallbackDirectDeliver(), this, &StateRecorder::OnChange));
+        update.observers.Add(this, MakeDirectCallback(this, &StateRecorder::OnChange));
     }
     ~StateRecorder() {
         if (update_)
@@ -99,27 +100,54 @@ private:
     std::vector<Clock::time_point> times_;
 };
 
-// Records what would be checked and started instead of running an installer. Without a trust
-// answer of its own the system's signature check runs for real.
+// A self-signed certificate of the test's own, its key thrown away: enough to stand for a
+// publisher's signing certificate. Two calls with one subject give two different certificates.
+UniqueCertificate MakeCertificate(const wchar_t* subject) {
+    HCRYPTPROV provider = 0;
+    if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
+        return nullptr;
+    UniqueCertificate certificate;
+    HCRYPTKEY key = 0;
+    BYTE name[256];
+    DWORD nameBytes = sizeof name;
+    if (CryptGenKey(provider, AT_SIGNATURE, 1024u << 16, &key) &&
+        CertStrToNameW(X509_ASN_ENCODING, subject, CERT_X500_NAME_STR, nullptr, name, &nameBytes, nullptr)) {
+        CERT_NAME_BLOB nameBlob{nameBytes, name};
+        certificate.reset(
+            CertCreateSelfSignCertificate(provider, &nameBlob, 0, nullptr, nullptr, nullptr, nullptr, nullptr));
+    }
+    if (key)
+        CryptDestroyKey(key);
+    CryptReleaseContext(provider, 0);
+    return certificate;
+}
+
+// Presents the signers a test chooses instead of asking WinVerifyTrust (a file it does not name
+// is unsigned), and records what would be started instead of running an installer. Without
+// signers the system's check runs for real.
 class RecordingLauncher : public InstallerLauncher {
 public:
-    explicit RecordingLauncher(std::optional<LONG> trust = std::nullopt) : trust_(trust) {}
-
-    std::vector<StringW> verified;
+    std::optional<std::map<std::wstring, const CERT_CONTEXT*>> signers;
+    std::vector<StringW> checked;
     std::vector<InstallerCommand> started;
 
 protected:
-    LONG VerifySignature(const StringW& path) override {
-        verified.push_back(path);
-        return trust_ ? *trust_ : InstallerLauncher::VerifySignature(path);
+    SignatureCheck CheckSignature(const StringW& path) override {
+        checked.push_back(path);
+        if (!signers)
+            return InstallerLauncher::CheckSignature(path);
+        SignatureCheck check;
+        auto found = signers->find(path.CStr());
+        if (found != signers->end() && found->second) {
+            check.trust = ERROR_SUCCESS;
+            check.signer.reset(CertDuplicateCertificateContext(found->second));
+        }
+        return check;
     }
     bool StartProcess(const InstallerCommand& command) override {
         started.push_back(command);
         return true;
     }
-
-private:
-    std::optional<LONG> trust_;
 };
 
 class ProgramUpdateTest : public WebServerFixture {
@@ -283,6 +311,70 @@ TEST_F(ProgramUpdateTest, BrokenDownloadIsRetriedCountedFromTheStartOfTheAttempt
     EXPECT_TRUE(ReadFileBytes(InstallerFile()) == installer);
 }
 
+TEST_F(ProgramUpdateTest, EmptyDownloadFailsAndIsRetried) {
+    constexpr int kRetryMs = 600;
+    const std::string installer = InstallerBytes(20000);
+    OfferVersion("1.9.5.0", installer);
+    server.Script(Reply::Serve());
+    server.Script(Reply::Text("HTTP/1.1 200 OK", ""));  // Content-Length: 0
+    auto launcher = std::make_shared<RecordingLauncher>();
+    ProgramUpdate::Options options = FastOptions();
+    options.downloadRetryMs = kRetryMs;
+    options.launcher = launcher;
+    ProgramUpdate update(options);
+    StateRecorder recorder(update);
+    update.Start();
+
+    ASSERT_TRUE(recorder.WaitUntilSeen(ProgramUpdate::DownloadFailed, test_events::kWait));
+    EXPECT_FALSE(std::filesystem::exists(InstallerFile()));  // no empty installer left behind
+    EXPECT_FALSE(update.Install());
+    EXPECT_TRUE(launcher->checked.empty());
+
+    ASSERT_TRUE(recorder.WaitUntilSeen(ProgramUpdate::ReadyToInstall, test_events::kWait));
+    EXPECT_EQ(recorder.States(), (std::vector<State>{ProgramUpdate::UpToDate, ProgramUpdate::UpdateAvailable,
+                                                     ProgramUpdate::DownloadFailed, ProgramUpdate::Downloading,
+                                                     ProgramUpdate::ReadyToInstall}));
+    EXPECT_TRUE(ReadFileBytes(InstallerFile()) == installer);
+}
+
+// The file name comes from the server: it may only name a file in the installer folder, and goes
+// out escaped so it cannot add to the path or the query.
+TEST_F(ProgramUpdateTest, InstallerNameMayOnlyNameAFileInTheInstallerFolder) {
+    struct Case {
+        const char* name;
+        std::string fileLine;  // empty: none
+        std::string fetched;   // the installer request's target; empty: nothing is fetched
+    };
+    const std::string folder = Narrow(kInstallerFolderPath);
+    const Case cases[] = {
+        {"blanks, brackets, hash, percent and query marks are escaped", "File: Tessivo Setup (x64)#1%?.msi",
+         folder + "Tessivo%20Setup%20%28x64%29%231%25%3F.msi"},
+        {"up the tree", "File: ../../../index.php", ""},
+        {"no file line", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.AddFile(kVersionPath, "Version: 1.9.5.0\r\n" + (c.fileLine.empty() ? "" : c.fileLine + "\r\n"));
+        if (!c.fetched.empty())
+            server.AddFile(c.fetched, InstallerBytes(3000));
+        const size_t before = server.Requests().size();
+        ProgramUpdate update(FastOptions());
+        StateRecorder recorder(update);
+        update.Start();
+        if (c.fetched.empty()) {
+            ASSERT_TRUE(server.WaitForRequests(before + 1, test_events::kWait));
+            EXPECT_TRUE(StaysAt(before + 1, 300));
+            EXPECT_EQ(recorder.States(), std::vector<State>{ProgramUpdate::UpToDate});
+            EXPECT_FALSE(std::filesystem::exists(InstallerFile()));
+        } else {
+            ASSERT_TRUE(recorder.WaitUntilSeen(ProgramUpdate::ReadyToInstall, test_events::kWait));
+            ASSERT_EQ(server.Requests().size(), before + 2);
+            EXPECT_EQ(server.Requests()[before + 1].target, c.fetched);
+        }
+        RemoveInstaller();
+    }
+}
+
 TEST_F(ProgramUpdateTest, StoppingEndsAtOnceAndChangesNothing) {
     struct Case {
         const char* name;
@@ -319,59 +411,81 @@ TEST_F(ProgramUpdateTest, StoppingEndsAtOnceAndChangesNothing) {
     }
 }
 
-TEST_F(ProgramUpdateTest, InstallRunsMsiexecOnlyOnATrustedInstaller) {
+TEST_F(ProgramUpdateTest, InstallStartsMsiexecOnTheDownloadSignedLikeTheProgram) {
     wchar_t systemFolder[MAX_PATH];
     ASSERT_NE(GetSystemDirectoryW(systemFolder, MAX_PATH), 0u);
     const StringW msiexec = StringW(systemFolder) + L"\\msiexec.exe";
     const StringW installerPath = GetTempFolderPath() + L"Quarvel Tessivo Play.msi";
+    const UniqueCertificate publisher = MakeCertificate(L"CN=Quarvel");
+    ASSERT_TRUE(publisher);
+    auto launcher = std::make_shared<RecordingLauncher>();
+    launcher->signers.emplace();
+    (*launcher->signers)[ProgramPath()] = publisher.get();
+    (*launcher->signers)[installerPath.CStr()] = publisher.get();
+    OfferVersion("1.9.5.0", InstallerBytes(5000));
+    ProgramUpdate::Options options = FastOptions();
+    options.launcher = launcher;
+    ProgramUpdate update(options);
+    StateRecorder recorder(update);
+    EXPECT_FALSE(update.Install());  // nothing downloaded yet
+    EXPECT_TRUE(launcher->checked.empty());
+
+    update.Start();
+    ASSERT_TRUE(recorder.WaitUntilSeen(ProgramUpdate::ReadyToInstall, test_events::kWait));
+    EXPECT_TRUE(update.Install());
+    EXPECT_EQ(launcher->checked, (std::vector<StringW>{ProgramPath().c_str(), installerPath}));
+    ASSERT_EQ(launcher->started.size(), 1u);
+    EXPECT_EQ(launcher->started[0].application, msiexec);
+    EXPECT_EQ(launcher->started[0].commandLine, StringW(L"\"") + msiexec + L"\" /i \"" + installerPath + L"\"");
+}
+
+TEST(InstallerLauncher, RunsOnlyAnInstallerSignedWithTheProgramsOwnCertificate) {
+    using Outcome = InstallerLauncher::Outcome;
+    const UniqueCertificate publisher = MakeCertificate(L"CN=Quarvel");
+    const UniqueCertificate other = MakeCertificate(L"CN=Someone Else");
+    const UniqueCertificate namesake = MakeCertificate(L"CN=Quarvel");
+    ASSERT_TRUE(publisher && other && namesake);
+    const std::wstring installer = L"C:\\users\\me\\Temp\\Quarvel Tessivo Play.msi";
     struct Case {
         const char* name;
-        std::optional<LONG> trust;  // none: the system's check of the unsigned download
-        bool started;
+        const CERT_CONTEXT* programSigner;  // null: not signed
+        const CERT_CONTEXT* installerSigner;
+        Outcome outcome;
+        size_t checks;  // the program's signature first, then the installer's
     };
     const Case cases[] = {
-        {"trusted", ERROR_SUCCESS, true},
-        {"not trusted", TRUST_E_NOSIGNATURE, false},
-        {"unsigned, checked for real", std::nullopt, false},
+        {"signed with the program's certificate", publisher.get(), publisher.get(), Outcome::kStarted, 2},
+        {"signed by another trusted publisher", publisher.get(), other.get(), Outcome::kOtherSigner, 2},
+        {"another certificate in the publisher's name", publisher.get(), namesake.get(), Outcome::kOtherSigner, 2},
+        {"installer not signed", publisher.get(), nullptr, Outcome::kInstallerNotSigned, 2},
+        {"program not signed", nullptr, publisher.get(), Outcome::kProgramNotSigned, 1},
     };
-    OfferVersion("1.9.5.0", InstallerBytes(5000));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto launcher = std::make_shared<RecordingLauncher>(c.trust);
-        ProgramUpdate::Options options = FastOptions();
-        options.launcher = launcher;
-        ProgramUpdate update(options);
-        StateRecorder recorder(update);
-        EXPECT_FALSE(update.Install());  // nothing downloaded yet
-        EXPECT_TRUE(launcher->verified.empty());
-
-        update.Start();
-        ASSERT_TRUE(recorder.WaitUntilSeen(ProgramUpdate::ReadyToInstall, test_events::kWait));
-        EXPECT_EQ(update.Install(), c.started);
-        ASSERT_EQ(launcher->verified.size(), 1u);
-        EXPECT_EQ(launcher->verified[0], installerPath);
-        ASSERT_EQ(launcher->started.size(), c.started ? 1u : 0u);
-        if (c.started) {
-            EXPECT_EQ(launcher->started[0].application, msiexec);
-            EXPECT_EQ(launcher->started[0].commandLine, StringW(L"\"") + msiexec + L"\" /i \"" + installerPath + L"\"");
-        }
+        RecordingLauncher launcher;
+        launcher.signers.emplace();
+        (*launcher.signers)[ProgramPath()] = c.programSigner;
+        (*launcher.signers)[installer] = c.installerSigner;
+        EXPECT_EQ(launcher.Launch(installer.c_str()), c.outcome);
+        EXPECT_EQ(launcher.checked.size(), c.checks);
+        EXPECT_EQ(launcher.started.size(), c.outcome == Outcome::kStarted ? 1u : 0u);
     }
 }
 
-TEST(InstallerLauncher, SystemCheckRefusesUnsignedFiles) {
-    wchar_t program[MAX_PATH];
-    ASSERT_NE(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
-    const StringW files[] = {
-        program,  // an unsigned program
-        L"C:\\no such folder\\Quarvel Tessivo Play.msi",
-    };
-    for (const StringW& file : files) {
+// What Wine's WinVerifyTrust answers for real: an unsigned file (this test program) and a missing
+// one are not trusted, so the unsigned program starts no installer whatever the installer is.
+TEST(InstallerLauncher, SystemCheckFindsNoSignerOnUnsignedFiles) {
+    const StringW program = ProgramPath().c_str();
+    for (const StringW& file : {program, StringW(L"C:\\no such folder\\Quarvel Tessivo Play.msi")}) {
         SCOPED_TRACE(Narrow(file));
-        EXPECT_NE(VerifyFileSignature(file), ERROR_SUCCESS);
-        RecordingLauncher launcher;
-        EXPECT_FALSE(launcher.Launch(file));
-        EXPECT_TRUE(launcher.started.empty());
+        const SignatureCheck check = CheckFileSignature(file);
+        EXPECT_NE(check.trust, ERROR_SUCCESS);
+        EXPECT_FALSE(check.signer);
     }
+    RecordingLauncher launcher;
+    EXPECT_EQ(launcher.Launch(program), InstallerLauncher::Outcome::kProgramNotSigned);
+    EXPECT_EQ(launcher.checked, std::vector<StringW>{program});
+    EXPECT_TRUE(launcher.started.empty());
 }
 
 }  // namespace

@@ -127,8 +127,7 @@ protected:
         store->SetBool(StartedByUser, 1);
         store->SetInt(MouseMode, kInitialMode);
         store->SetString(CurrentUserProfile, L"default");
-        tracker_ = new RecordingTracker(recorder_);
-        EyeTracker::Instance()->SetApi(tracker_);
+        tracker_ = EyeTracker::Instance()->SetApi(std::make_unique<RecordingTracker>(recorder_));
         EyeTracker::Instance()->SetState(EyeTracker::Tracking);
     }
 

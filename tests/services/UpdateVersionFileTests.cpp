@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/StringA.h"
 #include "services/UpdateVersionFile.h"
 
@@ -60,6 +62,35 @@ TEST(UpdateVersionFile, ReadsTheLinesUpToTheFirstEmptyOne) {
         EXPECT_EQ(file.versionText, c.version);
         EXPECT_EQ(file.fileName, c.file);
         EXPECT_EQ(file.description, c.description);
+    }
+}
+
+TEST(UpdateVersionFile, InstallerUrlEscapesTheNameAndRefusesPaths) {
+    struct Case {
+        const wchar_t* fileName;
+        const wchar_t* url;  // null: refused
+    };
+    const Case cases[] = {
+        {L"TessivoSetup-1.9.5.0_x~64.msi", L"/fileadmin/download/software/Wq7nTe2k/TessivoSetup-1.9.5.0_x~64.msi"},
+        {L"a b&c=d?e#f%g+h;i:j\"k", L"/fileadmin/download/software/Wq7nTe2k/a%20b%26c%3Dd%3Fe%23f%25g%2Bh%3Bi%3Aj%22k"},
+        {L"tab\tline\r\n\x7f.msi", L"/fileadmin/download/software/Wq7nTe2k/tab%09line%0D%0A%7F.msi"},
+        {L"...msi", L"/fileadmin/download/software/Wq7nTe2k/...msi"},
+        {L"", nullptr},
+        {L".", nullptr},
+        {L"..", nullptr},
+        {L"../setup.msi", nullptr},
+        {L"old/setup.msi", nullptr},
+        {L"..\\setup.msi", nullptr},
+        {L"C:\\setup.msi", nullptr},
+        {L"/setup.msi", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << StringA(StringW(c.fileName)).CStr());
+        const std::optional<StringW> url = InstallerUrl(c.fileName);
+        ASSERT_EQ(url.has_value(), c.url != nullptr);
+        if (url) {
+            EXPECT_EQ(*url, c.url);
+        }
     }
 }
 

@@ -166,17 +166,15 @@ protected:
 TEST_F(UsageRecorder, AScriptedSessionDecodesToWhatHappened) {
     controltest::ParkPointer();
     controltest::CommandRoot window(500, 500, 300, 200);
-    auto* save = new UIWindowsButton();
+    auto* save = window.AddChild(std::make_unique<UIWindowsButton>());
     save->caption = LocalizedText(L"Save");
     save->commandId = 1;
     save->position = {50, 50};
     save->size = {200, 100};
     save->flags |= ElementVisible;
-    auto* label = new UIWindowsStatic();  // a control of a kind that is not recorded
+    auto* label = window.AddChild(std::make_unique<UIWindowsStatic>());  // a kind that is not recorded
     label->caption = LocalizedText(L"Label");
     label->commandId = 2;
-    window.AddChild(save);
-    window.AddChild(label);
     window.Show(ShowDefaultMode);
     ASSERT_NE(window.hwnd, nullptr);
 

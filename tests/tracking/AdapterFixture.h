@@ -59,8 +59,7 @@ protected:
         ASSERT_TRUE(sim.Loaded()) << "QuarvelAPI.dll is not beside the tests";
         sim.Run("reset; generator off");
         manager.smoothing = 0.0;
-        adapter = new Adapter(TestSetup(&manager, registry));
-        manager.SetApi(adapter);
+        adapter = manager.SetApi(std::make_unique<Adapter>(TestSetup(&manager, registry)));
         ASSERT_EQ(manager.GetState(), EyeTracker::None) << "the library did not load";
     }
     void TearDown() override {

@@ -330,12 +330,12 @@ TEST_F(GazeAnalysisTest, TheGazeRadiusIsTwentyMillimetresOfTheTrackedScreen) {
     EXPECT_DOUBLE_EQ(gaze.x, 500.0);
 
     // 1920 px over 480 mm: R = 80, so the same step joins the average.
-    auto* api = new FakeTrackerApi();
+    auto api = std::make_unique<FakeTrackerApi>();
     ScreenInfo screen = api->getScreen();
     screen.bounds = Rect<int>(0.0, 0.0, 1919.0, 1079.0);
     screen.widthMm = 480;
     api->setScreen(screen);
-    tracker.SetApi(api);
+    tracker.SetApi(std::move(api));
     tracker.RunPass();
     ASSERT_TRUE(tracker.GetGazePoint(gaze));
     EXPECT_DOUBLE_EQ(gaze.x, 530.0);
@@ -372,9 +372,9 @@ TEST_F(GazeAnalysisTest, TheStatusColourMovesTowardsTheColourOfTheWorstRating) {
         SCOPED_TRACE(c.name);
         EyeTracker tracker([this] { return now; });
         if (c.trackingMode) {
-            auto* api = new FakeTrackerApi();
+            auto api = std::make_unique<FakeTrackerApi>();
             api->setTrackingMode(*c.trackingMode);
-            tracker.SetApi(api);
+            tracker.SetApi(std::move(api));
         }
         GazeSample sample = GazeAt(0, {500.0, 500.0});
         if (c.leftEyeLost)

@@ -50,8 +50,7 @@ public:
     ListenerProbe() : event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
     void Subscribe(EyeTracker& tracker) {
-        tracker.listeners.Add(
-            this, new CallbackOM<ListenerProbe, void>(new CallbackDirectDeliver(), this, &ListenerProbe::OnNotice));
+        tracker.listeners.Add(this, MakeDirectCallback(this, &ListenerProbe::OnNotice));
     }
     void OnNotice() {
         notices_ += 1;

@@ -152,7 +152,7 @@ TEST(TrackerAdapterShutdown, SecondFamilyEndsItsServer) {
 
     TestRegistryKey registry(L"TrackerAdapterServer");
     EyeTracker manager;
-    manager.SetApi(new adaptertest::TestQvlNG(adaptertest::TestSetup(&manager, registry, name)));
+    manager.SetApi(std::make_unique<adaptertest::TestQvlNG>(adaptertest::TestSetup(&manager, registry, name)));
     EXPECT_NE(FindProcessByName(name.c_str(), nullptr), 0u);
     manager.Api()->shutdown();
     EXPECT_EQ(WaitForSingleObject(info.Process(), 5000), WAIT_OBJECT_0);

@@ -196,10 +196,12 @@ TEST_P(ZeroPointCalibration, IsSavedOnlyWhenItCounts) {
     sim.Run("reset; generator off");
     TestRegistryKey registry(L"ZeroPointCalibration");
     EyeTracker manager;
-    EyeTrackerNorvale* adapter =
-        c.secondFamily ? static_cast<EyeTrackerNorvale*>(new TestQvlNG(adaptertest::TestSetup(&manager, registry)))
-                       : new TestQvl(adaptertest::TestSetup(&manager, registry));
-    manager.SetApi(adapter);
+    std::unique_ptr<EyeTrackerNorvale> created;
+    if (c.secondFamily)
+        created = std::make_unique<TestQvlNG>(adaptertest::TestSetup(&manager, registry));
+    else
+        created = std::make_unique<TestQvl>(adaptertest::TestSetup(&manager, registry));
+    EyeTrackerNorvale* adapter = manager.SetApi(std::move(created));
     ASSERT_EQ(sim.qv.qv_Start(), kQvOk);
     ASSERT_EQ(adapter->connect(), kQvOk);
     manager.suspended = c.suspended;
@@ -264,8 +266,7 @@ TEST_P(SecondFamilyLoad, KeepsTheNameThatIsInTheTracker) {
     sim.Run("reset; generator off");
     TestRegistryKey registry(L"SecondFamilyLoad");
     EyeTracker manager;
-    auto* adapter = new TestQvlNG(adaptertest::TestSetup(&manager, registry));
-    manager.SetApi(adapter);
+    auto* adapter = manager.SetApi(std::make_unique<TestQvlNG>(adaptertest::TestSetup(&manager, registry)));
     ASSERT_TRUE(sim.StartAndConnect());
     // The stored calibration, made behind the adapter's back.
     std::string kind = c.calibrationMethod;

@@ -139,8 +139,7 @@ protected:
         setup.timings.deadConnectionMs = 1500;
         setup.timings.giveUpMs = 1500;
         setup.power = &power;
-        adapter = new TestQvlNG(setup);
-        manager.SetApi(adapter);
+        adapter = manager.SetApi(std::make_unique<TestQvlNG>(setup));
     }
 
     bool WaitForState(int32_t state, DWORD timeoutMs = 15000) {

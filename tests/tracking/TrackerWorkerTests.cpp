@@ -26,7 +26,7 @@ TEST(TrackerWorker, EverySampleLeadsToAPassAndANotice) {
         tracker.smoothing = 0.0;
         ListenerProbe probe;
         probe.Subscribe(tracker);
-        tracker.SetApi(new FakeTrackerApi(&life));
+        tracker.SetApi(std::make_unique<FakeTrackerApi>(&life));
         EXPECT_EQ(life.initializeCalls, 1);
 
         ASSERT_TRUE(tracker.StartWorker());
@@ -59,13 +59,13 @@ TEST(TrackerWorker, EverySampleLeadsToAPassAndANotice) {
 TEST(TrackerWorker, ReplacingTheInterfaceShutsTheOldOneDown) {
     ApiLife first, second;
     EyeTracker tracker;
-    tracker.SetApi(new FakeTrackerApi(&first));
+    tracker.SetApi(std::make_unique<FakeTrackerApi>(&first));
     EyeTrackerAPI* current = tracker.Api();
-    tracker.SetApi(current);  // the same interface: nothing happens
+    tracker.SetApi(std::unique_ptr<EyeTrackerAPI>(current));  // the same interface: nothing happens
     EXPECT_EQ(first.initializeCalls, 1);
     EXPECT_EQ(first.shutdownCalls, 0);
 
-    tracker.SetApi(new FakeTrackerApi(&second));
+    tracker.SetApi(std::make_unique<FakeTrackerApi>(&second));
     EXPECT_EQ(first.shutdownCalls, 1);
     EXPECT_TRUE(first.deleted);
     EXPECT_EQ(second.initializeCalls, 1);

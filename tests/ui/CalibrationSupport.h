@@ -59,13 +59,12 @@ protected:
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
         OnGui([&] {
-            display = new RecordingCalibration();
-            display->position = {0, 0};
-            display->size = {kDisplayWidth, kSize};
-            root.AddChild(display);
+            auto ownedDisplay = std::make_unique<RecordingCalibration>();
+            ownedDisplay->position = {0, 0};
+            ownedDisplay->size = {kDisplayWidth, kSize};
+            display = root.AddChild(std::move(ownedDisplay));
             display->Show(0);
-            display->animationEvent.Add(
-                &notices, new CallbackOM<NoticeLog, void>(new CallbackDirectDeliver(), &notices, &NoticeLog::Heard));
+            display->animationEvent.Add(&notices, MakeDirectCallback(&notices, &NoticeLog::Heard));
         });
     }
     void TearDown() override {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ControlSupport.h"
+#include "ScreenGrab.h"
 #include "TreeSupport.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsControl.h"
@@ -44,12 +45,12 @@ class ControlInput : public testing::Test {
 protected:
     void SetUp() override {
         ParkPointer();
-        button = new TickNotingButton();
-        button->commandId = kCommand;
-        button->position = {50, 50};
-        button->size = {200, 100};
-        button->flags |= ElementVisible;
-        root.AddChild(button);
+        auto ownedButton = std::make_unique<TickNotingButton>();
+        ownedButton->commandId = kCommand;
+        ownedButton->position = {50, 50};
+        ownedButton->size = {200, 100};
+        ownedButton->flags |= ElementVisible;
+        button = root.AddChild(std::move(ownedButton));
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
     }
@@ -175,6 +176,64 @@ TEST_F(ControlInput, AButtonHiddenWhilePressedDoesNotActivateOnTheRelease) {
     EXPECT_EQ(root.log.Count(), 0u);
 }
 
+// The mouse capture can be taken from a pressed button without a release: another window of the
+// program takes it, a dialog or menu cancels the mode, or the capture is simply let go.
+TEST_F(ControlInput, AButtonThatLosesTheMouseStandsUpAndLeavesTheNextClickAlone) {
+    constexpr int kOtherCommand = 8;
+    auto* other = new UIWindowsButton();
+    other->commandId = kOtherCommand;
+    other->position = {10, 160};
+    other->size = {280, 30};
+    OnGui([&] {
+        root.AddChild(other);
+        other->Show(0);
+        button->Show(0);  // drawn at full opacity, as a window shows its controls
+    });
+    struct Case {
+        const char* name;
+        void (*takeAway)(HWND window);  // on the GUI thread
+    };
+    const Case cases[] = {
+        {"another window takes the mouse",
+         [](HWND) {
+             HWND taker =
+                 CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+             ::SetCapture(taker);
+             DestroyWindow(taker);
+         }},
+        {"a dialog or menu cancels the mode", [](HWND window) { SendMessageW(window, WM_CANCELMODE, 0, 0); }},
+        {"the capture is let go", [](HWND) { ::ReleaseCapture(); }},
+    };
+    // 8 pixels in from the button's edge: the wide dark frame of a pressed button, the shaded face
+    // of one that is not.
+    auto showsPressed = [&](bool pressed) {
+        const Color32i expected = pressed ? Color32i{77, 105, 109, 255} : Color32i{109, 137, 141, 255};
+        return screentest::WaitForScreen(
+            [&] { return screentest::Near(screentest::ScreenGrab(kLeft + 58, kTop + 100, 1, 1).At(0, 0), expected); },
+            [&] { GuiCall::On(&root, [&] { root.Invalidate(); }); });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.log.Clear();
+        PostMouse(WM_LBUTTONDOWN, 100, 100);
+        OnGui([&] {
+            EXPECT_EQ(GetCapture(), root.hwnd.load());
+            EXPECT_TRUE(button->HasButtonFlag(ButtonPressed));
+        });
+        EXPECT_TRUE(showsPressed(true));
+
+        OnGui([&] {
+            c.takeAway(root.hwnd);
+            EXPECT_FALSE(button->HasButtonFlag(ButtonPressed));
+            EXPECT_EQ(root.captureElement, nullptr);
+        });
+        EXPECT_TRUE(showsPressed(false));
+        PostMouse(WM_LBUTTONDOWN, 100, 175);
+        PostMouse(WM_LBUTTONUP, 100, 175);
+        EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", other, kOtherCommand}}));
+    }
+}
+
 // Takes Enter as the keyboard's way of activating it.
 class EnterKeyControl : public UIWindowsControl {
 public:
@@ -187,10 +246,11 @@ public:
 };
 
 TEST_F(ControlInput, AKeyboardActivationReachesTheRootAndTheList) {
-    auto* keys = new EnterKeyControl();
-    keys->commandId = 12;
+    auto ownedKeys = std::make_unique<EnterKeyControl>();
+    ownedKeys->commandId = 12;
+    EnterKeyControl* keys = nullptr;
     OnGui([&] {
-        root.AddChild(keys);
+        keys = root.AddChild(std::move(ownedKeys));
         keys->Show(0);
         root.focusElement = keys;
     });
@@ -222,9 +282,9 @@ public:
 };
 
 TEST_F(ControlInput, TheOwnerHearsTheCommandsAndAGazeActivationComesAsGazeFirst) {
-    auto* owner = new GazeAwareOwner();
+    GazeAwareOwner* owner = nullptr;
     OnGui([&] {
-        root.AddChild(owner);
+        owner = root.AddChild(std::make_unique<GazeAwareOwner>());
         button->owner = owner;
         button->Activate();
         button->GazeActivate();

@@ -106,12 +106,8 @@ private:
 class ActivationRecorder {
 public:
     ActivationRecorder() {
-        ControlActivatedEvent.Add(this,
-                                  new CallbackOM<ActivationRecorder, void, UIWindowsControl*>(
-                                      new CallbackDirectDeliver(), this, &ActivationRecorder::OnActivated, nullptr));
-        ControlGazeActivatedEvent.Add(
-            this, new CallbackOM<ActivationRecorder, void, UIWindowsControl*>(
-                      new CallbackDirectDeliver(), this, &ActivationRecorder::OnGazeActivated, nullptr));
+        ControlActivatedEvent.Add(this, MakeDirectCallback(this, &ActivationRecorder::OnActivated, nullptr));
+        ControlGazeActivatedEvent.Add(this, MakeDirectCallback(this, &ActivationRecorder::OnGazeActivated, nullptr));
     }
     ~ActivationRecorder() {
         ControlActivatedEvent.Remove(this);
@@ -170,7 +166,7 @@ public:
     explicit GazeRig(uint8_t method) : tracker(EyeTracker::Instance()) {
         tracker->smoothing = 0.0;
         tracker->ClearBuffers();
-        tracker->SetApi(new OffsetScreenApi(kTrackedOrigin));
+        tracker->SetApi(std::make_unique<OffsetScreenApi>(kTrackedOrigin));
         tracker->activationFlags = 0;
         tracker->SetActivationMethodFlags(method);
         tracker->switchRequest = 0;

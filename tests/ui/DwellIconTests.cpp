@@ -50,9 +50,9 @@ protected:
         root->backgroundColor = {0, 0, 0, 255};
         root->Show(ShowDefaultMode);
         GuiCall::On(root, [] {
-            icon = new UIWindowsDwellIcon();
-            icon->SetDiameter(100);
-            root->AddChild(icon);
+            auto ownedIcon = std::make_unique<UIWindowsDwellIcon>();
+            ownedIcon->SetDiameter(100);
+            icon = root->AddChild(std::move(ownedIcon));
             icon->Show(0);
             icon->SetOpacity(255);  // drawn solid, so the screen shows the icon's own colour
             icon->CenterAt({60, 60});
@@ -124,10 +124,10 @@ protected:
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
         OnGui([&] {
-            icon = new RecordingIcon();
-            icon->SetStyle(1);
-            icon->SetDiameter(40);
-            root.AddChild(icon);
+            auto ownedIcon = std::make_unique<RecordingIcon>();
+            ownedIcon->SetStyle(1);
+            ownedIcon->SetDiameter(40);
+            icon = root.AddChild(std::move(ownedIcon));
             icon->Show(0);
             icon->CenterAt({50, 50});
         });

@@ -45,13 +45,12 @@ protected:
     }
 
     static UIWindowsButton* AddButton(UIWindowsRoot& window, int commandId) {
-        auto* added = new UIWindowsButton();
+        auto added = std::make_unique<UIWindowsButton>();
         added->commandId = commandId;
         added->position = {50, 50};
         added->size = {200, 100};
         added->flags |= ElementVisible;
-        window.AddChild(added);
-        return added;
+        return window.AddChild(std::move(added));
     }
 
     void OnGui(UIWindowsRoot& window, const std::function<void()>& body) { ASSERT_TRUE(GuiCall::On(&window, body)); }

@@ -58,13 +58,13 @@ public:
         parent.size = c.parentSize;
         parent.borderWidths = c.border;
         for (const ChildSetup& setup : c.children) {
-            auto* child = new UIWindows();
+            auto child = std::make_unique<UIWindows>();
             if (setup.rules)
                 setup.rules(child->layout);
             child->size = setup.startSize;
             child->currentOpacity = setup.opacity;
             child->flags = setup.visible ? ElementVisible : 0;
-            parent.AddChild(child);
+            parent.AddChild(std::move(child));
         }
         LayoutChildren(parent, c.dpi);
     }
@@ -301,10 +301,8 @@ TEST(ElementGeometry, CentringRectanglesAndPositionInTheRoot) {
 
     UIWindows outer;
     outer.position = {10, 20};
-    auto* middle = Block(3, 4, 50, 50);
-    auto* inner = Block(1, 1, 5, 5);
-    outer.AddChild(middle);
-    middle->AddChild(inner);
+    UIWindows* middle = outer.AddChild(Block(3, 4, 50, 50));
+    UIWindows* inner = middle->AddChild(Block(1, 1, 5, 5));
     // Without a root the chain adds up every position.
     EXPECT_EQ(inner->GetPositionInRoot(), Vector2<int>(14, 25));
 }
@@ -342,16 +340,15 @@ struct HitTree {
     HitTree() {
         root.flags = ElementVisible;
         root.size = {100, 100};
-        a = Block(0, 0, 40, 40);
-        b = Block(20, 20, 40, 40);
-        c = Block(0, 0, 100, 100);
-        d = Block(5, 5, 10, 10);
-        for (UIWindows* e : {a, b, d})
+        auto ownedA = Block(0, 0, 40, 40);
+        auto ownedB = Block(20, 20, 40, 40);
+        auto ownedD = Block(5, 5, 10, 10);
+        for (UIWindows* e : {ownedA.get(), ownedB.get(), ownedD.get()})
             e->flags = ElementVisible;
-        root.AddChild(a);
-        root.AddChild(b);
-        root.AddChild(c);
-        b->AddChild(d);
+        a = root.AddChild(std::move(ownedA));
+        b = root.AddChild(std::move(ownedB));
+        c = root.AddChild(Block(0, 0, 100, 100));
+        d = b->AddChild(std::move(ownedD));
     }
     UIWindows root;
     UIWindows* a;
@@ -386,11 +383,9 @@ TEST(HitTesting, MouseDispatchOffersTheEarlierChildFirstInItsOwnCoordinates) {
     parent.size = {100, 100};
     auto first = std::make_shared<ProbeElement::Log>();
     auto second = std::make_shared<ProbeElement::Log>();
-    auto* declining = ProbeAt(10, 10, 50, 50, first, false);
-    auto* taking = ProbeAt(20, 20, 50, 50, second, true);
+    auto* declining = parent.AddChild(ProbeAt(10, 10, 50, 50, first, false));
+    auto* taking = parent.AddChild(ProbeAt(20, 20, 50, 50, second, true));
     declining->flags = taking->flags = ElementVisible;
-    parent.AddChild(declining);
-    parent.AddChild(taking);
 
     EXPECT_EQ(parent.OnLButtonDown({30, 35}), 0);
     EXPECT_EQ(first->points, std::vector<Vector2<int>>{Vector2<int>(20, 25)});
@@ -415,14 +410,10 @@ public:
 
 TEST(HitTesting, FindChildSearchesDepthFirstByClassAndCommandId) {
     UIWindows top;
-    auto* panel = new UIWindows();
-    auto* deep = new CommandElement(5);
-    auto* other = new OtherCommandElement(5);
-    auto* later = new CommandElement(6);
-    top.AddChild(panel);
-    panel->AddChild(deep);
-    top.AddChild(other);
-    top.AddChild(later);
+    auto* panel = top.AddChild(std::make_unique<UIWindows>());
+    auto* deep = panel->AddChild(std::make_unique<CommandElement>(5));
+    auto* other = top.AddChild(std::make_unique<OtherCommandElement>(5));
+    auto* later = top.AddChild(std::make_unique<CommandElement>(6));
     EXPECT_EQ(top.FindChild<CommandElement>(5), deep);  // pre-order: the panel's child comes first
     EXPECT_EQ(top.FindChild<OtherCommandElement>(5), other);
     EXPECT_EQ(top.FindChild<CommandElement>(6), later);
@@ -432,11 +423,10 @@ TEST(HitTesting, FindChildSearchesDepthFirstByClassAndCommandId) {
 TEST(ElementTree, DeletingAnElementDeletesItsChildrenAndLeavesItsParent) {
     UIWindows top;
     auto log = std::make_shared<ProbeElement::Log>();
-    auto* panel = Block(0, 0, 10, 10);
-    panel->AddChild(ProbeAt(0, 0, 5, 5, log));
-    panel->children[0]->flags = ElementVisible;
-    panel->flags = ElementVisible;
-    top.AddChild(panel);
+    auto ownedPanel = Block(0, 0, 10, 10);
+    ownedPanel->AddChild(ProbeAt(0, 0, 5, 5, log))->flags = ElementVisible;
+    ownedPanel->flags = ElementVisible;
+    UIWindows* panel = top.AddChild(std::move(ownedPanel));
     panel->Destroy();
     EXPECT_TRUE(top.children.empty());
     EXPECT_TRUE(log->destroyed);
@@ -445,8 +435,7 @@ TEST(ElementTree, DeletingAnElementDeletesItsChildrenAndLeavesItsParent) {
 
 TEST(ElementTree, WithoutARootShowHideAndFadeApplyAtOnce) {
     UIWindows parent;
-    auto* child = Block(0, 0, 10, 10);
-    parent.AddChild(child);
+    UIWindows* child = parent.AddChild(Block(0, 0, 10, 10));
     child->FadeTo(120);
     EXPECT_TRUE(child->IsShown());
     EXPECT_EQ(child->currentOpacity, 120);

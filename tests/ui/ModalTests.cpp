@@ -20,21 +20,21 @@ class Modal : public testing::Test {
 protected:
     void SetUp() override {
         SetCursorPos(1910, 1070);
-        behind = ProbeAt(0, 0, 100, 100, behindLog);
-        behind->flags |= ElementVisible;
-        root.AddChild(behind);
+        auto ownedBehind = ProbeAt(0, 0, 100, 100, behindLog);
+        ownedBehind->flags |= ElementVisible;
+        behind = root.AddChild(std::move(ownedBehind));
         root.backgroundColor = {255, 255, 255, 255};
         root.fadeStep = 127;
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
     }
 
-    // A 40 x 40 red panel with a child; it fades quickly.
+    // A 40 x 40 red panel with a child; it fades quickly. ShowModal takes it over.
     ProbeElement* NewPanel(std::shared_ptr<ProbeElement::Log> log) {
-        auto* panel = ProbeAt(0, 0, 40, 40, std::move(log));
+        auto panel = ProbeAt(0, 0, 40, 40, std::move(log));
         panel->backgroundColor = {255, 0, 0, 255};
         panel->fadeStep = 127;
-        return panel;
+        return panel.release();
     }
     bool FullyShown(UIWindows* element) {
         return WaitUntil([&] {
@@ -53,8 +53,7 @@ protected:
 TEST_F(Modal, OnlyThePanelTakesInputAndItIsDeletedAfterFadingOut) {
     auto log = std::make_shared<ProbeElement::Log>();
     ProbeElement* panel = NewPanel(log);
-    auto* inside = Block(5, 5, 10, 10);
-    panel->AddChild(inside);
+    UIWindows* inside = panel->AddChild(Block(5, 5, 10, 10));
     root.ShowModal(panel);
     ASSERT_TRUE(FullyShown(panel));
     OnGui([&] {
@@ -157,7 +156,7 @@ TEST(ModalWithRoot, APanelStillShownIsDeletedWithItsRoot) {
     {
         TestRoot root(kLeft, kTop + 150, 60, 60);
         root.Show(ShowDefaultMode);
-        root.ShowModal(ProbeAt(0, 0, 20, 20, log));
+        root.ShowModal(ProbeAt(0, 0, 20, 20, log).release());
     }
     EXPECT_TRUE(log->destroyed);
 }

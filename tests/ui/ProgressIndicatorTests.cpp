@@ -120,10 +120,9 @@ class ProgressIndicatorInWindow : public testing::Test {
 protected:
     void SetUp() override {
         SetCursorPos(1910, 1070);  // the X pointer over the window would send it messages
-        indicator = new CountingIndicator();
+        indicator = root.AddChild(std::make_unique<CountingIndicator>());
         indicator->position = {10, 10};
         indicator->size = {60, 60};
-        root.AddChild(indicator);
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
     }

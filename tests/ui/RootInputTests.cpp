@@ -29,17 +29,14 @@ protected:
         ParkPointer();
         UIWindowsRoot::LoadDwmFunctions();  // DWM's own message handling comes first when present
         // first (10,10 50x50) overlaps second (40,40 50x50); a panel (0,60 40x40) holds nested (5,5 20x20).
-        first = ProbeAt(10, 10, 50, 50, firstLog);
-        second = ProbeAt(40, 40, 50, 50, secondLog);
-        auto* panel = Block(0, 60, 40, 40);
-        nested = ProbeAt(5, 5, 20, 20, nestedLog);
-        panel->AddChild(nested);
+        // The root is not shown yet: adding lays nothing out.
+        first = root.AddChild(ProbeAt(10, 10, 50, 50, firstLog));
+        second = root.AddChild(ProbeAt(40, 40, 50, 50, secondLog));
+        UIWindows* panel = root.AddChild(Block(0, 60, 40, 40));
+        nested = panel->AddChild(ProbeAt(5, 5, 20, 20, nestedLog));
         for (UIWindows* e :
              {static_cast<UIWindows*>(first), static_cast<UIWindows*>(second), panel, static_cast<UIWindows*>(nested)})
             e->flags |= ElementVisible;
-        root.AddChild(first);
-        root.AddChild(second);
-        root.AddChild(panel);
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
     }
@@ -122,9 +119,26 @@ TEST_F(RootInput, ACapturingElementGetsEveryButtonInItsCoordinates) {
         EXPECT_TRUE(firstLog->events.empty());
         root.ReleaseCapture();
         EXPECT_EQ(root.captureElement, nullptr);
+        EXPECT_EQ(nestedLog->events.size(), 2u);  // letting go itself is no loss
     });
     Send(WM_LBUTTONDOWN, 15, 15);
     OnGui([&] { EXPECT_EQ(firstLog->events.size(), 1u); });
+}
+
+TEST_F(RootInput, AnElementWhoseCaptureIsTakenAwayHearsOfItAndGetsNoMoreButtons) {
+    OnGui([&] {
+        root.SetCapture(nested);
+        ::ReleaseCapture();  // as a menu or another window would take it
+        EXPECT_EQ(root.captureElement, nullptr);
+        ASSERT_EQ(nestedLog->events.size(), 1u);
+        EXPECT_STREQ(nestedLog->events[0], "capture lost");
+    });
+    Send(WM_LBUTTONDOWN, 15, 15);
+    OnGui([&] {
+        EXPECT_EQ(nestedLog->events.size(), 1u);
+        ASSERT_EQ(firstLog->events.size(), 1u);
+        EXPECT_STREQ(firstLog->events[0], "down");
+    });
 }
 
 TEST_F(RootInput, HoveredElementsHearWhenThePointerLeavesThem) {
@@ -183,8 +197,8 @@ public:
 };
 
 TEST_F(RootInput, KeysGoToTheFocusElement) {
-    auto* keys = new KeyProbe();
-    OnGui([&] { root.AddChild(keys); });
+    KeyProbe* keys = nullptr;
+    OnGui([&] { keys = root.AddChild(std::make_unique<KeyProbe>()); });
     // Without a focus element nothing takes them.
     EXPECT_EQ(SendMessageW(root.hwnd, WM_COPY, 0, 0), 0);
     OnGui([&] { root.focusElement = keys; });
@@ -227,7 +241,7 @@ TEST(RootEsc, EndsTheModalElementMinimisesOrFadesTheWindow) {
         root.Show(ShowDefaultMode);
         auto log = std::make_shared<ProbeElement::Log>();
         if (c.withModal) {
-            auto* modal = ProbeAt(0, 0, 20, 20, log);
+            ProbeElement* modal = ProbeAt(0, 0, 20, 20, log).release();  // ShowModal takes it over
             root.ShowModal(modal);
             ASSERT_TRUE(WaitUntil([&] {
                 bool shown = false;
@@ -263,15 +277,13 @@ protected:
     void SetUp() override {
         root.frameFlags |= FrameCustom;
         root.borderWidths.top = 30;  // the caption band
-        button = Block(100, 10, 40, 15);
-        passThrough = Block(20, 5, 60, 20);
+        // The root is not shown yet: adding lays nothing out.
+        button = root.AddChild(Block(100, 10, 40, 15));
+        passThrough = root.AddChild(Block(20, 5, 60, 20));
         passThrough->flags |= ElementClickThrough;
-        inPassThrough = Block(40, 0, 10, 20);  // at (60..69, 5..24) in the window
-        passThrough->AddChild(inPassThrough);
+        inPassThrough = passThrough->AddChild(Block(40, 0, 10, 20));  // at (60..69, 5..24) in the window
         for (UIWindows* e : {button, passThrough, inPassThrough})
             e->flags |= ElementVisible;
-        root.AddChild(button);
-        root.AddChild(passThrough);
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
         RECT frame{0, 0, 0, 0};

@@ -17,10 +17,7 @@ namespace {
 
 class NoticeCounter {
 public:
-    NoticeCounter() {
-        WindowStateChangedEvent.Add(
-            this, new CallbackOM<NoticeCounter, void>(new CallbackDirectDeliver(), this, &NoticeCounter::Heard));
-    }
+    NoticeCounter() { WindowStateChangedEvent.Add(this, MakeDirectCallback(this, &NoticeCounter::Heard)); }
     ~NoticeCounter() { WindowStateChangedEvent.Remove(this); }
     void Heard() { ++count; }
     std::atomic<int> count{0};
@@ -41,12 +38,13 @@ TEST(RootPlacement, SetRectMovesTheWindowAndOutsideMovesComeBack) {
     GetWindowTextW(root.hwnd, text, 64);
     EXPECT_STREQ(text, L"placement test");
 
-    auto* stretched = new UIWindows();
-    stretched->layout.x = {LayoutPixels, 0.0f, 0};
-    stretched->layout.right = {LayoutPixels, 0.0f, 0};
-    stretched->layout.height = {LayoutPixels, 0.0f, 10};
+    auto ownedStretched = std::make_unique<UIWindows>();
+    ownedStretched->layout.x = {LayoutPixels, 0.0f, 0};
+    ownedStretched->layout.right = {LayoutPixels, 0.0f, 0};
+    ownedStretched->layout.height = {LayoutPixels, 0.0f, 10};
+    UIWindows* stretched = nullptr;
     GuiCall::On(&root, [&] {
-        root.AddChild(stretched);
+        stretched = root.AddChild(std::move(ownedStretched));
         stretched->Show(0);
     });
 
@@ -144,8 +142,7 @@ TEST(RootPlacement, TheTrackerTickRunsTheTreeOnTheGuiThread) {
     ASSERT_NE(tracker, nullptr);
     {
         TestRoot root(700, 900, 40, 40);
-        auto* probe = new TickProbe();
-        root.AddChild(probe);
+        auto* probe = root.AddChild(std::make_unique<TickProbe>());
         root.Show(ShowDefaultMode);  // the window's creation subscribes the tick
         int atShow = probe->ticks;   // showing ticks once
         tracker->listeners.Fire(true);

@@ -180,15 +180,15 @@ public:
 template <typename R, typename... Args>
 CallbackOM<CallTarget, R, Args...>* MarshalledCall(UIWindowsRoot* root, CallTarget* target,
                                                    R (CallTarget::*method)(Args...), R* result, Args... args) {
-    return new CallbackOM<CallTarget, R, Args...>(new CallbackMarshalledDeliver<UIWindowsRoot>(root), target, method,
-                                                  result, args...);
+    return new CallbackOM<CallTarget, R, Args...>(std::make_unique<CallbackMarshalledDeliver<UIWindowsRoot>>(root),
+                                                  target, method, result, args...);
 }
 
 template <typename... Args>
 CallbackOM<CallTarget, void, Args...>* MarshalledCall(UIWindowsRoot* root, CallTarget* target,
                                                       void (CallTarget::*method)(Args...), Args... args) {
-    return new CallbackOM<CallTarget, void, Args...>(new CallbackMarshalledDeliver<UIWindowsRoot>(root), target, method,
-                                                     args...);
+    return new CallbackOM<CallTarget, void, Args...>(std::make_unique<CallbackMarshalledDeliver<UIWindowsRoot>>(root),
+                                                     target, method, args...);
 }
 
 TEST(MarshalledCalls, RunOnTheGuiThreadInTheOrderTheyWereMade) {
@@ -263,9 +263,9 @@ TEST(MarshalledCalls, ARootWithoutAWindowDropsCallsUnexecuted) {
     EXPECT_EQ(token.use_count(), 1);  // and no copy of a call is left anywhere
 
     // An element operation on the root returns without effect.
-    auto* child = new UIWindows();
-    child->size = {10, 10};
-    root.AddChild(child);
+    auto ownedChild = std::make_unique<UIWindows>();
+    ownedChild->size = {10, 10};
+    UIWindows* child = root.AddChild(std::move(ownedChild));
     EXPECT_EQ(child->Show(0), 0);
 
     // The window's own thread ended by itself: Close joins it, and the next Show makes a new one.
@@ -317,8 +317,7 @@ TEST(Closing, FromAnotherRootsThreadWhileTheRootIsCallingThatThread) {
             while (!stop)
                 GuiCall::On(&closer, [&] { ++calls; });
         });
-        std::unique_ptr<Callback> start(new CallbackOM<GuiCall, void>(
-            new CallbackMarshalledDeliver<UIWindowsRoot>(&closing), busy.get(), &GuiCall::Run));
+        std::unique_ptr<Callback> start = MakeMarshalledCallback<UIWindowsRoot>(&closing, busy.get(), &GuiCall::Run);
         start->Invoke(true);
         if (!WaitUntil([&] { return calls > 10; }))
             ADD_FAILURE() << "the closing root never called";

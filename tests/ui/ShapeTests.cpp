@@ -18,12 +18,12 @@ namespace {
 // given to the checks are relative to the shape's own top-left corner.
 class PlacedShape {
 public:
-    PlacedShape(UIWindows* shape, int x, int y, int w, int h) : x_(x), y_(y) {
+    PlacedShape(std::unique_ptr<UIWindows> shape, int x, int y, int w, int h) : x_(x), y_(y) {
         parent_.size = {kCanvas, kCanvas};
         shape->position = {x, y};
         shape->size = {w, h};
         shape->Show(0);  // no root: visible at once, fully opaque
-        parent_.AddChild(shape);
+        parent_.AddChild(std::move(shape));
         Canvas canvas(kCanvas, kCanvas);
         parent_.DrawTree(canvas.context, Rect<int>(0, 0, kCanvas - 1, kCanvas - 1));
         pixels_ = canvas.Finish();
@@ -43,20 +43,20 @@ private:
 
 struct ShapeCase {
     const char* name;
-    std::function<UIWindows*()> make;
+    std::function<std::unique_ptr<UIWindows>()> make;
     Vector2<int> size;
     std::vector<Vector2<int>> inked;
     std::vector<Vector2<int>> clear;
 };
 
-UIWindowsLine* Line(double width, bool antiDiagonal) {
-    auto* line = new UIWindowsLine(kBlue, width);
+std::unique_ptr<UIWindowsLine> Line(double width, bool antiDiagonal) {
+    auto line = std::make_unique<UIWindowsLine>(kBlue, width);
     line->antiDiagonal = antiDiagonal;
     return line;
 }
 
-UIWindowsEllipse* Ellipse(double angle, double outline) {
-    auto* ellipse = new UIWindowsEllipse();
+std::unique_ptr<UIWindowsEllipse> Ellipse(double angle, double outline) {
+    auto ellipse = std::make_unique<UIWindowsEllipse>();
     ellipse->angle = angle;
     ellipse->outlineWidth = outline;
     ellipse->shapeColor = kBlue;
@@ -108,8 +108,8 @@ TEST(Shapes, EllipsesFillTheElementTurnedAboutItsCentreOrOutlined) {
         ExpectShape(shape);
 }
 
-UIWindowsArrow* Arrow(int direction) {
-    auto* arrow = new UIWindowsArrow();
+std::unique_ptr<UIWindowsArrow> Arrow(int direction) {
+    auto arrow = std::make_unique<UIWindowsArrow>();
     arrow->direction = direction;
     arrow->fillColor = kBlue;
     return arrow;

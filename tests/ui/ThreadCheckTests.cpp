@@ -38,7 +38,7 @@ struct GuiOnlyCall {
 };
 
 const GuiOnlyCall kCalls[] = {
-    {"AddChild", [](UIWindows& element) { element.AddChild(nullptr); }},
+    {"AddChild", [](UIWindows& element) { element.AddChild(std::unique_ptr<UIWindows>()); }},
     {"RemoveChild", [](UIWindows& element) { element.RemoveChild(nullptr); }},
 };
 
@@ -52,8 +52,8 @@ TEST_P(ThreadCheck, FiresOffTheGuiThreadOfAStartedRoot) {
     TestRoot root(100, 700, 40, 30);
     root.Show(ShowDefaultMode);
     ASSERT_NE(root.hwnd, nullptr);
-    auto* child = new UIWindows();
-    ASSERT_TRUE(GuiCall::On(&root, [&] { root.AddChild(child); }));
+    UIWindows* child = nullptr;
+    ASSERT_TRUE(GuiCall::On(&root, [&] { child = root.AddChild(std::make_unique<UIWindows>()); }));
     ASSERT_EQ(failures, 0);
 
     GetParam().call(root);  // from the test thread

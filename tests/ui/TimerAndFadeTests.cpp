@@ -36,8 +36,7 @@ public:
 class StateNotices {
 public:
     explicit StateNotices(UIWindows* probe) : probe_(probe) {
-        WindowStateChangedEvent.Add(
-            this, new CallbackOM<StateNotices, void>(new CallbackDirectDeliver(), this, &StateNotices::Heard));
+        WindowStateChangedEvent.Add(this, MakeDirectCallback(this, &StateNotices::Heard));
     }
     ~StateNotices() { WindowStateChangedEvent.Remove(this); }
     void Heard() {
@@ -61,9 +60,10 @@ protected:
         ASSERT_NE(root.hwnd, nullptr);
     }
     template <typename T>
-    T* Attach(T* element) {
-        GuiCall::On(&root, [&] { root.AddChild(element); });
-        return element;
+    T* Attach(std::unique_ptr<T> element) {
+        T* added = nullptr;
+        GuiCall::On(&root, [&] { added = root.AddChild(std::move(element)); });
+        return added;
     }
     void OnGui(const std::function<void()>& body) { ASSERT_TRUE(GuiCall::On(&root, body)); }
 
@@ -75,8 +75,8 @@ using ElementTimers = RootTest;
 TEST_F(ElementTimers, ElementsAskingForOneIntervalShareOneTimer) {
     auto logA = std::make_shared<ProbeElement::Log>();
     auto logB = std::make_shared<ProbeElement::Log>();
-    ProbeElement* a = Attach(new ProbeElement(logA));
-    ProbeElement* b = Attach(new ProbeElement(logB));
+    ProbeElement* a = Attach(std::make_unique<ProbeElement>(logA));
+    ProbeElement* b = Attach(std::make_unique<ProbeElement>(logB));
     int idA = 0;
     int idB = 0;
     OnGui([&] {
@@ -112,7 +112,7 @@ TEST_F(ElementTimers, ElementsAskingForOneIntervalShareOneTimer) {
 }
 
 TEST_F(ElementTimers, ANewTimerTakesTheLowestFreeId) {
-    ProbeElement* e = Attach(new ProbeElement());
+    ProbeElement* e = Attach(std::make_unique<ProbeElement>());
     OnGui([&] {
         EXPECT_EQ(root.StartTimer(e, 1000), 1);
         EXPECT_EQ(root.StartTimer(e, 2000), 2);
@@ -145,8 +145,8 @@ public:
 };
 
 TEST_F(ElementTimers, AnExclusiveTimerFiresOnceAndIsGoneBeforeItsCall) {
-    ExclusiveProbe* e = Attach(new ExclusiveProbe());
-    ProbeElement* shared = Attach(new ProbeElement());
+    ExclusiveProbe* e = Attach(std::make_unique<ExclusiveProbe>());
+    ProbeElement* shared = Attach(std::make_unique<ProbeElement>());
     int exclusiveId = 0;
     int sharedId = 0;
     OnGui([&] {
@@ -164,7 +164,7 @@ TEST_F(ElementTimers, AnExclusiveTimerFiresOnceAndIsGoneBeforeItsCall) {
 
 TEST_F(ElementTimers, ADeletedElementLeavesItsTimers) {
     auto log = std::make_shared<ProbeElement::Log>();
-    ProbeElement* doomed = Attach(new ProbeElement(log));
+    ProbeElement* doomed = Attach(std::make_unique<ProbeElement>(log));
     int id = 0;
     OnGui([&] {
         id = root.StartTimer(doomed, 10);
@@ -187,7 +187,7 @@ TEST(ElementTimersWithoutWindow, NoTimerIsMade) {
 using Fades = RootTest;
 
 TEST_F(Fades, FadingOutStepsByFiftyAndHidesAtTheEnd) {
-    auto* probe = Attach(new FadeProbe());
+    auto* probe = Attach(std::make_unique<FadeProbe>());
     probe->size = {10, 10};
     probe->Show(0);
     ASSERT_TRUE(probe->IsShown());
@@ -210,7 +210,7 @@ TEST_F(Fades, FadingOutStepsByFiftyAndHidesAtTheEnd) {
 
 TEST_F(Fades, FadingInAnInvisibleElementEndsExactlyAtTheTarget) {
     auto log = std::make_shared<ProbeElement::Log>();
-    auto* probe = Attach(new FadeProbe());
+    auto* probe = Attach(std::make_unique<FadeProbe>());
     probe->size = {10, 10};
     probe->FadeTo(200);
     ASSERT_TRUE(WaitUntil([&] {
@@ -227,7 +227,7 @@ TEST_F(Fades, FadingInAnInvisibleElementEndsExactlyAtTheTarget) {
 }
 
 TEST_F(Fades, ShowingAnElementThatFadesOutStopsTheFadeAtOnce) {
-    auto* probe = Attach(new FadeProbe());
+    auto* probe = Attach(std::make_unique<FadeProbe>());
     probe->size = {10, 10};
     OnGui([&] {
         probe->Show(0);
@@ -246,17 +246,19 @@ TEST_F(Fades, ShowingAnElementThatFadesOutStopsTheFadeAtOnce) {
 }
 
 TEST_F(Fades, StackedNeighboursMoveWithTheFade) {
-    auto* fading = new FadeProbe();
-    auto* neighbour = new UIWindows();
-    for (UIWindows* e : {static_cast<UIWindows*>(fading), neighbour}) {
+    auto ownedFading = std::make_unique<FadeProbe>();
+    auto ownedNeighbour = std::make_unique<UIWindows>();
+    for (UIWindows* e : {static_cast<UIWindows*>(ownedFading.get()), ownedNeighbour.get()}) {
         e->layout.x = {LayoutStack, 0.0f, 0};
         e->layout.width = {LayoutPixels, 0.0f, 40};
         e->layout.height = {LayoutPixels, 0.0f, 10};
     }
-    fading->watched = neighbour;
+    ownedFading->watched = ownedNeighbour.get();
+    FadeProbe* fading = nullptr;
+    UIWindows* neighbour = nullptr;
     OnGui([&] {
-        root.AddChild(fading);
-        root.AddChild(neighbour);
+        fading = root.AddChild(std::move(ownedFading));
+        neighbour = root.AddChild(std::move(ownedNeighbour));
         fading->Show(0);
         neighbour->Show(0);
         EXPECT_EQ(neighbour->position.x, 40);
@@ -271,7 +273,7 @@ TEST_F(Fades, StackedNeighboursMoveWithTheFade) {
 }
 
 TEST_F(Fades, FinishingAFadeFromAnotherThreadJumpsToItsEnd) {
-    auto* probe = Attach(new FadeProbe());
+    auto* probe = Attach(std::make_unique<FadeProbe>());
     probe->size = {10, 10};
     probe->fadeStep = 1;  // slow: about five seconds for the whole way
     probe->FadeTo(255);
@@ -291,10 +293,8 @@ TEST_F(Fades, FinishingAFadeFromAnotherThreadJumpsToItsEnd) {
 
 TEST(FadesOfHiddenRoots, ApplyAtOnceUnderAnInvisibleRoot) {
     TestRoot root(0, 0, 20, 20);
-    auto* panel = new UIWindows();
-    auto* child = new UIWindows();
-    root.AddChild(panel);
-    panel->AddChild(child);
+    auto* panel = root.AddChild(std::make_unique<UIWindows>());
+    auto* child = panel->AddChild(std::make_unique<UIWindows>());
     // The root was never shown: the child's ancestor above its parent is invisible.
     child->FadeTo(90);
     EXPECT_TRUE(child->IsShown());

@@ -29,6 +29,12 @@ T* Shown(T* element, int x, int y, int w, int h) {
     return element;
 }
 
+template <typename T>
+std::unique_ptr<T> Shown(std::unique_ptr<T> element, int x, int y, int w, int h) {
+    Shown(element.get(), x, y, w, h);
+    return element;
+}
+
 Rect<int> Whole(int w, int h) {
     return Rect<int>(0.0, 0.0, w - 1.0, h - 1.0);
 }
@@ -118,14 +124,13 @@ TEST(TreeDrawing, AnElementAtOpacityZeroDrawsNoBackground) {
 TEST(TreeDrawing, OpacitiesMultiplyDownTheTree) {
     UIWindows top;
     Shown(&top, 0, 0, 20, 20);
-    UIWindows* half = Shown(Block(0, 0, 0, 0), 0, 0, 20, 20);
+    auto half = Shown(Block(0, 0, 0, 0), 0, 0, 20, 20);
     half->currentOpacity = 128;
-    UIWindows* quarter = Shown(Block(0, 0, 0, 0, kWhite), 0, 0, 10, 20);
+    auto quarter = Shown(Block(0, 0, 0, 0, kWhite), 0, 0, 10, 20);
     quarter->currentOpacity = 128;
-    UIWindows* halfOnly = Shown(Block(0, 0, 0, 0, kWhite), 10, 0, 10, 20);
-    top.AddChild(half);
-    half->AddChild(quarter);
-    half->AddChild(halfOnly);
+    UIWindows* halfInTree = top.AddChild(std::move(half));
+    halfInTree->AddChild(std::move(quarter));
+    halfInTree->AddChild(Shown(Block(0, 0, 0, 0, kWhite), 10, 0, 10, 20));
     PixelGrid pixels = DrawInto(top, 20, 20);
     EXPECT_NEAR(pixels.At(5, 5).a, 128 * 128 / 255, 2);
     EXPECT_NEAR(pixels.At(15, 5).a, 128, 2);
@@ -134,9 +139,9 @@ TEST(TreeDrawing, OpacitiesMultiplyDownTheTree) {
 TEST(TreeDrawing, AChildIsClippedToItsParent) {
     UIWindows top;
     Shown(&top, 0, 0, 80, 80);
-    UIWindows* parent = Shown(Block(0, 0, 0, 0), 10, 10, 40, 40);
+    auto parent = Shown(Block(0, 0, 0, 0), 10, 10, 40, 40);
     parent->AddChild(Shown(Block(0, 0, 0, 0, kRed), 20, 20, 40, 40));  // reaches to 69 inside top
-    top.AddChild(parent);
+    top.AddChild(std::move(parent));
     PixelGrid pixels = DrawInto(top, 80, 80);
     EXPECT_EQ(pixels.At(45, 45), kRed);
     EXPECT_EQ(pixels.At(49, 49), kRed);
@@ -147,11 +152,10 @@ TEST(TreeDrawing, AChildIsClippedToItsParent) {
 TEST(TreeDrawing, HiddenAndEmptyChildrenAreNotDrawn) {
     UIWindows top;
     Shown(&top, 0, 0, 30, 10);
-    UIWindows* hidden = Shown(Block(0, 0, 0, 0, kRed), 0, 0, 10, 10);
+    auto hidden = Shown(Block(0, 0, 0, 0, kRed), 0, 0, 10, 10);
     hidden->flags = 0;
-    auto* empty = Shown(new PaintElement(kRed), 10, 0, 0, 10);
-    top.AddChild(hidden);
-    top.AddChild(empty);
+    top.AddChild(std::move(hidden));
+    top.AddChild(Shown(std::make_unique<PaintElement>(kRed), 10, 0, 0, 10));
     EXPECT_EQ(DrawInto(top, 30, 10).Bounds([](const Color32i& c) { return c.a != 0; }).right, -1);
 }
 
@@ -161,10 +165,10 @@ TEST(TreeDrawing, AFadingChildSlidesRightWhileFadingInAndLeftWhileFadingOut) {
         SCOPED_TRACE(delta);
         UIWindows top;
         Shown(&top, 0, 0, 40, 20);
-        UIWindows* child = Shown(Block(0, 0, 0, 0, kWhite), 15, 5, 10, 10);
-        child->currentOpacity = 128;
-        child->fadeDelta = static_cast<int8_t>(delta);
-        top.AddChild(child);
+        auto ownedChild = Shown(Block(0, 0, 0, 0, kWhite), 15, 5, 10, 10);
+        ownedChild->currentOpacity = 128;
+        ownedChild->fadeDelta = static_cast<int8_t>(delta);
+        UIWindows* child = top.AddChild(std::move(ownedChild));
         Rect<int> inked = DrawInto(top, 40, 20).Bounds([](const Color32i& c) { return c.a > 0; });
         EXPECT_EQ(inked.left, delta > 0 ? 22 : 8);
         EXPECT_EQ(inked.right, delta > 0 ? 31 : 17);

@@ -42,7 +42,8 @@ public:
             body();
             ran = true;
         });
-        CallbackOM<GuiCall, void> cb(new CallbackMarshalledDeliver<UIWindowsRoot>(root), &call, &GuiCall::Run);
+        CallbackOM<GuiCall, void> cb(std::make_unique<CallbackMarshalledDeliver<UIWindowsRoot>>(root), &call,
+                                     &GuiCall::Run);
         cb.Invoke(false);
         return ran;
     }
@@ -55,7 +56,7 @@ private:
 class ProbeElement : public UIWindows {
 public:
     struct Log {
-        std::vector<const char*> events;  // "down", "up", "right", "move", "leave", "cursor"
+        std::vector<const char*> events;  // "down", "up", "right", "move", "leave", "cursor", "capture lost"
         std::vector<Vector2<int>> points;
         std::vector<int> timerIds;
         std::vector<DWORD> timerThreads;
@@ -76,6 +77,10 @@ public:
     int OnSetCursor(const Vector2<int>& p) override { return Record("cursor", p, UIWindows::OnSetCursor(p)); }
     int OnMouseLeave() override {
         log->events.push_back("leave");
+        return 0;
+    }
+    int OnCaptureLost() override {
+        log->events.push_back("capture lost");
         return 0;
     }
     int OnTimer(int id) override {
@@ -106,16 +111,17 @@ private:
 };
 
 // A plain element of a given place, size and colour.
-inline UIWindows* Block(int x, int y, int w, int h, const Color32i& color = {}) {
-    auto* block = new UIWindows();
+inline std::unique_ptr<UIWindows> Block(int x, int y, int w, int h, const Color32i& color = {}) {
+    auto block = std::make_unique<UIWindows>();
     block->position = {x, y};
     block->size = {w, h};
     block->backgroundColor = color;
     return block;
 }
 
-inline ProbeElement* ProbeAt(int x, int y, int w, int h, std::shared_ptr<ProbeElement::Log> log, bool takes = true) {
-    auto* probe = new ProbeElement(std::move(log), takes);
+inline std::unique_ptr<ProbeElement> ProbeAt(int x, int y, int w, int h, std::shared_ptr<ProbeElement::Log> log,
+                                             bool takes = true) {
+    auto probe = std::make_unique<ProbeElement>(std::move(log), takes);
     probe->position = {x, y};
     probe->size = {w, h};
     return probe;
@@ -129,8 +135,7 @@ inline bool LetTimersRun(UIWindowsRoot& root, int intervalMs, size_t ticks = 3) 
     ProbeElement* witness = nullptr;
     int id = 0;
     if (!GuiCall::On(&root, [&] {
-            witness = new ProbeElement(log);
-            root.AddChild(witness);
+            witness = root.AddChild(std::make_unique<ProbeElement>(log));
             id = root.StartTimer(witness, intervalMs);
         }))
         return false;
