@@ -180,12 +180,13 @@ TEST_F(ControlInput, AButtonHiddenWhilePressedDoesNotActivateOnTheRelease) {
 // program takes it, a dialog or menu cancels the mode, or the capture is simply let go.
 TEST_F(ControlInput, AButtonThatLosesTheMouseStandsUpAndLeavesTheNextClickAlone) {
     constexpr int kOtherCommand = 8;
-    auto* other = new UIWindowsButton();
-    other->commandId = kOtherCommand;
-    other->position = {10, 160};
-    other->size = {280, 30};
+    auto ownedOther = std::make_unique<UIWindowsButton>();
+    ownedOther->commandId = kOtherCommand;
+    ownedOther->position = {10, 160};
+    ownedOther->size = {280, 30};
+    UIWindowsButton* other = nullptr;
     OnGui([&] {
-        root.AddChild(other);
+        other = root.AddChild(std::move(ownedOther));
         other->Show(0);
         button->Show(0);  // drawn at full opacity, as a window shows its controls
     });
