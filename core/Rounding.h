@@ -15,8 +15,11 @@ inline int RoundToInt(double value) {
 }
 
 // Clamps value into [lo, hi] and snaps it to the nearest of lo, the middle and hi; used to put
-// the dwell point of wide controls on one of three spots. hi must be greater than lo.
+// the dwell point of wide controls on one of three spots. An empty range (a control narrower than
+// 4 pixels has lo == hi) has only lo to offer.
 inline int ClampAndSnap(int value, int lo, int hi) {
+    if (hi <= lo)
+        return lo;
     int clamped = std::clamp(value, lo, hi);
     double step = (static_cast<double>(hi) - lo) * 0.5;
     return lo + RoundToInt(RoundToInt((clamped - static_cast<double>(lo)) / step) * step);

@@ -182,8 +182,8 @@ public:
     Vector2<int> position;  // relative to the parent's top-left corner (border included)
     Vector2<int> size;
     Vector2<int> minSize;
-    uint8_t slideDistance = 15;  // pixels of horizontal slide while fading
-    uint8_t fadeStep = 50;       // opacity change per fade tick
+    int8_t slideDistance = 15;  // pixels of horizontal slide while fading; negative slides the other way
+    uint8_t fadeStep = 50;      // opacity change per fade tick
     UIWindows* parent = nullptr;
     std::vector<UIWindows*> children;  // owned
     uint8_t flags = 0;

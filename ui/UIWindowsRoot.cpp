@@ -68,8 +68,13 @@ UIWindowsRoot::~UIWindowsRoot() {
     for (UIWindows* modal : {std::exchange(modalElement, nullptr), std::exchange(previousModalElement, nullptr)})
         if (modal && std::find(retired.begin(), retired.end(), modal) == retired.end())
             retired.push_back(modal);
-    for (UIWindows* element : std::exchange(retired, {}))
+    for (UIWindows* element : std::exchange(retired, {})) {
+        // Cut loose first: hiding its shown children would otherwise be carried to this root's GUI
+        // thread, which would start a new window for a root that is going away.
+        if (element->parent == this && std::find(children.begin(), children.end(), element) == children.end())
+            element->parent = nullptr;
         element->Destroy();
+    }
     renderContext.reset();
 }
 

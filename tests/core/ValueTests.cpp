@@ -49,6 +49,8 @@ TEST(Rounding, ClampAndSnapGoesToTheNearestOfEndsAndMiddle) {
         // An odd span puts the middle between two pixels; it rounds half away from zero.
         {1, 0, 5, 0},      {2, 0, 5, 3},      {4, 0, 5, 5},
         {-75, -100, 0, -50}, {-76, -100, 0, -100},
+        // Nothing to snap between (the quarter points of a box under 4 pixels wide): lo, no division by zero.
+        {5, 0, 0, 0},      {-3, 0, 0, 0},     {7, 2, 2, 2},       {9, 4, 1, 4},
     };
     // clang-format on
     for (const Case& c : cases)

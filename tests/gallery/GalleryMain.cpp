@@ -185,9 +185,10 @@ int main(int argc, char** argv) {
 
     int failed = 0;
     for (const gallery::Picture& picture : pictures) {
+        const ULONGLONG started = GetTickCount64();
         const std::vector<std::string> failures = Take(picture, folder);
         if (failures.empty()) {
-            std::printf("saved %s.png\n", picture.name.c_str());
+            std::printf("saved %s.png (%llu ms)\n", picture.name.c_str(), GetTickCount64() - started);
             continue;
         }
         ++failed;

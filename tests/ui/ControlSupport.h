@@ -163,10 +163,12 @@ public:
     static constexpr int kSampleMs = 10;
     static inline const Vector2<int> kTrackedOrigin{40, 30};
 
-    explicit GazeRig(uint8_t method) : tracker(EyeTracker::Instance()) {
+    // trackedOrigin: the tracked monitor's top-left corner on the screen.
+    explicit GazeRig(uint8_t method, const Vector2<int>& trackedOrigin = kTrackedOrigin)
+        : tracker(EyeTracker::Instance()), origin_(trackedOrigin) {
         tracker->smoothing = 0.0;
         tracker->ClearBuffers();
-        tracker->SetApi(std::make_unique<OffsetScreenApi>(kTrackedOrigin));
+        tracker->SetApi(std::make_unique<OffsetScreenApi>(trackedOrigin));
         tracker->activationFlags = 0;
         tracker->SetActivationMethodFlags(method);
         tracker->switchRequest = 0;
@@ -185,7 +187,7 @@ public:
 
     // Eyes on screenPoint (virtual-screen pixels) for ms milliseconds.
     void Look(const Vector2<int>& screenPoint, int ms) {
-        const Vector2<double> tracked(screenPoint.x - kTrackedOrigin.x, screenPoint.y - kTrackedOrigin.y);
+        const Vector2<double> tracked(screenPoint.x - origin_.x, screenPoint.y - origin_.y);
         Feed(tracked, ms);
     }
     // Eyes closed for ms milliseconds.
@@ -216,6 +218,7 @@ private:
         }
     }
 
+    Vector2<int> origin_;
     Time now_ = Time::Now();
 };
 
