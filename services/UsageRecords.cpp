@@ -3,7 +3,10 @@
 #include "core/ConfigStore.h"
 #include "core/Settings.h"
 #include "ui/UIWindowsButton.h"
+#include "ui/UIWindowsCheckbox.h"
 #include "ui/UIWindowsControl.h"
+#include "ui/UIWindowsList.h"
+#include "ui/UIWindowsSlider.h"
 
 namespace {
 
@@ -75,9 +78,25 @@ StringA SettingRecord(ConfigStore& store, int32_t id) {
 }
 
 StringA ActivationRecord(UIWindowsControl* control, bool byGaze) {
-    // Buttons and every class derived from them. Check boxes (codes 5 to 8), lists (9, 10) and
-    // sliders (11, 12) are recognised here, in that order after buttons, once those controls exist.
+    // By run-time class, in this order: buttons (and every class derived from them, the list's
+    // item buttons too), check boxes, lists, sliders. A check box counts in the state it has when
+    // the activation is announced; its owner flips it afterwards.
     if (auto* button = dynamic_cast<UIWindowsButton*>(control))
         return UsageRecord(byGaze ? UsageButtonByGaze : UsageButtonByMouse).Text(button->GetText().GetText()).Bytes();
+    if (auto* checkbox = dynamic_cast<UIWindowsCheckbox*>(control)) {
+        const UsageRecordType code = checkbox->IsChecked() ? (byGaze ? UsageCheckedByGaze : UsageCheckedByMouse)
+                                                           : (byGaze ? UsageUncheckedByGaze : UsageUncheckedByMouse);
+        return UsageRecord(code).Text(checkbox->GetText().GetText()).Bytes();
+    }
+    if (auto* list = dynamic_cast<UIWindowsList*>(control))
+        return UsageRecord(byGaze ? UsageListByGaze : UsageListByMouse)
+            .Text(list->GetTitle().GetText())
+            .Text(list->GetSelectedText())
+            .Bytes();
+    if (auto* slider = dynamic_cast<UIWindowsSlider*>(control))
+        return UsageRecord(byGaze ? UsageSliderByGaze : UsageSliderByMouse)
+            .Text(slider->GetText().GetText())
+            .Number(static_cast<int32_t>(slider->GetValue()))
+            .Bytes();
     return StringA();
 }

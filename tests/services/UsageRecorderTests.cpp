@@ -1,4 +1,4 @@
-// The usage recorder as the feedback server sees it: a scripted session (settings, a button used by
+// The usage recorder as the feedback server sees it: a scripted session (settings, controls used by
 // mouse and by gaze in a real window, battery and mains) decoded record by record by a small reader
 // of the stream and compared with what happened; the bytes of single records; the 8192-byte
 // threshold; the compressed batch reaching our stand-in feedback server, which inflates and checks
@@ -24,6 +24,10 @@
 #include "support/WaitUntil.h"
 #include "ui/ControlSupport.h"
 #include "ui/UIWindowsButton.h"
+#include "ui/UIWindowsCheckbox.h"
+#include "ui/UIWindowsList.h"
+#include "ui/UIWindowsOptionBox.h"
+#include "ui/UIWindowsSlider.h"
 
 namespace {
 
@@ -82,6 +86,17 @@ private:
         case UsageTimeStep: return Number(a) && (record = "step " + std::to_string(a), true);
         case UsageButtonByMouse: return Text(name) && (record = "button by mouse: " + name, true);
         case UsageButtonByGaze: return Text(name) && (record = "button by gaze: " + name, true);
+        case UsageCheckedByMouse: return Text(name) && (record = "checked by mouse: " + name, true);
+        case UsageCheckedByGaze: return Text(name) && (record = "checked by gaze: " + name, true);
+        case UsageUncheckedByMouse: return Text(name) && (record = "unchecked by mouse: " + name, true);
+        case UsageUncheckedByGaze: return Text(name) && (record = "unchecked by gaze: " + name, true);
+        case UsageListByMouse:
+            return Text(name) && Text(item) && (record = "list by mouse: " + name + ", " + item, true);
+        case UsageListByGaze: return Text(name) && Text(item) && (record = "list by gaze: " + name + ", " + item, true);
+        case UsageSliderByMouse:
+            return Text(name) && Number(a) && (record = "slider by mouse: " + name + " = " + std::to_string(a), true);
+        case UsageSliderByGaze:
+            return Text(name) && Number(a) && (record = "slider by gaze: " + name + " = " + std::to_string(a), true);
         case UsageIntSetting:
             return Number(a) && Number(b) && (record = "int " + std::to_string(a) + " = " + std::to_string(b), true);
         case UsageBoolSettingTrue: return Number(a) && (record = "bool " + std::to_string(a) + " = true", true);
@@ -91,7 +106,7 @@ private:
                    (record = "text " + std::to_string(a) + " of " + std::to_string(b) + " characters", true);
         case UsageOnBattery: return record = "battery", true;
         case UsageOnAcPower: return record = "mains", true;
-        default: return false;  // controls not recorded yet, or no record at all
+        default: return false;  // no record of the stream
         }
     }
 
@@ -172,9 +187,19 @@ TEST_F(UsageRecorder, AScriptedSessionDecodesToWhatHappened) {
     save->position = {50, 50};
     save->size = {200, 100};
     save->flags |= ElementVisible;
-    auto* label = window.AddChild(std::make_unique<UIWindowsStatic>());  // a kind that is not recorded
+    auto* sound = window.AddChild(std::make_unique<UIWindowsCheckbox>());
+    sound->caption = LocalizedText(L"Sound");
+    sound->commandId = 2;
+    sound->position = {10, 160};
+    sound->size = {280, 35};
+    sound->flags |= ElementVisible;
+    auto* volume = window.AddChild(std::make_unique<UIWindowsSlider>());
+    volume->SetText(LocalizedText(L"Volume"));
+    auto* language = window.AddChild(std::make_unique<UIWindowsList>(false));
+    // Kinds that are not recorded.
+    auto* label = window.AddChild(std::make_unique<UIWindowsStatic>());
     label->caption = LocalizedText(L"Label");
-    label->commandId = 2;
+    auto* options = window.AddChild(std::make_unique<UIWindowsOptionBox>());
     window.Show(ShowDefaultMode);
     ASSERT_NE(window.hwnd, nullptr);
 
@@ -192,17 +217,33 @@ TEST_F(UsageRecorder, AScriptedSessionDecodesToWhatHappened) {
     expected.insert(expected.end(),
                     {"bool 1 = true", "step 3", "int 10 = 1200", "int 19 = 4294967295", "text 41 of 13 characters"});
 
-    // A real click on the button and a gaze activation of it; the label's activation is not recorded.
-    ASSERT_TRUE(PostMessageW(window.hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(100, 100)));
-    ASSERT_TRUE(PostMessageW(window.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(100, 100)));
-    ASSERT_TRUE(window.FlushPosted());
-    ASSERT_EQ(window.log.Count(), 1u) << "the click reached the button";
+    // Real clicks on the button and the check box, and activations as the toolkit announces them.
+    auto click = [&](int x, int y) {
+        ASSERT_TRUE(PostMessageW(window.hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(x, y)));
+        ASSERT_TRUE(PostMessageW(window.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y)));
+        ASSERT_TRUE(window.FlushPosted());
+    };
+    click(100, 100);
+    click(100, 177);
+    ASSERT_TRUE(treetest::GuiCall::On(&window, [&] { sound->SetChecked(true); }));  // the owner's part
+    click(100, 177);
+    ASSERT_EQ(window.log.Count(), 3u) << "the clicks reached the button and the check box";
     now += 1;
     ASSERT_TRUE(treetest::GuiCall::On(&window, [&] {
         save->GazeActivate();
+        sound->GazeActivate();
+        volume->SetValueSilently(40);
+        volume->Activate();
+        language->SetTitle(LocalizedText(L"Language"));
+        language->AddItem(7, LocalizedText(L"Deutsch"), nullptr);
+        language->selectedItem = 0;  // as a pick leaves it when the list announces it
+        language->GazeActivate();
         label->Activate();
+        options->Activate();
     }));
-    expected.insert(expected.end(), {"button by mouse: Save", "step 1", "button by gaze: Save"});
+    expected.insert(expected.end(), {"button by mouse: Save", "unchecked by mouse: Sound", "checked by mouse: Sound",
+                                     "step 1", "button by gaze: Save", "checked by gaze: Sound",
+                                     "slider by mouse: Volume = 40", "list by gaze: Language, Deutsch"});
 
     now += 60;
     recorder.RecordOnBattery();
