@@ -528,7 +528,9 @@ int UIWindowsRoot::OnHide() {
     UIWindows::OnHide();
     ScopedLock lock(elementLock);
     if (UIWindows* forgotten = std::exchange(modalElement, nullptr)) {
-        // Nothing refers to it any more: it goes as a modal element goes after its fade.
+        // Hidden with the window, so what it holds (an edit's count, the focus) ends now; nothing
+        // refers to it any more: it goes as a modal element goes after its fade.
+        forgotten->Hide();
         DestroyLater(forgotten);
         Invalidate();
     }
