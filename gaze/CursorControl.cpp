@@ -112,6 +112,11 @@ void CursorControl::MoveTo(const Vector2<int>& p) {
     Wake();
 }
 
+std::optional<Vector2<int>> CursorControl::LastRequestedTarget() const {
+    ScopedLock lock(queueLock_);
+    return lastRequestedTarget_;
+}
+
 void CursorControl::LeftClick() {
     Push({Button(MouseCommand::LeftDown, kClickPressMs), Button(MouseCommand::LeftUp)});
 }

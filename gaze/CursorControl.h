@@ -55,6 +55,8 @@ public:
     void ClickAt(const Vector2<int>& p);
 
     bool IsLeftButtonHeld() const { return leftButtonHeld_.load(); }
+    // The last point MoveTo asked for; none after the user moved the mouse.
+    std::optional<Vector2<int>> LastRequestedTarget() const;
     // True while commands wait in the queue or one is being performed (its pause included).
     bool HasPendingCommands() const;
     // Where the pointer is now; false when it cannot be read.

@@ -37,6 +37,11 @@ void DwellOverlayDisplay::StartDwellAt(Vector2<int> point, void* owner) {
         overlay->StartDwellAt(point, owner);
 }
 
+void DwellOverlayDisplay::ShowMarkerAt(Vector2<int> point, void* owner) {
+    if (UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Instance())
+        overlay->ShowMarkerAt(point, owner);
+}
+
 void DwellOverlayDisplay::MoveTo(Vector2<int> point, void* requester) {
     if (UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Instance())
         overlay->MoveTo(point, requester);

@@ -20,6 +20,8 @@ public:
 
     virtual void Configure(const DwellIconSettings& settings) = 0;
     virtual void StartDwellAt(Vector2<int> point, void* owner) = 0;
+    // The full circle as a still marker (the blink method's target).
+    virtual void ShowMarkerAt(Vector2<int> point, void* owner) = 0;
     virtual void MoveTo(Vector2<int> point, void* requester) = 0;
     // Null hides the icon whoever holds it.
     virtual void Hide(void* requester) = 0;
@@ -33,6 +35,7 @@ class DwellOverlayDisplay final : public DwellDisplay {
 public:
     void Configure(const DwellIconSettings& settings) override;
     void StartDwellAt(Vector2<int> point, void* owner) override;
+    void ShowMarkerAt(Vector2<int> point, void* owner) override;
     void MoveTo(Vector2<int> point, void* requester) override;
     void Hide(void* requester) override;
     bool IsOwner(void* requester) const override;

@@ -9,6 +9,7 @@
 #include "gaze/GazeEnvironment.h"
 #include "gaze/ProgramWindows.h"
 #include "gaze/TessivoOverlay.h"
+#include "gaze/TheGrid2Support.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "ui/ClickSound.h"
@@ -123,7 +124,9 @@ void TessivoOverlay::PointerStep(const Vector2<double>& gaze) {
         return;
 
     const Vector2<int> target = ToScreenInside(gaze.Round());
-    // The Grid 2 support takes the step over here once it exists.
+    // While the gaze is on The Grid 2, its support snaps, clicks and parks the pointer itself.
+    if (TheGrid2Support* grid = Grid(); grid && grid->HandleGaze())
+        return;
 
     Vector2<int> pointer;
     if (!cursor.GetPointerPosition(pointer) ||

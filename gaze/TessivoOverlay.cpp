@@ -11,7 +11,9 @@
 #include "gaze/DwellDisplay.h"
 #include "gaze/GazeEnvironment.h"
 #include "gaze/HookPipe.h"
+#include "gaze/PowerSourceRecorder.h"
 #include "gaze/ProgramWindows.h"
+#include "gaze/TheGrid2Support.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/TrackerSettingValues.h"
@@ -76,6 +78,10 @@ ConfigStore& TessivoOverlay::Store() const {
     return services_.store ? *services_.store : *ConfigStore::Instance();
 }
 
+TheGrid2Support* TessivoOverlay::Grid() const {
+    return services_.grid ? services_.grid : TheGrid2Support::Existing();
+}
+
 StringW TessivoOverlay::GetWindowTitle() {
     return StringW(L"Tessivo overlay window");
 }
@@ -91,7 +97,10 @@ void TessivoOverlay::OnCreate() {
     // The Grid 2 support paints the cells of the grid it finds into this image.
     gridImage = AddChild(std::make_unique<UIWindowsImage>());
     gridImage->SetImage(new Image());
+    gridImage->Show(ShowDefaultMode);  // empty (no size) until the support paints cells into it
 
+    if (TheGrid2Support* grid = services_.grid ? services_.grid : TheGrid2Support::Instance())
+        grid->gridChanged.Add(this, MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::OnGridChanged));
     WindowStateChangedEvent.Add(this,
                                 MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::UpdateStacking));
     if (HookPipe* hooks = services_.hookPipe ? services_.hookPipe : HookPipe::Instance())
@@ -116,6 +125,8 @@ void TessivoOverlay::OnCreate() {
 void TessivoOverlay::OnDestroy() {
     if (HookPipe* hooks = Hooks())
         hooks->Listeners().Remove(this);
+    if (TheGrid2Support* grid = Grid())
+        grid->gridChanged.Remove(this);
     if (ConfigStore* store = services_.store ? services_.store : ConfigStore::Existing())
         store->changeListeners.Remove(this);
     WindowStateChangedEvent.Remove(this);
@@ -176,7 +187,15 @@ void TessivoOverlay::ApplySettings() {
 
 void TessivoOverlay::ApplyPowerState() {
     const bool powerSave = Store().GetBool(DevicePowerSave);
-    // The usage recorder's power-source events join here with the recorder.
+    // The first power check creates the usage recorder.
+    PowerSourceRecorder* recorder = services_.powerRecorder ? services_.powerRecorder : PowerSourceRecorder::Get();
+    SYSTEM_POWER_STATUS power{};
+    if (recorder && GetSystemPowerStatus(&power)) {
+        if (power.ACLineStatus == 0)
+            recorder->RecordOnBattery();
+        else if (power.ACLineStatus == 1)
+            recorder->RecordOnAcPower();
+    }
     if (EyeTracker* tracker = Tracker()) {
         if (EyeTrackerAPI* api = tracker->Api())
             api->setLowPowerPickUp(powerSave);
@@ -268,6 +287,31 @@ void TessivoOverlay::UpdateStacking() {
         chain(windows.DimmingBox());
     }
     stackingRunning_ = false;
+}
+
+// ---- The Grid 2 ----
+
+void TessivoOverlay::OnGridChanged() {
+    if (!gridImage)
+        return;
+    if (!gridImage->ownedImage)
+        gridImage->SetImage(new Image());
+    Image* picture = gridImage->ownedImage.get();
+    TheGrid2Support* grid = Grid();
+    if (grid && grid->PaintCells(*gridImage)) {
+        if (!picture->GetDrawContext()->EndDraw())
+            LogLine(logger::Warning, L"Gaze overlay: the cells of The Grid 2 could not be drawn.");
+    } else {
+        picture->SetSize({0, 0});  // nothing to show: no grid, or its window is gone
+    }
+    picture->DropCachedBitmaps();  // the next paint takes the new pixels
+    Invalidate();
+
+    SetMonitor(Store().GetInt(ActiveScreen));
+    const Rect<int>& m = screen.bounds;
+    SetRect({m.left, m.top}, {m.right - m.left + 1, m.bottom - m.top + 1}, false);
+    if (HWND window = hwnd.load())
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // ---- Drawing ----

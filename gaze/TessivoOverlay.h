@@ -26,6 +26,8 @@ class DwellDisplay;
 class EyeTracker;
 class GazeEnvironment;
 class HookPipe;
+class PowerSourceRecorder;
+class TheGrid2Support;
 class UIWindowsImage;
 
 class TessivoOverlay : public UIWindowsRoot, public Singleton<TessivoOverlay> {
@@ -39,6 +41,8 @@ public:
         DwellDisplay* dwell = nullptr;
         GazeEnvironment* environment = nullptr;
         HookPipe* hookPipe = nullptr;
+        TheGrid2Support* grid = nullptr;
+        PowerSourceRecorder* powerRecorder = nullptr;  // null: the usage recorder's factory
     };
 
     // The process-wide overlay is Instance() (created on first call; null only when out of memory)
@@ -73,6 +77,8 @@ public:
     void CheckOffScreenActivation(bool gazeValid, const Vector2<double>& gaze);
     // Listener of the hook pipe: the shortcut keys.
     void OnHookKey();
+    // Listener of The Grid 2 support: paints the cells of the grid it found.
+    void OnGridChanged();
 
     UIWindowsImage* gridImage = nullptr;  // owned by the element tree
     Time dwellStartTime;                  // 0: no dwell pending
@@ -98,6 +104,8 @@ private:
     CursorControl& Cursor() const;
     ConfigStore& Store() const;
     HookPipe* Hooks() const;
+    // The Grid 2 support when it exists (OnCreate creates the program's).
+    TheGrid2Support* Grid() const;
     void SwitchActivation();
     Vector2<int> TrackedScreenOrigin() const;
     // A point of the tracked screen in screen coordinates on the overlay's monitor, never on its

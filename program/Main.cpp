@@ -14,11 +14,14 @@
 #include "core/ScreenInfo.h"
 #include "gaze/CursorControl.h"
 #include "gaze/HookPipe.h"
+#include "gaze/PowerSourceRecorder.h"
 #include "gaze/ProgramWindows.h"
 #include "gaze/TessivoOverlay.h"
+#include "gaze/TheGrid2Support.h"
 #include "program/Lifecycle.h"
 #include "services/ProgramUpdate.h"
 #include "services/RemoteControl.h"
+#include "services/UsageDataFeedbackCollector.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/EyeTrackerQvl.h"
@@ -52,6 +55,25 @@ class WindowsOfTheProgram final : public ProgramWindows {
 public:
     UIWindowsRoot* DimmingBox() override { return DimBox::Existing(); }
 };
+
+// The usage recorder as the gaze overlay's power check sees it; the first check creates it, and it
+// lives until the process ends.
+class UsageRecorderLink final : public PowerSourceRecorder {
+public:
+    void RecordOnBattery() override {
+        if (UsageDataFeedbackCollector* recorder = UsageDataFeedbackCollector::Existing())
+            recorder->RecordOnBattery();
+    }
+    void RecordOnAcPower() override {
+        if (UsageDataFeedbackCollector* recorder = UsageDataFeedbackCollector::Existing())
+            recorder->RecordOnAcPower();
+    }
+};
+
+PowerSourceRecorder* UsageRecorder() {
+    static UsageRecorderLink link;
+    return UsageDataFeedbackCollector::Instance() ? &link : nullptr;
+}
 
 void CreateMainThreadQueue() {
     // A quit request that arrives before the message loop must not be lost: the queue exists
@@ -149,6 +171,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
 
     static WindowsOfTheProgram programWindows;
     ProgramWindows::Set(&programWindows);
+    PowerSourceRecorder::SetFactory(&UsageRecorder);
     TessivoOverlay* overlay = TessivoOverlay::Instance();
     overlay->Start();
     UIWindowsDwellOverlay* dwellOverlay = UIWindowsDwellOverlay::Instance();
@@ -162,6 +185,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     ProgramUpdate::Instance();
     CursorControl::Instance();
     DimBox::Instance();
+    TheGrid2Support::Instance();  // made already when the overlay's window was created
 
     if (!startedByUser) {
         store.SetInt(MouseMode, 0);
@@ -189,6 +213,10 @@ void StopSubsystems(ConfigStore& store) {
     HookPipe::DestroyInstance();
     // The settings window, the access button and the mode bar close here.
     EyeTracker* tracker = EyeTracker::Existing();
+    // The support's worker paints into the overlay: it stops first. The overlay calls into the
+    // support until its window is gone, so the support itself goes after it.
+    if (TheGrid2Support* grid = TheGrid2Support::Existing())
+        grid->StopWorker();
     if (TessivoOverlay* overlay = TessivoOverlay::Existing()) {
         if (tracker)
             tracker->listeners.Remove(overlay);
@@ -199,6 +227,7 @@ void StopSubsystems(ConfigStore& store) {
             api->shutdown();
     }
     UIWindowsRoot::CloseAll();
+    TheGrid2Support::DestroyInstance();
     ProgramWindows::Set(nullptr);
     CursorControl::DestroyInstance();
     EyeTracker::DestroyInstance();

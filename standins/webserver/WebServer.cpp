@@ -1,6 +1,7 @@
 #include "standins/webserver/WebServer.h"
 
 #include <ws2tcpip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -139,7 +140,32 @@ bool ParseUpload(const WebServer::Request& request, WebServer::Upload& upload) {
         return false;
     upload.data = body.substr(dataStart, dataEnd - dataStart);
     upload.key = QueryParameter(request.target, "key");
+    if (upload.key == "usage")
+        upload.inflated = Inflate(upload.data, upload.records);
     return true;
+}
+
+bool Inflate(const std::string& data, std::string& out) {
+    out.clear();
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    char chunk[16384];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - stream.avail_out);
+        if (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
+            break;  // the input ended before the stream did
+    }
+    // The whole input is one stream, nothing after it.
+    const bool whole = result == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    return whole;
 }
 
 WebServer::WebServer() {
@@ -194,6 +220,11 @@ void WebServer::AddFile(const std::string& path, std::string content, Coding cod
 void WebServer::Script(Reply reply) {
     std::lock_guard<std::mutex> guard(lock_);
     script_.push_back(std::move(reply));
+}
+
+void WebServer::CheckUsageUploads(bool check) {
+    std::lock_guard<std::mutex> guard(lock_);
+    checkUsageUploads_ = check;
 }
 
 void WebServer::SetUploadListener(std::function<void(const Upload&)> listener) {
@@ -341,13 +372,19 @@ std::vector<std::string> WebServer::OwnAnswer(const Request& request) {
     Upload upload;
     if (ParseUpload(request, upload)) {
         std::function<void(const Upload&)> listener;
+        bool check = false;
         {
             std::lock_guard<std::mutex> guard(lock_);
             uploads_.push_back(upload);
             listener = uploadListener_;
+            check = checkUsageUploads_;
         }
         if (listener)
             listener(upload);
+        const bool usable =
+            upload.key != "usage" || (upload.inflated && !upload.records.empty() && upload.records[0] == 1);
+        if (check && !usable)
+            return {TextAnswer("HTTP/1.1 400 Bad Request", "bad upload")};
         return {TextAnswer("HTTP/1.1 200 OK", "done")};
     }
     if (request.target.compare(0, 12, "/upload.php?") == 0 || request.target == "/upload.php")

@@ -81,6 +81,9 @@ public:
         std::string key;
         std::string fileName;
         std::string data;
+        // Usage uploads (key "usage") are zlib streams of usage records: inflated here.
+        bool inflated = false;
+        std::string records;
     };
 
     WebServer();
@@ -102,6 +105,9 @@ public:
     void Script(Reply reply);
     // Called on a connection thread for every accepted upload.
     void SetUploadListener(std::function<void(const Upload&)> listener);
+    // As the real feedback server does: a usage upload that does not inflate to a stream beginning
+    // with a start-time record (code 1) is refused with 400 "bad upload" (it is still kept).
+    void CheckUsageUploads(bool check);
 
     std::vector<Request> Requests() const;
     std::vector<Upload> Uploads() const;
@@ -139,6 +145,7 @@ private:
     std::vector<Upload> uploads_;
     size_t connectionCount_ = 0;
     std::function<void(const Upload&)> uploadListener_;
+    bool checkUsageUploads_ = false;
 
     UniqueSocket listener_;
     uint16_t port_ = 0;
@@ -152,5 +159,8 @@ private:
 };
 
 // The upload in a request to /upload.php?key=...: the part "upload[]" of a multipart/form-data
-// body. False when the request is not such an upload or its body is not well formed.
+// body, inflated when it is a usage upload. False when the request is not such an upload or its
+// body is not well formed.
 bool ParseUpload(const WebServer::Request& request, WebServer::Upload& upload);
+// A whole zlib stream (with its header); false when data is not one.
+bool Inflate(const std::string& data, std::string& out);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OverlayTestSupport.h"
+#include "gaze/PowerSourceRecorder.h"
 
 using overlaytest::OverlayFixture;
 using Calls = std::vector<std::string>;
@@ -119,6 +120,46 @@ TEST(OverlaySettings, ReachTheTracker) {
         calls.resize(std::min(calls.size(), c.expected.size()));
         EXPECT_EQ(calls, c.expected);
     }
+}
+
+// Stands for the usage recorder, which the program hands over as a factory.
+class PowerLog final : public PowerSourceRecorder {
+public:
+    void RecordOnBattery() override { events.push_back("battery"); }
+    void RecordOnAcPower() override { events.push_back("mains"); }
+
+    std::vector<std::string> events;
+};
+
+PowerLog powerLog;
+int powerLogsMade = 0;
+
+PowerSourceRecorder* MakePowerLog() {
+    ++powerLogsMade;
+    return &powerLog;
+}
+
+TEST(OverlaySettings, EveryPowerCheckReportsThePowerSourceToTheUsageRecorder) {
+    SYSTEM_POWER_STATUS power{};
+    ASSERT_TRUE(GetSystemPowerStatus(&power));
+    const Calls once = power.ACLineStatus == 0   ? Calls{"battery"}
+                       : power.ACLineStatus == 1 ? Calls{"mains"}
+                                                 : Calls{};  // unknown: nothing recorded
+    PowerSourceRecorder::SetFactory(&MakePowerLog);
+    {
+        OverlayFixture f;
+        f.Overlay();  // the constructor applies the settings, the power state among them
+        EXPECT_EQ(powerLogsMade, 1);
+        EXPECT_EQ(powerLog.events, once);
+        LRESULT result = 0;
+        EXPECT_FALSE(f.Overlay().OnPowerBroadcast(PBT_APMRESUMEAUTOMATIC, 0, &result));
+        EXPECT_EQ(powerLog.events, once) << "only a change of the power status is a power check";
+        EXPECT_FALSE(f.Overlay().OnPowerBroadcast(PBT_APMPOWERSTATUSCHANGE, 0, &result));
+        Calls twice = once;
+        twice.insert(twice.end(), once.begin(), once.end());
+        EXPECT_EQ(powerLog.events, twice);
+    }
+    PowerSourceRecorder::SetFactory(nullptr);
 }
 
 TEST(OverlaySettings, ADisplayChangeHandsTheTrackerTheUsersScreenSizeOrMeasuresAgain) {

@@ -26,6 +26,12 @@ void FakeDwell::StartDwellAt(Vector2<int> p, void* newOwner) {
     calls.push_back("start " + PointText(p));
 }
 
+void FakeDwell::ShowMarkerAt(Vector2<int> p, void* newOwner) {
+    owner = newOwner;
+    visible = true;
+    calls.push_back("marker " + PointText(p));
+}
+
 void FakeDwell::MoveTo(Vector2<int> p, void* requester) {
     if (requester && owner && owner != requester)
         return;
@@ -129,6 +135,18 @@ OverlayFixture::OverlayFixture()
 
 OverlayFixture::~OverlayFixture() {
     overlay_.reset();
+    ownGrid_.reset();
+}
+
+TheGrid2Support::Services OverlayFixture::GridServices() {
+    TheGrid2Support::Services services;
+    services.tracker = &tracker;
+    services.cursor = &cursor;
+    services.dwell = &dwell;
+    services.store = &store;
+    services.clock = [this] { return now; };
+    services.startWorker = false;
+    return services;
 }
 
 TessivoOverlay& OverlayFixture::Overlay() {
@@ -140,6 +158,12 @@ TessivoOverlay& OverlayFixture::Overlay() {
         services.dwell = &dwell;
         services.environment = &environment;
         services.hookPipe = hookPipe;
+        if (!grid) {
+            TheGrid2Support::Services gridServices = GridServices();
+            gridServices.documents = L"C:\\no-such-folder";  // its worker never runs
+            ownGrid_ = std::make_unique<TheGrid2Support>(gridServices);
+        }
+        services.grid = grid ? grid : ownGrid_.get();
         overlay_ = std::make_unique<TessivoOverlay>(services);
         // A settings notice would start the overlay's GUI thread: the cases apply settings
         // themselves, on their own thread.

@@ -19,6 +19,7 @@
 #include "gaze/GazeEnvironment.h"
 #include "gaze/ProgramWindows.h"
 #include "gaze/TessivoOverlay.h"
+#include "gaze/TheGrid2Support.h"
 #include "support/TestRegistry.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
@@ -34,6 +35,7 @@ class FakeDwell final : public DwellDisplay {
 public:
     void Configure(const DwellIconSettings& s) override { settings = s; }
     void StartDwellAt(Vector2<int> p, void* newOwner) override;
+    void ShowMarkerAt(Vector2<int> p, void* newOwner) override;
     void MoveTo(Vector2<int> p, void* requester) override;
     void Hide(void* requester) override;
     bool IsOwner(void* requester) const override { return requester ? owner == requester : owner != nullptr; }
@@ -126,6 +128,8 @@ public:
     void AtMs(int64_t ms) { now = gazetest::ReceiveAtMs(ms); }
     // Waits until cursor injection has performed everything queued; what the mouse received.
     std::vector<std::string> Inputs();
+    // The Grid 2 support on the fixture's parts and clock, its worker not started.
+    TheGrid2Support::Services GridServices();
 
     TestRegistryKey key{L"Software\\Tessivo Tests\\Overlay"};
     ConfigStore store;
@@ -138,9 +142,13 @@ public:
     FakeEnvironment environment{now};
     FlagWindows windows;
     HookPipe* hookPipe = nullptr;  // set before the overlay is made when it is to be started
+    // Set before the overlay is made to hand the pointer step to it; otherwise the overlay gets a
+    // support of its own that knows no grid.
+    TheGrid2Support* grid = nullptr;
 
 private:
     void Feed(const std::vector<GazeSample>& samples);
+    std::unique_ptr<TheGrid2Support> ownGrid_;
     std::unique_ptr<TessivoOverlay> overlay_;
 };
 
