@@ -23,6 +23,16 @@ public:
     virtual void OpenWizardAtPositionGuide() {}
     virtual void OpenWizardCalibration() {}
 
+    // How the windows open one another; each does nothing until its window exists in this view.
+    // Any thread may call them: each window carries the call to its own GUI thread.
+    virtual void ShowModeBar() {}
+    virtual void HideModeBar() {}
+    virtual void OpenSettingsWindow() {}
+    virtual void OpenAboutWindow() {}
+    // The wizard on its set-up page. Standalone: opened on its own (a remote command), so closing
+    // it does not bring the mode bar back.
+    virtual void OpenWizard(bool standalone) { (void)standalone; }
+
     // The view handed over (null: none again); it must outlive every reader.
     static void Set(ProgramWindows* windows);
     // The view handed over, or one in which no window exists.

@@ -19,6 +19,7 @@
 #include "gaze/TessivoOverlay.h"
 #include "gaze/TheGrid2Support.h"
 #include "program/Lifecycle.h"
+#include "program/RemoteWindowCommands.h"
 #include "services/ProgramUpdate.h"
 #include "services/RemoteControl.h"
 #include "services/UsageDataFeedbackCollector.h"
@@ -113,7 +114,8 @@ void ServeRemoteControl() {
         return;
     static ProgramLifecycle lifecycle;
     remote->SetApplicationActions(&lifecycle);
-    // The window commands act once the windows hand their actions over (SetWindowActions).
+    static RemoteWindowCommands windowCommands;
+    remote->SetWindowActions(&windowCommands);
 }
 
 // Remote commands reach the settings, the tracker and the windows: none may still run while
