@@ -236,6 +236,12 @@ void ConfigStore::Load(bool global, bool resetProfile) {
     LoadPass(false, true);
 }
 
+void ConfigStore::SwitchProfile(const StringW& name) {
+    Transaction transaction(*this);
+    SetString(CurrentUserProfile, name);
+    Load(false, true);
+}
+
 void ConfigStore::LoadPass(bool global, bool resetProfile) {
     std::wstring path = location_.productKey;
     if (!global) {

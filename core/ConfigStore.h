@@ -55,6 +55,9 @@ public:
     static bool IsValidProfileName(const StringW& name);
 
     void Load(bool global, bool resetProfile);
+    // Makes name the current profile and loads its values, as one operation: no other thread
+    // reads the new name with the old profile's values.
+    void SwitchProfile(const StringW& name);
     void Save(bool global, bool profile);
     void ImportOldKey();
     void DeleteProfileKey(const StringW& profileName);

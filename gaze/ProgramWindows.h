@@ -33,6 +33,11 @@ public:
     // it does not bring the mode bar back.
     virtual void OpenWizard(bool standalone) { (void)standalone; }
 
+    // Settings window: the mode bar's placement now that the settings window has hidden (it comes
+    // back or stays away), and the program's end (an update is installed as it ends).
+    virtual void UpdateModeBarPlacement() {}
+    virtual void QuitProgram() {}
+
     // The view handed over (null: none again); it must outlive every reader.
     static void Set(ProgramWindows* windows);
     // The view handed over, or one in which no window exists.

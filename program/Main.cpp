@@ -29,6 +29,7 @@
 #include "tracking/TrackerSettingValues.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsRoot.h"
+#include "windows/ConfigWindow.h"
 #include "windows/DimBox.h"
 
 namespace {
@@ -55,6 +56,12 @@ void EnablePerMonitorDpiAwareness() {
 class WindowsOfTheProgram final : public ProgramWindows {
 public:
     UIWindowsRoot* DimmingBox() override { return DimBox::Existing(); }
+    UIWindowsRoot* SettingsWindow() override { return ConfigWindow::Existing(); }
+    void OpenSettingsWindow() override {
+        if (ConfigWindow* settings = ConfigWindow::Existing())
+            settings->FadeIn();
+    }
+    void QuitProgram() override { QuitApplication(); }
 };
 
 // The usage recorder as the gaze overlay's power check sees it; the first check creates it, and it
@@ -182,9 +189,12 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
         overlay->Show(ShowDefaultMode);
         dwellOverlay->Show(ShowDefaultMode);
     }
-    // The access button, the mode bar, the settings window and the tray icon start here.
+    // The access button, the mode bar and the tray icon start here.
 
     ProgramUpdate::Instance();
+    // After the updater, whose notices it follows.
+    if (ConfigWindow* settings = ConfigWindow::Instance())
+        settings->Start();
     CursorControl::Instance();
     DimBox::Instance();
     TheGrid2Support::Instance();  // made already when the overlay's window was created
@@ -213,7 +223,9 @@ void RunMessageLoop() {
 void StopSubsystems(ConfigStore& store) {
     StopRemoteCommands();
     HookPipe::DestroyInstance();
-    // The settings window, the access button and the mode bar close here.
+    if (ConfigWindow* settings = ConfigWindow::Existing())
+        settings->Close();
+    // The access button and the mode bar close here.
     EyeTracker* tracker = EyeTracker::Existing();
     // The support's worker paints into the overlay: it stops first. The overlay calls into the
     // support until its window is gone, so the support itself goes after it.

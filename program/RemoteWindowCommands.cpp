@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "gaze/ProgramWindows.h"
+#include "windows/ConfigWindow.h"
 #include "windows/DimBox.h"
 
 namespace {
@@ -26,8 +27,14 @@ void RemoteWindowCommands::OpenWizard() {
 }
 
 void RemoteWindowCommands::OpenConfig() {
-    // Joins with the settings window: it starts and shows unless minimised.
-    ProgramWindows::Current().OpenSettingsWindow();
+    ConfigWindow* settings = ConfigWindow::Existing();
+    if (!settings)
+        return;
+    // A minimised window is not started again; it is only shown.
+    HWND window = settings->hwnd;
+    if (!window || !(GetWindowLongW(window, GWL_STYLE) & WS_MINIMIZE))
+        settings->Start();
+    settings->Show(ShowDefaultMode);
 }
 
 void RemoteWindowCommands::OpenCalibration() {
@@ -36,7 +43,8 @@ void RemoteWindowCommands::OpenCalibration() {
 
 void RemoteWindowCommands::Minimize() {
     FadeDimBox(0);
-    // Joins with the settings window: it fades out too.
+    if (ConfigWindow* settings = ConfigWindow::Existing())
+        settings->FadeTo(0);
 }
 
 void RemoteWindowCommands::ResetCalibrationPage() {

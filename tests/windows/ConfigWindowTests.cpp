@@ -1,0 +1,803 @@
+// The settings window against the real settings store in the registry: what a control changes is
+// stored (in memory and in the registry), what changes elsewhere moves the control, profiles are
+// made, switched and deleted across a restart, shortcuts are recorded without duplicates, and the
+// window's texts follow the language at once. A big topmost window, so these tests run alone.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/ConfigStore.h"
+#include "core/ResourceStrings.h"
+#include "core/StringA.h"
+#include "core/ThreadCheck.h"
+#include "gaze/ProgramWindows.h"
+#include "support/TestRegistry.h"
+#include "tracking/EyeTracker.h"
+#include "tracking/EyeTrackerAPI.h"
+#include "ui/CanvasSupport.h"
+#include "ui/TestClock.h"
+#include "ui/TreeSupport.h"
+#include "ui/UIWindowsButton.h"
+#include "ui/UIWindowsCheckbox.h"
+#include "ui/UIWindowsList.h"
+#include "ui/UIWindowsMessageBox.h"
+#include "ui/UIWindowsOptionBox.h"
+#include "ui/UIWindowsRecordKeyShortcutWindow.h"
+#include "ui/UIWindowsSlider.h"
+#include "windows/ConfigWindow.h"
+#include "windows/ShortcutKeyNames.h"
+
+using namespace treetest;
+
+namespace {
+
+const std::wstring kProductKey = L"Software\\Norvale\\Quarvel Tessivo";
+
+std::wstring ProfileKey(const std::wstring& profile) {
+    return kProductKey + L"\\" + profile;
+}
+
+// Where the store keeps a setting of the default profile.
+std::wstring KeyOf(EID id) {
+    for (const ConfigEntry* entry = ConfigTable(); entry->id != EndOfTable; ++entry)
+        if (entry->id == id)
+            return entry->IsGlobal() ? kProductKey : ProfileKey(L"default");
+    return kProductKey;
+}
+
+std::string Narrow(const StringW& text) {
+    return StringA(text).CStr();
+}
+
+// Records what the window asks of the tracker.
+class RecordingApi final : public EyeTrackerAPI {
+public:
+    int32_t initialize() override { return 1; }
+    int32_t shutdown() override { return 1; }
+    bool calibrate(int32_t method) override {
+        Record("calibrate " + std::to_string(method));
+        return true;
+    }
+    bool saveCalibration(const StringW& name) override {
+        Record("save " + Narrow(name));
+        std::lock_guard<std::mutex> lock(mutex);
+        saved.push_back(Narrow(name));
+        return true;
+    }
+    // Only what was saved can be loaded.
+    bool loadCalibration(const StringW& name) override {
+        Record("load " + Narrow(name));
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::find(saved.begin(), saved.end(), Narrow(name)) != saved.end();
+    }
+    void setScreen(const ScreenInfo& screen) override {
+        Record("screen " + std::to_string(screen.bounds.left) + "," + std::to_string(screen.bounds.top) +
+               (screen.valid ? " valid" : " invalid"));
+    }
+    std::vector<std::string> Calls() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+    void Forget() {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.clear();
+    }
+
+private:
+    void Record(const std::string& call) {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(call);
+    }
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    std::vector<std::string> saved;
+};
+
+// The other windows, as the settings window reaches them.
+class RecordingWindows final : public ProgramWindows {
+public:
+    void ShowModeBar() override { Record("show mode bar"); }
+    void OpenWizard(bool standalone) override { Record(standalone ? "wizard standalone" : "wizard"); }
+    void OpenWizardCalibration() override { Record("wizard calibration"); }
+    void OpenAboutWindow() override { Record("about"); }
+    std::vector<std::string> Calls() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+
+private:
+    void Record(const std::string& call) {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(call);
+    }
+    std::mutex mutex;
+    std::vector<std::string> calls;
+};
+
+void DebugHook(const char* file, int line, const char*) {
+    void* frames[32];
+    USHORT n = CaptureStackBackTrace(0, 32, frames, nullptr);
+    HMODULE self = GetModuleHandleW(nullptr);
+    fprintf(stderr, "CHECK %s:%d base %p\n", file, line, (void*)self);
+    for (USHORT i = 0; i < n; ++i)
+        fprintf(stderr, "  %p\n", frames[i]);
+    fflush(stderr);
+    abort();
+}
+
+class ConfigWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetThreadCheckHook(&DebugHook);
+        canvastest::LoadResourceLibrary();
+        ResourceStrings::Instance()->SetLanguage(1);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
+        ProgramWindows::Set(&windows);
+        api = EyeTracker::Instance()->SetApi(std::make_unique<RecordingApi>());
+        StartProgram();
+    }
+    void TearDown() override {
+        StopProgram();
+        EyeTracker::Instance()->SetApi(std::unique_ptr<EyeTrackerAPI>());
+        ProgramWindows::Set(nullptr);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
+        ResourceStrings::Instance()->SetLanguage(1);
+    }
+
+    // The store loaded from the registry and the window made, as at a start of the program.
+    void StartProgram() {
+        store = ConfigStore::Instance();
+        store->Load(true, true);
+        window = ConfigWindow::Instance();
+        ASSERT_NE(window, nullptr);
+        window->Start();
+    }
+    void StopProgram() {
+        delete window;
+        window = nullptr;
+        ConfigStore::DestroyInstance();
+        store = nullptr;
+    }
+    void Restart() {
+        StopProgram();
+        StartProgram();
+    }
+
+    void OnGui(const std::function<void()>& body) { ASSERT_TRUE(GuiCall::On(window, body)); }
+    // A command as the control reports it, on the window's thread.
+    void Command(int id, const std::function<UIWindowsControl*()>& source) {
+        OnGui([&] { window->OnCommand(source(), id); });
+    }
+    template <typename T>
+    T* Control(int id) {
+        T* control = nullptr;
+        OnGui([&] { control = window->FindChild<T>(id); });
+        return control;
+    }
+    // The modal element of the window when it is of type T.
+    template <typename T>
+    T* Modal() {
+        T* modal = nullptr;
+        OnGui([&] { modal = dynamic_cast<T*>(window->modalElement); });
+        return modal;
+    }
+    void Choose(int optionBoxId, int value) {
+        OnGui([&] {
+            auto* box = window->FindChild<UIWindowsOptionBox>(optionBoxId);
+            ASSERT_NE(box, nullptr);
+            box->SelectByValue(value);
+            window->OnCommand(box, optionBoxId);
+        });
+    }
+    void Answer(bool secondButton) {
+        OnGui([&] {
+            auto* box = dynamic_cast<UIWindowsMessageBox*>(window->modalElement);
+            ASSERT_NE(box, nullptr) << "no message box open";
+            (secondButton ? box->secondButton : box->firstButton)->Activate();
+        });
+    }
+    std::optional<uint32_t> Stored(const wchar_t* name, const std::wstring& profile = L"default") {
+        return TestRegistryKey::GetDword(ProfileKey(profile), name);
+    }
+    std::vector<std::wstring> ProfileNames() {
+        std::vector<std::wstring> names;
+        for (const StringW& name : store->GetProfiles())
+            names.push_back(name.CStr());
+        return names;
+    }
+
+    RecordingWindows windows;
+    RecordingApi* api = nullptr;
+    ConfigStore* store = nullptr;
+    ConfigWindow* window = nullptr;
+};
+
+// ---- Bound controls ----
+
+TEST_F(ConfigWindowTest, EveryKindOfBoundControlStoresItsSettingInMemoryAndInTheRegistry) {
+    enum Kind { Slider, Option, Check };
+    struct Case {
+        int command;
+        Kind kind;
+        EID setting;
+        const wchar_t* valueName;
+        int value;  // slider position or option value; check boxes flip
+    };
+    const Case cases[] = {
+        {ConfigWindow::DwellDurationSlider, Slider, MouseDwellDuration, L"MouseDwellDuration", 1500},
+        {ConfigWindow::SmoothingSlider, Slider, MouseMoveSmoothing, L"MouseMoveSmoothing", 40},
+        {ConfigWindow::AccessButtonSizeSlider, Slider, AccessButtonSize, L"AccessButtonSize", 120},
+        {ConfigWindow::ActivationMethodBox, Option, ActivationMethod, L"ActivationMethod", 2},
+        {ConfigWindow::CalibrationMethodBox, Option, CalibrationMethod, L"CalibrationMethod", 9},
+        {ConfigWindow::AccessButtonBox, Option, AccessButton, L"AccessButton", 3},
+        {ConfigWindow::CalibrationSoundBox, Check, CalibrationSound, L"CalibrationSound", 0},
+        {ConfigWindow::OffScreenBox, Check, OffScreenActivation, L"OffScreenActivation", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const int before = store->GetInt(c.setting);
+        OnGui([&] {
+            switch (c.kind) {
+            case Slider:
+                window->FindChild<UIWindowsSlider>(c.command)->SetValue(c.value);
+                break;
+            case Option:
+                window->FindChild<UIWindowsOptionBox>(c.command)->SelectByValue(c.value);
+                window->OnCommand(window->FindChild<UIWindowsOptionBox>(c.command), c.command);
+                break;
+            case Check:
+                window->FindChild<UIWindowsCheckbox>(c.command)->Activate();
+                break;
+            }
+        });
+        const int expected = c.kind == Check ? !before : c.value;
+        EXPECT_EQ(store->GetInt(c.setting), expected);
+        EXPECT_EQ(TestRegistryKey::GetDword(KeyOf(c.setting), c.valueName).value_or(0xFFFF), static_cast<uint32_t>(expected));
+    }
+}
+
+TEST_F(ConfigWindowTest, AMouseClickOnACheckBoxAndOnASliderButtonChangesTheirSettings) {
+    SetCursorPos(1910, 1070);
+    window->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+    OnGui([&] { window->SetRect({100, 100}, {960, 760}, false); });
+    Command(ConfigWindow::TabMouse, [] { return nullptr; });
+    auto click = [&](UIWindowsControl* control, int offsetFromRight) {
+        Rect<int> r;
+        OnGui([&] { r = control->GetScreenRect(); });
+        const POINT p{offsetFromRight > 0 ? r.right - offsetFromRight : (r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ASSERT_TRUE(WaitUntil([&] { return WindowFromPoint(p) == window->hwnd.load(); }));
+        SetCursorPos(p.x, p.y);
+        INPUT clicks[2] = {};
+        clicks[0].type = clicks[1].type = INPUT_MOUSE;
+        clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        ASSERT_EQ(SendInput(2, clicks, sizeof(INPUT)), 2u);
+    };
+
+    auto* smoothing = Control<UIWindowsSlider>(ConfigWindow::SmoothingSlider);
+    UIWindowsButton* plus = nullptr;
+    OnGui([&] { plus = smoothing->plusButton; });
+    const int smoothingBefore = store->GetInt(MouseMoveSmoothing);
+    ASSERT_NO_FATAL_FAILURE(click(plus, 0));
+    EXPECT_TRUE(WaitUntil([&] { return store->GetInt(MouseMoveSmoothing) > smoothingBefore; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Stored(L"MouseMoveSmoothing") == static_cast<uint32_t>(store->GetInt(MouseMoveSmoothing));
+    }));
+
+    Command(ConfigWindow::TabAccess, [] { return nullptr; });
+    auto* offScreen = Control<UIWindowsCheckbox>(ConfigWindow::OffScreenBox);
+    ASSERT_TRUE(WaitUntil([&] {
+        uint8_t opacity = 0;
+        OnGui([&] { opacity = window->tabPages[ConfigWindow::TabAccess]->currentOpacity; });
+        return opacity == 255;
+    }));
+    const bool before = store->GetBool(OffScreenActivation);
+    ASSERT_NO_FATAL_FAILURE(click(offScreen, 30));
+    EXPECT_TRUE(WaitUntil([&] { return store->GetBool(OffScreenActivation) != before; }));
+    bool checked = before;
+    EXPECT_TRUE(WaitUntil([&] {
+        OnGui([&] { checked = offScreen->IsChecked(); });
+        return checked != before;
+    }));
+    SetCursorPos(1910, 1070);
+}
+
+TEST_F(ConfigWindowTest, ASettingChangedElsewhereMovesItsControl) {
+    const LocalizedText detected(StringW(L"%d", ResourceStrings::DetectLanguage()));
+    struct Case {
+        EID setting;
+        int value;
+        std::function<void(ConfigWindow&)> check;
+    };
+    auto slider = [](int id, int value, const wchar_t* text) {
+        return [=](ConfigWindow& w) {
+            auto* s = w.FindChild<UIWindowsSlider>(id);
+            EXPECT_EQ(s->GetValue(), value);
+            if (text) {
+                EXPECT_EQ(s->valueLabel.GetText(), StringW(text));
+            }
+        };
+    };
+    auto checkbox = [](int id, bool checked) {
+        return [=](ConfigWindow& w) { EXPECT_EQ(w.FindChild<UIWindowsCheckbox>(id)->IsChecked(), checked); };
+    };
+    auto option = [](int id, int value) {
+        return [=](ConfigWindow& w) {
+            const UIWindowsOptionBox::Option* o = w.FindChild<UIWindowsOptionBox>(id)->GetSelectedOption();
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(o->value, value);
+        };
+    };
+    const Case cases[] = {
+        // Out of the slider's range: the thumb at the end, the text tells the stored value.
+        {MouseDwellDuration, 100, slider(ConfigWindow::DwellDurationSlider, 400, L"\t\t0.10 s")},
+        {MouseDwellSize, 50, slider(ConfigWindow::DwellSizeSlider, 50, L"\t\t50 px")},
+        {MouseMoveSmoothing, 10, slider(ConfigWindow::SmoothingSlider, 10, L"\t\t10%")},
+        {OffScreenActivation, 2, checkbox(ConfigWindow::OffScreenBox, true)},
+        {OffScreenActivation, 0, checkbox(ConfigWindow::OffScreenBox, false)},
+        {TrackingMode, 2, option(ConfigWindow::TrackingModeBox, 2)},
+        {Language, 7, option(ConfigWindow::LanguageBox, 7)},
+        {Language, 0, option(ConfigWindow::LanguageBox, ResourceStrings::DetectLanguage())},
+        {ShortcutKeycodeCalibration, 0x74,
+         [](ConfigWindow& w) { EXPECT_EQ(w.FindChild<UIWindowsCustomOptionBox>(141)->valueText, StringW(L"F5")); }},
+        {ActivationMethod, 1,
+         [](ConfigWindow& w) {
+             EXPECT_TRUE(w.blinkGroup->IsShown());
+             EXPECT_TRUE(w.dwellGroup->IsFadingOut() || !w.dwellGroup->IsShown());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.setting));
+        // From another thread, as the mode bar, the gaze overlay or the remote-control pipe do.
+        store->SetInt(c.setting, c.value);
+        bool passed = false;
+        WaitUntil([&] {
+            OnGui([&] {
+                testing::TestPartResultArray failures;
+                {
+                    testing::ScopedFakeTestPartResultReporter reporter(
+                        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+                    c.check(*window);
+                }
+                passed = failures.size() == 0;
+            });
+            return passed;
+        });
+        OnGui([&] { c.check(*window); });
+    }
+}
+
+TEST_F(ConfigWindowTest, ASliderDragWritesTheRegistryOnReleaseAndNeverLosesTheLastValue) {
+    window->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+    Command(ConfigWindow::TabMouse, [] { return nullptr; });
+    auto* slider = Control<UIWindowsSlider>(ConfigWindow::SmoothingSlider);
+    ASSERT_TRUE(WaitUntil([&] {
+        Rect<int> thumb;
+        OnGui([&] { thumb = slider->thumbRect; });
+        return thumb.right > thumb.left;
+    }));
+    ScopedTestClock clock;
+    int trackStart = 0;
+    int trackEnd = 0;
+    OnGui([&] {
+        const Rect<int>& thumb = slider->thumbRect;
+        trackStart = slider->trackStart;
+        trackEnd = slider->trackEnd;
+        slider->OnLButtonDown({(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2});
+    });
+    int y = 0;
+    OnGui([&] { y = (slider->thumbRect.top + slider->thumbRect.bottom) / 2; });
+    // Many small steps within one moment: the store follows each, the registry does not.
+    for (int x = trackStart; x <= trackEnd; x += (trackEnd - trackStart) / 20)
+        OnGui([&] { slider->OnMouseMove({x, y}); });
+    EXPECT_GT(store->GetInt(MouseMoveSmoothing), 60);
+    OnGui([&] { slider->OnMouseMove({trackEnd, y}); });
+    EXPECT_EQ(store->GetInt(MouseMoveSmoothing), 75);
+    EXPECT_NE(Stored(L"MouseMoveSmoothing").value_or(0xFFFF), 75u) << "every step of the drag was written";
+    clock.Advance(300);
+    OnGui([&] { slider->OnLButtonUp({trackEnd, y}); });
+    EXPECT_EQ(Stored(L"MouseMoveSmoothing"), 75u);
+
+    // A drag that loses the mouse without a release is written when the window hides.
+    OnGui([&] {
+        slider->OnLButtonDown({(slider->thumbRect.left + slider->thumbRect.right) / 2, y});
+        slider->OnMouseMove({trackStart, y});
+        slider->OnCaptureLost();
+    });
+    EXPECT_EQ(store->GetInt(MouseMoveSmoothing), 0);
+    window->Hide();
+    EXPECT_TRUE(WaitUntil([&] { return Stored(L"MouseMoveSmoothing") == 0u; }));
+}
+
+TEST_F(ConfigWindowTest, LockingTurnsOffTheStartupCalibrationAndLocksEveryControlButHideAndClose) {
+    store->SetBool(StartupCalibration, 1);
+    Command(ConfigWindow::LockButton, [&] { return window->lockButton; });
+    EXPECT_TRUE(store->GetBool(ConfigLocked));
+    EXPECT_FALSE(store->GetBool(StartupCalibration));
+    EXPECT_EQ(TestRegistryKey::GetDword(ProfileKey(L"default"), L"StartupCalibration").value_or(1), 0u);
+    ASSERT_TRUE(WaitUntil([&] {
+        bool locked = false;
+        OnGui([&] { locked = window->FindChild<UIWindowsCheckbox>(ConfigWindow::OffScreenBox)->locked; });
+        return locked;
+    }));
+    OnGui([&] {
+        EXPECT_TRUE(window->FindChild<UIWindowsSlider>(ConfigWindow::DwellDurationSlider)->IsGazeBlocked());
+        EXPECT_FALSE(window->FindChild<UIWindowsButton>(ConfigWindow::CloseWindow)->IsGazeBlocked());
+        EXPECT_FALSE(window->FindChild<UIWindowsButton>(ConfigWindow::HideButton)->IsGazeBlocked());
+        EXPECT_TRUE(window->lockButton->IsGazeBlocked());
+    });
+
+    Command(ConfigWindow::LockButton, [&] { return window->lockButton; });
+    EXPECT_FALSE(store->GetBool(ConfigLocked));
+    EXPECT_FALSE(store->GetBool(StartupCalibration)) << "unlocking turned it back on";
+}
+
+// ---- Showing and closing ----
+
+TEST_F(ConfigWindowTest, ClosingWarnsOnceWhenNoWayOfReachingTheProgramByGazeIsLeft) {
+    store->SetInt(AccessButton, 1);
+    store->SetBool(OffScreenActivation, 1);
+    window->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+    Choose(ConfigWindow::AccessButtonBox, 0);
+    Command(ConfigWindow::OffScreenBox, [&] { return window->FindChild<UIWindowsCheckbox>(ConfigWindow::OffScreenBox); });
+    ASSERT_EQ(store->GetInt(OffScreenActivation), 0);
+
+    Command(ConfigWindow::CloseWindow, [] { return nullptr; });
+    ASSERT_NE(Modal<UIWindowsMessageBox>(), nullptr) << "no warning";
+    Answer(false);  // stays open
+    EXPECT_TRUE(IsWindowVisible(window->hwnd));
+    Command(ConfigWindow::CloseWindow, [] { return nullptr; });  // no second warning
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window->hwnd); }));
+    EXPECT_EQ(windows.Calls().size(), 0u) << "the mode bar was not visible before";
+
+    window->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+    Command(ConfigWindow::AccessButtonBox, [&] { return window->FindChild<UIWindowsOptionBox>(ConfigWindow::AccessButtonBox); });
+    Command(ConfigWindow::CloseWindow, [] { return nullptr; });
+    ASSERT_NE(Modal<UIWindowsMessageBox>(), nullptr) << "no warning after touching the access settings again";
+    Answer(true);  // closes
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window->hwnd); }));
+}
+
+// ---- Profiles ----
+
+TEST_F(ConfigWindowTest, ProfilesAreMadeSwitchedAndDeletedEachWithItsOwnSettingsAcrossARestart) {
+    store->SetInt(MouseDwellDuration, 700);
+    store->Save(true, true);
+    OnGui([&] { window->CreateProfileNamed(StringW(L"  Kids ")); });
+    EXPECT_EQ(store->GetString(CurrentUserProfile), StringW(L"Kids"));
+    EXPECT_EQ(ProfileNames(), (std::vector<std::wstring>{L"default", L"Kids"}));
+    EXPECT_EQ(Stored(L"MouseDwellDuration", L"Kids"), 700u) << "a new profile starts as a copy of the current one";
+    EXPECT_EQ(api->Calls(), (std::vector<std::string>{"save Tessivo_Kids"}));
+    store->SetInt(MouseDwellDuration, 1200);
+    store->Save(false, true);
+
+    OnGui([&] { window->CreateProfileNamed(StringW(L"Office")); });
+    store->SetInt(MouseDwellDuration, 1800);
+    store->Save(false, true);
+
+    // The header lists them in stored order, the default one under its label, and the current one chosen.
+    ASSERT_TRUE(WaitUntil([&] {
+        const UIWindowsOptionBox::Option* selected = nullptr;
+        size_t count = 0;
+        OnGui([&] {
+            selected = window->profileBox->GetSelectedOption();
+            count = window->profileBox->options.size();
+        });
+        return count == 3 && selected && selected->text.GetText() == StringW(L"Office");
+    }));
+    OnGui([&] {
+        const auto& options = window->profileBox->options;
+        EXPECT_EQ(options[0].value, 0);
+        EXPECT_EQ(options[0].text.GetText(), LocalizedText(1166).GetText());
+        EXPECT_EQ(options[1].value, 1);
+        EXPECT_EQ(options[1].text.GetText(), StringW(L"Kids"));
+    });
+
+    api->Forget();
+    OnGui([&] {
+        window->profileBox->SelectByText(StringW(L"Kids"));
+        window->OnCommand(window->profileBox, ConfigWindow::ProfileSelector);
+    });
+    EXPECT_EQ(store->GetString(CurrentUserProfile), StringW(L"Kids"));
+    EXPECT_EQ(store->GetInt(MouseDwellDuration), 1200) << "the profile's own dwell time takes effect at once";
+    EXPECT_EQ(api->Calls(), (std::vector<std::string>{"load Tessivo_Kids"}));
+    EXPECT_EQ(TestRegistryKey::GetText(kProductKey, L"CurrentUserProfile").value_or(L""), L"Kids");
+
+    // Choosing the current profile again does nothing.
+    api->Forget();
+    OnGui([&] { window->OnCommand(window->profileBox, ConfigWindow::ProfileSelector); });
+    EXPECT_TRUE(api->Calls().empty());
+
+    Restart();
+    EXPECT_EQ(store->GetString(CurrentUserProfile), StringW(L"Kids"));
+    EXPECT_EQ(store->GetInt(MouseDwellDuration), 1200);
+    Choose(ConfigWindow::ProfileSelector, 0);
+    EXPECT_EQ(store->GetString(CurrentUserProfile), StringW(L"default"));
+    EXPECT_EQ(store->GetInt(MouseDwellDuration), 700);
+
+    // Delete Office through the list and its confirmation.
+    Command(ConfigWindow::DeleteProfile, [] { return nullptr; });
+    auto* list = Modal<UIWindowsList>();
+    ASSERT_NE(list, nullptr);
+    std::vector<StringW> offered;
+    OnGui([&] {
+        for (const UIWindowsList::Item& item : list->items)
+            offered.push_back(item.text);
+    });
+    EXPECT_EQ(offered, (std::vector<StringW>{StringW(L"Kids"), StringW(L"Office")})) << "the current one is offered";
+    OnGui([&] { list->items[1].button->Activate(); });
+    Answer(true);
+    EXPECT_EQ(ProfileNames(), (std::vector<std::wstring>{L"default", L"Kids"}));
+    EXPECT_FALSE(TestRegistryKey::KeyExists(ProfileKey(L"Office")));
+    Restart();
+    EXPECT_EQ(ProfileNames(), (std::vector<std::wstring>{L"default", L"Kids"}));
+}
+
+TEST_F(ConfigWindowTest, ProfileNamesThatAreTakenOrCannotBeKeyNamesAreRefusedWithANotice) {
+    OnGui([&] { window->CreateProfileNamed(StringW(L"Kids")); });
+    const std::vector<std::wstring> before = ProfileNames();
+    for (const wchar_t* name : {L"kids", L"DEFAULT", L"Home\\Evil", L"   "}) {
+        SCOPED_TRACE(Narrow(StringW(name)));
+        OnGui([&] { window->CreateProfileNamed(StringW(name)); });
+        EXPECT_EQ(ProfileNames(), before);
+        EXPECT_EQ(store->GetString(CurrentUserProfile), StringW(L"Kids"));
+        const bool blank = StringW(name).Trim().length == 0;
+        if (!blank)
+            EXPECT_NE(Modal<UIWindowsMessageBox>(), nullptr) << "no notice";
+        else
+            EXPECT_NE(Modal<UIWindowsList>(), nullptr) << "the profile list did not open again";
+    }
+    EXPECT_FALSE(TestRegistryKey::KeyExists(ProfileKey(L"Home")));
+}
+
+TEST_F(ConfigWindowTest, DeletingAProfileThatReadsLikeTheDefaultLabelKeepsTheDefaultProfile) {
+    // A profile named like the default profile's label in the current language, as an earlier
+    // version or another language could have left it.
+    const StringW label = LocalizedText(1166).GetText();
+    store->SetProfiles({StringW(L"default"), label, StringW(L"Kids")});
+    store->SetString(CurrentUserProfile, L"Kids");
+    store->Save(true, true);
+    ASSERT_EQ(ProfileNames(), (std::vector<std::wstring>{L"default", label.CStr(), L"Kids"}));
+
+    Command(ConfigWindow::DeleteProfile, [] { return nullptr; });
+    auto* list = Modal<UIWindowsList>();
+    ASSERT_NE(list, nullptr);
+    OnGui([&] { list->items[1].button->Activate(); });  // the profile named like the label
+    Answer(true);
+    EXPECT_EQ(ProfileNames(), (std::vector<std::wstring>{L"default", L"Kids"}));
+    EXPECT_TRUE(TestRegistryKey::KeyExists(ProfileKey(L"default")));
+
+    Command(ConfigWindow::DeleteProfile, [] { return nullptr; });
+    list = Modal<UIWindowsList>();
+    ASSERT_NE(list, nullptr);
+    OnGui([&] { list->items[0].button->Activate(); });  // the default profile, under its label
+    Answer(true);
+    EXPECT_EQ(ProfileNames(), (std::vector<std::wstring>{L"Kids"}));
+    EXPECT_FALSE(TestRegistryKey::KeyExists(ProfileKey(L"default")));
+
+    Command(ConfigWindow::DeleteProfile, [] { return nullptr; });
+    EXPECT_NE(Modal<UIWindowsMessageBox>(), nullptr) << "the last profile was offered for deletion";
+}
+
+TEST_F(ConfigWindowTest, ClosingAfterSwitchingToAProfileWithStartupCalibrationOpensTheWizard) {
+    OnGui([&] { window->CreateProfileNamed(StringW(L"Kids")); });
+    store->SetBool(StartupCalibration, 1);
+    store->Save(false, true);
+    Choose(ConfigWindow::ProfileSelector, 0);
+    window->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+    OnGui([&] {
+        window->profileBox->SelectByText(StringW(L"Kids"));
+        window->OnCommand(window->profileBox, ConfigWindow::ProfileSelector);
+    });
+    Command(ConfigWindow::CloseWindow, [] { return nullptr; });
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window->hwnd); }));
+    EXPECT_EQ(windows.Calls(), (std::vector<std::string>{"wizard"}));
+}
+
+// ---- Shortcuts ----
+
+TEST(ShortcutKeyNames, NameEveryKindOfKey) {
+    ResourceStrings::Instance()->SetLanguage(1);
+    const std::pair<int, StringW> cases[] = {
+        {0, LocalizedText(1167).GetText()},
+        {0x1B, StringW(L"escape")},
+        {0x20, StringW(L"space")},
+        {0x22, StringW(L"page down")},
+        {0x6B, StringW(L"num +")},
+        {0xBD, StringW(L"-")},
+        {0x90, StringW(L"numlock")},
+        {0x70, StringW(L"F1")},
+        {0x74, StringW(L"F5")},
+        {0x7B, StringW(L"F12")},
+        {0x60, StringW(L"num 0")},
+        {0x67, StringW(L"num 7")},
+        {0x41, StringW(L"A")},
+        {0x5A, StringW(L"Z")},
+        {0x30, StringW(L"0")},
+        {0xBA, StringW(L"186")},
+        {0x7C, StringW(L"124")},
+    };
+    for (const auto& [key, name] : cases)
+        EXPECT_EQ(ShortcutKeyName(key).GetText(), name) << key;
+}
+
+TEST_F(ConfigWindowTest, ARecordedKeyIsStoredUnlessAnotherShortcutHasIt) {
+    window->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+    auto record = [&](int box, int key) {
+        Command(box, [&] { return window->FindChild<UIWindowsCustomOptionBox>(box); });
+        auto* recorder = Modal<UIWindowsRecordKeyShortcutWindow>();
+        ASSERT_NE(recorder, nullptr);
+        OnGui([&] {
+            if (key == 0)
+                recorder->OnCommand(nullptr, UIWindowsRecordKeyShortcutWindow::kClearCommand);
+            else
+                recorder->OnKeyDown(key, false);
+        });
+    };
+    auto shown = [&](int box) {
+        StringW text;
+        OnGui([&] { text = window->FindChild<UIWindowsCustomOptionBox>(box)->valueText; });
+        return text;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(record(137, VK_F5));
+    EXPECT_EQ(store->GetInt(ShortcutKeycodePause), 0x74);
+    EXPECT_EQ(Stored(L"ShortcutKeycodePause"), 0x74u);
+    EXPECT_TRUE(WaitUntil([&] { return shown(137) == StringW(L"F5"); }));
+
+    // The switch key may not be the pause key too.
+    const int activateBefore = store->GetInt(ShortcutKeycodeActivate);
+    ASSERT_NO_FATAL_FAILURE(record(144, VK_F5));
+    EXPECT_EQ(store->GetInt(ShortcutKeycodeActivate), activateBefore);
+    EXPECT_NE(Modal<UIWindowsMessageBox>(), nullptr) << "no notice";
+    Answer(true);
+
+    // The same key again for its own shortcut is no duplicate.
+    ASSERT_NO_FATAL_FAILURE(record(137, VK_F5));
+    EXPECT_EQ(Modal<UIWindowsMessageBox>(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(record(138, 'A'));
+    EXPECT_TRUE(WaitUntil([&] { return shown(138) == StringW(L"A"); }));
+    ASSERT_NO_FATAL_FAILURE(record(137, 0));
+    EXPECT_EQ(store->GetInt(ShortcutKeycodePause), 0);
+    EXPECT_TRUE(WaitUntil([&] { return shown(137) == LocalizedText(1167).GetText(); }));
+}
+
+// ---- Actions ----
+
+TEST_F(ConfigWindowTest, ChoosingALanguageSwitchesTheWindowsTextsAtOnceForThisProfileOnly) {
+    auto tabText = [&] {
+        StringW text;
+        OnGui([&] {
+            text = window->FindChild<UIWindowsButton>(ConfigWindow::TabCalibration)->GetText().GetText();
+        });
+        return text;
+    };
+    EXPECT_EQ(tabText(), StringW(L"Calibration"));
+    Choose(ConfigWindow::LanguageBox, 2);
+    EXPECT_EQ(tabText(), StringW(L"Kalibrierung"));
+    EXPECT_EQ(window->GetWindowTitle(), LocalizedText(1001).GetText());
+    EXPECT_EQ(Stored(L"Language"), 2u);
+    EXPECT_FALSE(TestRegistryKey::ValueExists(kProductKey, L"Language"));
+    Choose(ConfigWindow::LanguageBox, 6);
+    EXPECT_EQ(tabText(), StringW(L"Calibrage"));
+}
+
+TEST_F(ConfigWindowTest, TheCalibrationButtonAppliesAZeroPointCalibrationOrOpensTheWizard) {
+    window->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+    store->SetInt(CalibrationMethod, 0);
+    Command(ConfigWindow::CalibrateButton, [&] { return window->FindChild<UIWindowsButton>(ConfigWindow::CalibrateButton); });
+    EXPECT_EQ(api->Calls(), (std::vector<std::string>{"calibrate 0", "save Tessivo_default"}));
+    auto* notice = Modal<UIWindowsMessageBox>();
+    ASSERT_NE(notice, nullptr);
+    OnGui([&] { EXPECT_NE(notice->autoCloseTimer, 0); });
+    Answer(true);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window->hwnd); }));
+    EXPECT_EQ(windows.Calls(), (std::vector<std::string>{"show mode bar"}));
+
+    window->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+    store->SetInt(CalibrationMethod, 5);
+    Command(ConfigWindow::CalibrateButton, [&] { return window->FindChild<UIWindowsButton>(ConfigWindow::CalibrateButton); });
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window->hwnd); }));
+    EXPECT_EQ(windows.Calls().back(), "wizard calibration");
+}
+
+TEST_F(ConfigWindowTest, ASecondaryScreenThatIsNotThereHandsThePrimaryScreenToTheTracker) {
+    Choose(ConfigWindow::ActiveScreenBox, 1);
+    EXPECT_EQ(store->GetInt(ActiveScreen), 1);
+    const std::vector<std::string> calls = api->Calls();
+    ASSERT_FALSE(calls.empty());
+    const ScreenInfo primary(true);
+    EXPECT_EQ(calls.back(), "screen " + std::to_string(primary.bounds.left) + "," +
+                                std::to_string(primary.bounds.top) + " valid");
+}
+
+TEST_F(ConfigWindowTest, HighPerformanceModeChangesOnlyAfterConfirmationAndNeverByGaze) {
+    auto* box = Control<UIWindowsCheckbox>(ConfigWindow::HighPerformanceBox);
+    const bool before = store->GetBool(HighPerformanceMode);
+    Command(ConfigWindow::HighPerformanceBox, [&] { return box; });
+    Answer(false);
+    EXPECT_EQ(store->GetBool(HighPerformanceMode), before);
+
+    OnGui([&] { window->OnGazeCommand(box, ConfigWindow::HighPerformanceBox); });
+    EXPECT_NE(Modal<UIWindowsMessageBox>(), nullptr);
+    Answer(true);
+    EXPECT_EQ(store->GetBool(HighPerformanceMode), before);
+
+    Command(ConfigWindow::HighPerformanceBox, [&] { return box; });
+    Answer(true);
+    EXPECT_NE(store->GetBool(HighPerformanceMode), before);
+    EXPECT_EQ(TestRegistryKey::GetDword(kProductKey, L"HighPerformanceMode").value_or(2), before ? 0u : 1u);
+    EXPECT_TRUE(WaitUntil([&] {
+        bool checked = before;
+        OnGui([&] { checked = box->IsChecked(); });
+        return checked != before;
+    }));
+}
+
+// ---- Placement ----
+
+TEST_F(ConfigWindowTest, TheKeptPlacementIsBroughtBackOntoTheScreen) {
+    const Rect<int> screen = ScreenInfo(true).bounds;
+    struct Case {
+        const wchar_t* kept;
+        bool applied;
+        int x, y, w, h;
+    };
+    const Case cases[] = {
+        {L"100;50;960;760", true, 100, 50, 960, 760},
+        {L"1500;50;960;760", true, screen.right + 1 - 960, 50, 960, 760},  // past the right edge
+        {L"-300;-20;960;760", true, 0, 0, 960, 760},
+        {L"100;50", false, 0, 0, 0, 0},
+        {L"", false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(StringW(c.kept)));
+        store->SetString(WindowSetupCONFIG, c.kept);
+        Vector2<int> beforePos;
+        bool applied = false;
+        Vector2<int> pos;
+        Vector2<int> size;
+        OnGui([&] {
+            beforePos = window->position;
+            applied = window->RestorePlacement();
+            pos = window->position;
+            size = window->size;
+        });
+        EXPECT_EQ(applied, c.applied);
+        if (c.applied) {
+            EXPECT_EQ(pos, (Vector2<int>{c.x, c.y}));
+            EXPECT_EQ(size, (Vector2<int>{c.w, c.h}));
+        } else {
+            EXPECT_EQ(pos, beforePos);
+        }
+    }
+
+    window->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+    OnGui([&] { window->SetRect({120, 80}, {1000, 780}, false); });
+    window->Hide();
+    EXPECT_TRUE(WaitUntil([&] {
+        return TestRegistryKey::GetText(ProfileKey(L"default"), L"WindowSetupCONFIG") == L"120;80;1000;780";
+    }));
+    Restart();
+    Vector2<int> pos;
+    OnGui([&] { pos = window->position; });
+    EXPECT_EQ(pos, (Vector2<int>{120, 80}));
+}
+
+}  // namespace

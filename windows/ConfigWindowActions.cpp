@@ -1,0 +1,219 @@
+// The controls that do more than edit a setting: calibration, help, autorun, the tracked screen,
+// the language, the high-performance mode and the program update.
+#include <windows.h>
+
+#include <string>
+
+#include "core/ConfigStore.h"
+#include "core/ModuleFiles.h"
+#include "core/ResourceStrings.h"
+#include "core/ScreenInfo.h"
+#include "gaze/ProgramWindows.h"
+#include "services/AutorunShortcut.h"
+#include "services/ProgramUpdate.h"
+#include "tracking/EyeTracker.h"
+#include "tracking/EyeTrackerAPI.h"
+#include "tracking/TrackerSettingValues.h"
+#include "ui/GuiThreadCall.h"
+#include "ui/UIWindowsButton.h"
+#include "ui/UIWindowsMessageBox.h"
+#include "ui/UIWindowsOptionBox.h"
+#include "ui/UIWindowsStatic.h"
+#include "windows/ConfigWindow.h"
+
+namespace {
+
+constexpr int kZeroPointNoticeMs = 4000;
+constexpr int kUpdateBlinkMs = 10000;
+constexpr int kHideBeforeNextWindowMs = 40;
+constexpr wchar_t kUserGuide[] = L"Docs\\Quarvel Tessivo Play User Guide.chm";
+
+ConfigStore& Store() {
+    return *ConfigStore::Instance();
+}
+
+EyeTrackerAPI* TrackerApi() {
+    EyeTracker* tracker = EyeTracker::Existing();
+    return tracker ? tracker->Api() : nullptr;
+}
+
+// HTML Help from the system folder (never through the search path); null when it is missing.
+using HtmlHelpFunction = HWND(WINAPI*)(HWND, const wchar_t*, UINT, DWORD_PTR);
+HtmlHelpFunction HtmlHelp() {
+    static HtmlHelpFunction function = [] {
+        wchar_t folder[MAX_PATH] = {};
+        const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH)
+            return HtmlHelpFunction(nullptr);
+        const std::wstring path = std::wstring(folder) + L"\\hhctrl.ocx";
+        HMODULE library = LoadLibraryW(path.c_str());
+        return library ? reinterpret_cast<HtmlHelpFunction>(
+                             reinterpret_cast<void*>(GetProcAddress(library, "HtmlHelpW")))
+                       : HtmlHelpFunction(nullptr);
+    }();
+    return function;
+}
+
+}  // namespace
+
+int ConfigWindow::Calibrate(UIWindowsControl* source) {
+    if (dynamic_cast<UIWindowsMessageBox*>(source)) {
+        Hide();
+        Sleep(kHideBeforeNextWindowMs);
+        ProgramWindows::Current().ShowModeBar();
+        return 0;
+    }
+    ConfigStore& store = Store();
+    const int method = store.GetInt(CalibrationMethod);
+    if (method != 0) {
+        Hide();
+        Sleep(kHideBeforeNextWindowMs);
+        ProgramWindows::Current().OpenWizardCalibration();
+        return 0;
+    }
+    auto* notice = new UIWindowsMessageBox(false, LocalizedText());
+    // From here the toolkit owns it; it ends its own timer whenever it ends.
+    ShowModal(notice);
+    notice->SetTitle(LocalizedText(1000));
+    notice->SetText(LocalizedText(L"0 point calibration has been applied"));
+    notice->owner = this;
+    notice->commandId = CalibrateButton;
+    notice->autoCloseTimer = StartExclusiveTimer(notice, kZeroPointNoticeMs);
+    notice->Show(ShowDefaultMode);
+    if (EyeTrackerAPI* api = TrackerApi()) {
+        api->calibrate(method);
+        StringW name(L"Tessivo_");
+        name.Append(store.GetString(CurrentUserProfile).CStr());
+        api->saveCalibration(name);
+    }
+    return 0;
+}
+
+int ConfigWindow::OpenHelp() {
+    FadeTo(0);
+    // Beside the program, whatever the current folder is.
+    const std::wstring guide = ProgramFolder() + kUserGuide;
+    if (HtmlHelpFunction help = HtmlHelp())
+        help(nullptr, guide.c_str(), 0 /* HH_DISPLAY_TOPIC */, 0);
+    return 0;
+}
+
+int ConfigWindow::ToggleAutorun() {
+    AutorunShortcut::SetEnabled(!AutorunShortcut::IsEnabled());
+    RefreshFromSettings();
+    return 0;
+}
+
+int ConfigWindow::ChooseActiveScreen(UIWindowsControl* source) {
+    ConfigStore& store = Store();
+    if (auto* box = dynamic_cast<UIWindowsOptionBox*>(source)) {
+        const UIWindowsOptionBox::Option* option = box->GetSelectedOption();
+        store.SetInt(ActiveScreen, option ? option->value : 0);
+        store.Save(false, true);
+    }
+    const int active = store.GetInt(ActiveScreen);
+    ScreenInfo screen(active);
+    // A secondary screen that is not there: the tracker works on the primary one.
+    const int used = screen.valid ? active : 0;
+    if (!screen.valid)
+        screen = ScreenInfo(true);
+    UserScreenSizeMm(store, used, screen.widthMm, screen.heightMm);
+    if (EyeTrackerAPI* api = TrackerApi())
+        api->setScreen(screen);
+    SetMonitor(used);
+    return 0;
+}
+
+int ConfigWindow::ChooseLanguage(UIWindowsControl* source) {
+    auto* box = dynamic_cast<UIWindowsOptionBox*>(source);
+    if (!box)
+        return EventNotHandled;
+    ConfigStore& store = Store();
+    const UIWindowsOptionBox::Option* option = box->GetSelectedOption();
+    store.SetInt(Language, option ? option->value : 0);
+    store.Save(false, true);
+    ResourceStrings::Instance()->SetLanguage(store.GetInt(Language));
+    RefreshFromSettings();
+    // Every text is resolved again when drawn: the whole window, caption included.
+    if (HWND window = hwnd)
+        SetWindowTextW(window, GetWindowTitle().CStr());
+    Invalidate();
+    return 0;
+}
+
+int ConfigWindow::SwitchHighPerformance(UIWindowsControl* source) {
+    auto* box = dynamic_cast<UIWindowsMessageBox*>(source);
+    if (!box) {
+        ShowMessage(true, 1178, LocalizedText(1179), HighPerformanceBox, 1177);
+        return 0;
+    }
+    if (box->GetResult() == MessageBoxFirstButton)
+        return 0;
+    ShowMessage(false, 1178, LocalizedText(1180), 0);
+    ConfigStore& store = Store();
+    store.ToggleBool(HighPerformanceMode);
+    store.Save(true, true);
+    return 0;
+}
+
+void ConfigWindow::ShowUpdatePage() {
+    if (RunOnGuiThread(this, this, &ConfigWindow::ShowUpdatePage))
+        return;
+    OnCommand(FindChild<UIWindowsButton>(UpdateButton), UpdateButton);
+}
+
+void ConfigWindow::FlashUpdateButton() {
+    if (auto* button = FindChild<UIWindowsButton>(UpdateButton))
+        button->StartFlash();
+}
+
+void ConfigWindow::OnUpdateStateChanged() {
+    ProgramUpdate* update = ProgramUpdate::Existing();
+    auto* button = FindChild<UIWindowsButton>(UpdateButton);
+    if (update && update->GetState() == ProgramUpdate::ReadyToInstall) {
+        if (updateDescriptionText)
+            updateDescriptionText->SetText(LocalizedText(update->GetDescription()));
+        if (updateVersionText)
+            updateVersionText->SetText(LocalizedText(update->GetVersion()));
+        if (updateBox)
+            updateBox->Show(ShowDefaultMode);
+        if (button)
+            button->Show(ShowDefaultMode);
+        if (updateBlinkTimer == 0)
+            updateBlinkTimer = StartTimer(this, kUpdateBlinkMs);
+        FlashUpdateButton();
+        return;
+    }
+    if (updateBox)
+        updateBox->Hide();
+    if (button)
+        button->Hide();
+    if (updateBlinkTimer != 0) {
+        StopTimer(this, updateBlinkTimer);
+        updateBlinkTimer = 0;
+    }
+}
+
+int ConfigWindow::OnTimer(int timerId) {
+    if (updateBlinkTimer != 0 && timerId == updateBlinkTimer)
+        FlashUpdateButton();
+    return UIWindowsRoot::OnTimer(timerId);
+}
+
+int ConfigWindow::OfferUpdateInstall(UIWindowsControl* source) {
+    auto* box = dynamic_cast<UIWindowsMessageBox*>(source);
+    if (box && box->commandId == InstallNoticeAnswered) {
+        FadeTo(0);
+        if (ProgramUpdate* update = ProgramUpdate::Existing())
+            update->SetInstallAtExit(true);
+        ProgramWindows::Current().QuitProgram();
+        return 0;
+    }
+    if (!box) {
+        ShowMessage(true, 1144, LocalizedText(1145), InstallUpdate);
+        return 0;
+    }
+    if (box->GetResult() == MessageBoxSecondButton)
+        ShowMessage(false, 0, LocalizedText(1183), InstallNoticeAnswered);
+    return 0;
+}

@@ -1,0 +1,192 @@
+// The profile header: the list of profiles, choosing one (its settings and its calibration take
+// effect at once), creating one as a copy of the current one, and deleting one.
+#include "core/ConfigStore.h"
+#include "core/ResourceStrings.h"
+#include "tracking/EyeTracker.h"
+#include "tracking/EyeTrackerAPI.h"
+#include "ui/UIWindowsList.h"
+#include "ui/UIWindowsMessageBox.h"
+#include "ui/UIWindowsOptionBox.h"
+#include "windows/ConfigWindow.h"
+
+namespace {
+
+constexpr wchar_t kDefaultProfile[] = L"default";
+constexpr unsigned kDefaultProfileLabel = 1166;
+
+ConfigStore& Store() {
+    return *ConfigStore::Instance();
+}
+
+EyeTrackerAPI* TrackerApi() {
+    EyeTracker* tracker = EyeTracker::Existing();
+    return tracker ? tracker->Api() : nullptr;
+}
+
+StringW CalibrationName(const StringW& profile) {
+    StringW name(L"Tessivo_");
+    name.Append(profile.CStr());
+    return name;
+}
+
+bool IsDefault(const StringW& name) {
+    return name == StringW(kDefaultProfile);
+}
+
+}  // namespace
+
+void ConfigWindow::RefreshProfileList() {
+    if (!profileBox)
+        return;
+    ConfigStore& store = Store();
+    profileBox->Clear();
+    for (const StringW& name : store.GetProfiles()) {
+        if (IsDefault(name))
+            profileBox->AddOption(0, LocalizedText(kDefaultProfileLabel));
+        else
+            profileBox->AddOption(1, LocalizedText(name));
+    }
+    const StringW current = store.GetString(CurrentUserProfile);
+    if (IsDefault(current))
+        profileBox->SelectByValue(0);
+    else
+        profileBox->SelectByText(current);
+    profileBox->Invalidate();
+}
+
+void ConfigWindow::ReopenProfileList() {
+    if (profileBox)
+        profileBox->Activate();
+}
+
+int ConfigWindow::ChooseProfile(UIWindowsControl* source) {
+    if (source != profileBox)
+        return 0;
+    const UIWindowsOptionBox::Option* option = profileBox->GetSelectedOption();
+    const StringW name = (!option || option->value == 0) ? StringW(kDefaultProfile) : option->text.GetText();
+    ConfigStore& store = Store();
+    if (name == store.GetString(CurrentUserProfile))
+        return 0;
+    store.SwitchProfile(name);
+    ResourceStrings::Instance()->SetLanguage(store.GetInt(Language));
+    RefreshFromSettings();
+    if (EyeTrackerAPI* api = TrackerApi()) {
+        // The calibration in use becomes the profile's own when it has none yet.
+        if (!api->loadCalibration(CalibrationName(name)))
+            api->saveCalibration(CalibrationName(name));
+    }
+    store.Save(true, false);
+    store.LogAll();
+    profileChanged = true;
+    return 0;
+}
+
+int ConfigWindow::CreateProfile(UIWindowsControl* source) {
+    if (auto* box = dynamic_cast<UIWindowsMessageBox*>(source)) {
+        if (box->GetResult() == MessageBoxFirstButton)
+            return 0;
+    }
+    // The popup's command button, or a notice about the name answered: ask for a name (again).
+    OpenProfileNameInput();
+    return 0;
+}
+
+void ConfigWindow::OpenProfileNameInput() {
+    // The name is asked for with the toolkit's input box, which reports to CreateProfileNamed.
+}
+
+void ConfigWindow::CreateProfileNamed(const StringW& text) {
+    const StringW name = text.Trim();
+    if (name.length == 0) {
+        ReopenProfileList();
+        return;
+    }
+    ConfigStore& store = Store();
+    std::vector<StringW> profiles = store.GetProfiles();
+    const StringW upper = name.ToUpper();
+    for (const StringW& profile : profiles) {
+        if (profile.ToUpper() == upper) {
+            ShowMessage(false, 1133, LocalizedText(1134).SetArg(0, name), NewProfile);
+            return;
+        }
+    }
+    if (!ConfigStore::IsValidProfileName(name)) {
+        // The name would become a registry path ("\") or is longer than a key name may be.
+        ShowMessage(false, 1133, LocalizedText(StringW(L"\"%ls\" cannot be the name of a profile.", name.CStr())),
+                    NewProfile);
+        return;
+    }
+    profiles.push_back(name);
+    store.SetString(CurrentUserProfile, name);
+    store.SetProfiles(profiles);
+    // The values in memory are the previous profile's: the new one starts as its copy.
+    store.Save(true, true);
+    if (EyeTrackerAPI* api = TrackerApi())
+        api->saveCalibration(CalibrationName(name));
+    profileChanged = true;
+    store.LogAll();
+    ReopenProfileList();
+}
+
+int ConfigWindow::RemoveProfile(UIWindowsControl* source) {
+    ConfigStore& store = Store();
+    if (auto* box = dynamic_cast<UIWindowsMessageBox*>(source)) {
+        if (box->GetResult() == MessageBoxFirstButton) {
+            ReopenProfileList();
+            return 0;
+        }
+        // The current profile is never offered; one that became current meanwhile stays.
+        if (pendingProfileDeletion.length > 0 && pendingProfileDeletion != store.GetString(CurrentUserProfile)) {
+            std::vector<StringW> profiles = store.GetProfiles();
+            for (auto it = profiles.begin(); it != profiles.end(); ++it) {
+                if (*it == pendingProfileDeletion) {
+                    profiles.erase(it);
+                    break;
+                }
+            }
+            store.DeleteProfileKey(pendingProfileDeletion);
+            store.SetProfiles(profiles);
+            store.Save(true, false);
+        }
+        pendingProfileDeletion = StringW();
+        ReopenProfileList();
+        return 0;
+    }
+    if (auto* list = dynamic_cast<UIWindowsList*>(source)) {
+        // Items map to profiles by their value, never by their label: a profile may read like
+        // the default profile's label.
+        if (!list->selectedItem || *list->selectedItem >= list->items.size())
+            return 0;
+        const size_t index = static_cast<size_t>(list->items[*list->selectedItem].value);
+        if (index >= deletionCandidates_.size())
+            return 0;
+        pendingProfileDeletion = deletionCandidates_[index];
+        const StringW shown = list->GetSelectedText();
+        ShowMessage(true, 1137, LocalizedText(1138).SetArg(0, shown), DeleteProfile);
+        return 0;
+    }
+    const std::vector<StringW> profiles = store.GetProfiles();
+    if (profiles.size() <= 1) {
+        ShowMessage(false, 1139, LocalizedText(1140), 0);
+        return 0;
+    }
+    const StringW current = store.GetString(CurrentUserProfile);
+    deletionCandidates_.clear();
+    auto* list = new UIWindowsList(true);
+    list->SetSize({size.x / 4 * 3, size.y / 3 * 2}, false);
+    // From here the toolkit owns it and deletes it once it has faded out.
+    ShowModal(list);
+    list->Clear();
+    for (const StringW& name : profiles) {
+        if (name == current)
+            continue;
+        const int value = static_cast<int>(deletionCandidates_.size());
+        deletionCandidates_.push_back(name);
+        list->AddItem(value, IsDefault(name) ? LocalizedText(kDefaultProfileLabel) : LocalizedText(name), nullptr);
+    }
+    list->SetTitle(LocalizedText(1141));
+    list->owner = this;
+    list->commandId = DeleteProfile;
+    list->Show(ShowDefaultMode);
+    return 0;
+}
