@@ -51,13 +51,11 @@ uint8_t ShownOpacity(const UIWindows& element) {
 
 const std::map<int, EID>& ConfigWindow::ControlSettings() {
     static const std::map<int, EID> settings{
-        {128, MouseBlinkStartDelay}, {122, MouseMoveSmoothing}, {124, MouseDwellSize},
-        {127, MouseBlinkSize},       {136, MouseSwitchSize},    {125, MouseDwellDuration},
-        {126, MouseDwellStartDelay}, {134, AccessButtonSize},   {131, OffScreenActivation},
-        {133, AccessButton},         {113, CalibrationMethod},  {118, TrackingMode},
-        {123, ActivationMethod},     {119, AutoAcceptPoints},   {117, CalibrationSound},
-        {120, StartupCalibration},   {132, BlinkActivation},    {130, Language},
-        {152, HighPerformanceMode},  {146, ConfigLocked},
+        {128, MouseBlinkStartDelay}, {122, MouseMoveSmoothing}, {124, MouseDwellSize},       {127, MouseBlinkSize},
+        {136, MouseSwitchSize},      {125, MouseDwellDuration}, {126, MouseDwellStartDelay}, {134, AccessButtonSize},
+        {131, OffScreenActivation},  {133, AccessButton},       {113, CalibrationMethod},    {118, TrackingMode},
+        {123, ActivationMethod},     {119, AutoAcceptPoints},   {117, CalibrationSound},     {120, StartupCalibration},
+        {132, BlinkActivation},      {130, Language},           {152, HighPerformanceMode},  {146, ConfigLocked},
     };
     return settings;
 }
@@ -70,7 +68,6 @@ ConfigWindow::ConfigWindow() {
     borderWidths = Rect<int>(0, RoundToInt(kCaptionHeight * dpi.y), 0, 0);
     backgroundColor = kWhite;
     borderColor = kCaptionColour;
-
 }
 
 ConfigWindow::~ConfigWindow() {
@@ -119,7 +116,7 @@ void ConfigWindow::OnCreate() {
     if (ProgramUpdate* update = ProgramUpdate::Existing())
         update->observers.Add(this,
                               MakeMarshalledCallback<UIWindowsRoot>(this, this, &ConfigWindow::OnUpdateStateChanged));
-    OnSettingsChanged();
+    ApplySettings();
     RestorePlacement();
     UIWindowsRoot::OnCreate();
 }
@@ -221,8 +218,7 @@ void ConfigWindow::RefreshPreview() {
     int delay = store.GetInt(MouseDwellStartDelay);
     int duration = store.GetInt(MouseDwellDuration);
     switch (store.GetInt(ActivationMethod)) {
-    case 0:
-        break;
+    case 0: break;
     case 1: {
         size = MouseBlinkSize;
         delay = store.GetInt(MouseBlinkStartDelay);
@@ -230,11 +226,8 @@ void ConfigWindow::RefreshPreview() {
         duration = static_cast<int>((tracker ? tracker->blinkMinMs : 0) + 1000);
         break;
     }
-    case 2:
-        size = MouseSwitchSize;
-        break;
-    default:
-        return;
+    case 2: size = MouseSwitchSize; break;
+    default: return;
     }
     previewIcon->SetDiameter(RoundToInt(store.GetInt(size) * dpiX));
     previewIcon->delay = static_cast<uint32_t>(std::max(delay, 0));
@@ -259,6 +252,18 @@ void ConfigWindow::RefreshActivationGroups() {
 }
 
 void ConfigWindow::OnSettingsChanged() {
+    if (refreshQueued_)
+        return;
+    refreshQueued_ = true;
+    PostCall(MakeMarshalledCallback<UIWindowsRoot>(this, this, &ConfigWindow::RunQueuedRefresh).release());
+}
+
+void ConfigWindow::RunQueuedRefresh() {
+    refreshQueued_ = false;
+    ApplySettings();
+}
+
+void ConfigWindow::ApplySettings() {
     RefreshFromSettings();
     ConfigStore& store = Store();
     gazeActivationEnabled = store.GetInt(AccessButton) != 0 || store.GetInt(OffScreenActivation) != 0;
@@ -272,52 +277,32 @@ int ConfigWindow::OnCommand(UIWindowsControl* source, int commandId) {
     if (commandId == OffScreenBox || commandId == AccessButtonBox)
         accessSettingsTouched = true;
     switch (commandId) {
-    case ProfileSelector:
-        return ChooseProfile(source);
-    case NewProfile:
-        return CreateProfile(source);
-    case DeleteProfile:
-        return RemoveProfile(source);
+    case ProfileSelector: return ChooseProfile(source);
+    case NewProfile: return CreateProfile(source);
+    case DeleteProfile: return RemoveProfile(source);
     case TabGeneral:
     case TabCalibration:
     case TabMouse:
     case TabShortcuts:
     case TabAccess:
-    case UpdateButton:
-        return ShowTab(commandId == UpdateButton ? TabGeneral : commandId);
-    case CloseWindow:
-        return CloseByCommand(source);
-    case HideButton:
-        Hide();
-        return 0;
-    case HelpButton:
-        return OpenHelp();
-    case AboutButton:
-        ProgramWindows::Current().OpenAboutWindow();
-        return 0;
+    case UpdateButton: return ShowTab(commandId == UpdateButton ? TabGeneral : commandId);
+    case CloseWindow: return CloseByCommand(source);
+    case HideButton: Hide(); return 0;
+    case HelpButton: return OpenHelp();
+    case AboutButton: ProgramWindows::Current().OpenAboutWindow(); return 0;
     case PointTypeBox:
     case PointColourBox:
-    case PointImageBox:
-        return ChangePointLook(source, commandId);
-    case CalibrateButton:
-        return Calibrate(source);
-    case ActiveScreenBox:
-        return ChooseActiveScreen(source);
-    case LanguageBox:
-        return ChooseLanguage(source);
-    case ShortcutRecorder:
-        return StoreRecordedKey(source);
-    case AutorunBox:
-        return ToggleAutorun();
-    case LockButton:
-        return ToggleLock();
-    case HighPerformanceBox:
-        return SwitchHighPerformance(source);
+    case PointImageBox: return ChangePointLook(source, commandId);
+    case CalibrateButton: return Calibrate(source);
+    case ActiveScreenBox: return ChooseActiveScreen(source);
+    case LanguageBox: return ChooseLanguage(source);
+    case ShortcutRecorder: return StoreRecordedKey(source);
+    case AutorunBox: return ToggleAutorun();
+    case LockButton: return ToggleLock();
+    case HighPerformanceBox: return SwitchHighPerformance(source);
     case InstallUpdate:
-    case InstallNoticeAnswered:
-        return OfferUpdateInstall(source);
-    default:
-        break;
+    case InstallNoticeAnswered: return OfferUpdateInstall(source);
+    default: break;
     }
     if (commandId >= FirstShortcutBox && commandId <= LastShortcutBox) {
         pendingShortcut = static_cast<EID>(ShortcutKeycodePause + (commandId - FirstShortcutBox));
@@ -331,8 +316,7 @@ int ConfigWindow::OnCommand(UIWindowsControl* source, int commandId) {
 
 int ConfigWindow::OnGazeCommand(UIWindowsControl* source, int commandId) {
     if (commandId == HighPerformanceBox) {
-        ShowMessage(false, 1178,
-                    LocalizedText(LocalizedText(1181).GetText() + LocalizedText(1179).GetText()), 0);
+        ShowMessage(false, 1178, LocalizedText(LocalizedText(1181).GetText() + LocalizedText(1179).GetText()), 0);
         return 0;
     }
     return OnCommand(source, commandId);
@@ -405,8 +389,8 @@ int ConfigWindow::ToggleLock() {
 
 UIWindowsMessageBox* ConfigWindow::ShowMessage(bool withFirstButton, unsigned titleText, const LocalizedText& text,
                                                int commandId, unsigned secondButtonText) {
-    auto* box = new UIWindowsMessageBox(withFirstButton,
-                                        secondButtonText ? LocalizedText(secondButtonText) : LocalizedText());
+    auto* box =
+        new UIWindowsMessageBox(withFirstButton, secondButtonText ? LocalizedText(secondButtonText) : LocalizedText());
     // From here the toolkit owns it and deletes it once it has faded out.
     ShowModal(box);
     if (titleText != 0)
@@ -423,7 +407,7 @@ UIWindowsMessageBox* ConfigWindow::ShowMessage(bool withFirstButton, unsigned ti
 int ConfigWindow::OnShow() {
     modeBarWasVisible = IsWindowShown(ProgramWindows::Current().ModeBar());
     UIWindowsRoot::OnShow();
-    OnSettingsChanged();
+    ApplySettings();
     profileChanged = false;
     accessSettingsTouched = false;
     return 0;
@@ -521,8 +505,13 @@ void ConfigWindow::BuildPages() {
     content->Show(ShowDefaultMode);
     contentPanel = mainPanel->AddChild(std::move(content));
 
+    // Only as wide as the column: hit tests take the first child under the point, and a holder
+    // over the whole panel would hide the pages from the mouse.
     auto holder = std::make_unique<UIWindows>();
-    configpages::Fill(*holder);
+    holder->layout.x = {LayoutPixels, 0.0f, 0};
+    holder->layout.y = {LayoutPixels, 0.0f, 0};
+    holder->layout.bottom = {LayoutPixels, 0.0f, 0};
+    holder->layout.width = {LayoutPercent, 25.0f, 0};
     holder->Show(ShowDefaultMode);
     columnHolder = contentPanel->AddChild(std::move(holder));
     BuildLeftColumn();
@@ -549,10 +538,7 @@ UIWindows* ConfigWindow::NewPage(int tabCommand, int bottomPixels) {
 
 UIWindows* ConfigWindow::BuildLeftColumn() {
     auto column = std::make_unique<UIWindows>();
-    column->layout.x = {LayoutPixels, 0.0f, 0};
-    column->layout.y = {LayoutPixels, 0.0f, 0};
-    column->layout.bottom = {LayoutPixels, 0.0f, 0};
-    column->layout.width = {LayoutPercent, 25.0f, 0};
+    configpages::Fill(*column);
     column->Show(ShowDefaultMode);
     UIWindows* left = columnHolder->AddChild(std::move(column));
 
@@ -603,7 +589,8 @@ void ConfigWindow::BuildCalibrationPage(UIWindows& page) {
     // one row, and the refresh shows one of them.
     configpages::AddSeparator(page);
     configpages::AddCheckbox(page, *this, CalibrationSoundBox, 1049, true);
-    configpages::AddOptionBox(page, *this, TrackingModeBox, 1054, 1053, {{0, 1050, 140}, {1, 1051, 141}, {2, 1052, 142}});
+    configpages::AddOptionBox(page, *this, TrackingModeBox, 1054, 1053,
+                              {{0, 1050, 140}, {1, 1051, 141}, {2, 1052, 142}});
     configpages::AddCheckbox(page, *this, AutoAcceptBox, 1055, true);
     configpages::AddCheckbox(page, *this, StartupCalibrationBox, 1056, true);
 
@@ -617,7 +604,8 @@ void ConfigWindow::BuildCalibrationPage(UIWindows& page) {
 
 void ConfigWindow::BuildMousePage(UIWindows& page) {
     configpages::AddSlider(page, *this, SmoothingSlider, 1117, 0, 75, true);
-    configpages::AddOptionBox(page, *this, ActivationMethodBox, 1062, 1061, {{0, 1058, 145}, {1, 1059, 144}, {2, 1060, 146}});
+    configpages::AddOptionBox(page, *this, ActivationMethodBox, 1062, 1061,
+                              {{0, 1058, 145}, {1, 1059, 144}, {2, 1060, 146}});
 
     dwellGroup = configpages::AddGroup(page, 0, 10);
     configpages::AddSlider(*dwellGroup, *this, DwellSizeSlider, 1063, 10, 160, true);
@@ -671,10 +659,14 @@ void ConfigWindow::BuildGeneralPage(UIWindows& page) {
     configpages::AddCheckbox(page, *this, AutorunBox, 1071, true);
     configpages::AddOptionBox(page, *this, ActiveScreenBox, 1075, 1074, {{0, 1072, 0}, {1, 1073, 0}});
     UIWindowsOptionBox* languages = configpages::AddOptionBox(page, *this, LanguageBox, 1077, 1076, {}, false);
-    const std::tuple<int, const wchar_t*, unsigned> kLanguages[] = {
-        {1, L"English UK", 204}, {8, L"English US", 208}, {2, L"Deutsch", 201},   {3, L"\u4e2d\u56fd", 203},
-        {4, L"\u05e2\u05d1\u05e8\u05d9\u05ea", 202},     {7, L"Svenska", 206}, {6, L"Fran\u00e7ais", 205},
-        {5, L"Norsk", 207}};
+    const std::tuple<int, const wchar_t*, unsigned> kLanguages[] = {{1, L"English UK", 204},
+                                                                    {8, L"English US", 208},
+                                                                    {2, L"Deutsch", 201},
+                                                                    {3, L"\u4e2d\u56fd", 203},
+                                                                    {4, L"\u05e2\u05d1\u05e8\u05d9\u05ea", 202},
+                                                                    {7, L"Svenska", 206},
+                                                                    {6, L"Fran\u00e7ais", 205},
+                                                                    {5, L"Norsk", 207}};
     for (const auto& [value, name, picture] : kLanguages)
         languages->AddOption(value, LocalizedText(name), std::unique_ptr<Image>(Image::FromIcon(picture)));
     configpages::AddSeparator(page);

@@ -85,8 +85,11 @@ public:
     // Reads every bound setting into its control. Any thread: elsewhere it is sent to the GUI
     // thread and waited for.
     void RefreshFromSettings();
-    // The change-notice handler: a refresh, then whether gaze may operate the window at all.
+    // The change-notice handler: queues one refresh for however many notices arrive before it runs
+    // (a profile switch or a toggle fires several), then ApplySettings.
     void OnSettingsChanged();
+    // A refresh, then whether gaze may operate the window at all.
+    void ApplySettings();
     // The key name of virtualKey as the value text of the shortcut box commandId.
     void ShowShortcutKey(int virtualKey, int commandId);
     void OpenShortcutRecorder();
@@ -188,6 +191,9 @@ private:
 
     // The profiles the deletion list offers, by item value.
     std::vector<StringW> deletionCandidates_;
+    void RunQueuedRefresh();
+
+    bool refreshQueued_ = false;
     bool savePending_ = false;
     Time lastDragSave_;
 };

@@ -47,9 +47,9 @@ HtmlHelpFunction HtmlHelp() {
             return HtmlHelpFunction(nullptr);
         const std::wstring path = std::wstring(folder) + L"\\hhctrl.ocx";
         HMODULE library = LoadLibraryW(path.c_str());
-        return library ? reinterpret_cast<HtmlHelpFunction>(
-                             reinterpret_cast<void*>(GetProcAddress(library, "HtmlHelpW")))
-                       : HtmlHelpFunction(nullptr);
+        return library
+                   ? reinterpret_cast<HtmlHelpFunction>(reinterpret_cast<void*>(GetProcAddress(library, "HtmlHelpW")))
+                   : HtmlHelpFunction(nullptr);
     }();
     return function;
 }

@@ -10,11 +10,11 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {0x1B, L"escape"}, {0x20, L"space"},     {0x26, L"up"},     {0x28, L"down"},      {0x25, L"left"},
-    {0x27, L"right"},  {0x6B, L"num +"},     {0x6D, L"num -"},  {0x6A, L"num *"},     {0x6F, L"num /"},
-    {0xBB, L"+"},      {0xBD, L"-"},         {0x24, L"home"},   {0x23, L"end"},       {0x2D, L"insert"},
+    {0x1B, L"escape"}, {0x20, L"space"},     {0x26, L"up"},        {0x28, L"down"},   {0x25, L"left"},
+    {0x27, L"right"},  {0x6B, L"num +"},     {0x6D, L"num -"},     {0x6A, L"num *"},  {0x6F, L"num /"},
+    {0xBB, L"+"},      {0xBD, L"-"},         {0x24, L"home"},      {0x23, L"end"},    {0x2D, L"insert"},
     {0x2E, L"delete"}, {0x21, L"page up"},   {0x22, L"page down"}, {0x11, L"ctrl"},   {0x10, L"shift"},
-    {0x12, L"alt"},    {0x08, L"backspace"}, {0x09, L"tab"},    {0x0D, L"return"},    {0x90, L"numlock"},
+    {0x12, L"alt"},    {0x08, L"backspace"}, {0x09, L"tab"},       {0x0D, L"return"}, {0x90, L"numlock"},
 };
 
 }  // namespace

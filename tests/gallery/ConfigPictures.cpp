@@ -81,8 +81,7 @@ const gallery::Registration configPictures{
      [](gallery::Stage& s) { ComposeWindow(s, ConfigWindow::TabShortcuts, KeysSet); }},
     {"config-general-page", kWindowSize,
      [](gallery::Stage& s) { ComposeWindow(s, ConfigWindow::TabGeneral, NoChange); }},
-    {"config-access-page", kWindowSize,
-     [](gallery::Stage& s) { ComposeWindow(s, ConfigWindow::TabAccess, NoChange); }},
+    {"config-access-page", kWindowSize, [](gallery::Stage& s) { ComposeWindow(s, ConfigWindow::TabAccess, NoChange); }},
     {"config-two-profiles-locked", kWindowSize,
      [](gallery::Stage& s) {
          ComposeWindow(s, ConfigWindow::TabCalibration, [](ConfigStore& store) {

@@ -16,7 +16,6 @@
 #include "core/ConfigStore.h"
 #include "core/ResourceStrings.h"
 #include "core/StringA.h"
-#include "core/ThreadCheck.h"
 #include "gaze/ProgramWindows.h"
 #include "support/TestRegistry.h"
 #include "tracking/EyeTracker.h"
@@ -121,21 +120,9 @@ private:
     std::vector<std::string> calls;
 };
 
-void DebugHook(const char* file, int line, const char*) {
-    void* frames[32];
-    USHORT n = CaptureStackBackTrace(0, 32, frames, nullptr);
-    HMODULE self = GetModuleHandleW(nullptr);
-    fprintf(stderr, "CHECK %s:%d base %p\n", file, line, (void*)self);
-    for (USHORT i = 0; i < n; ++i)
-        fprintf(stderr, "  %p\n", frames[i]);
-    fflush(stderr);
-    abort();
-}
-
 class ConfigWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        SetThreadCheckHook(&DebugHook);
         canvastest::LoadResourceLibrary();
         ResourceStrings::Instance()->SetLanguage(1);
         RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
@@ -245,21 +232,18 @@ TEST_F(ConfigWindowTest, EveryKindOfBoundControlStoresItsSettingInMemoryAndInThe
         const int before = store->GetInt(c.setting);
         OnGui([&] {
             switch (c.kind) {
-            case Slider:
-                window->FindChild<UIWindowsSlider>(c.command)->SetValue(c.value);
-                break;
+            case Slider: window->FindChild<UIWindowsSlider>(c.command)->SetValue(c.value); break;
             case Option:
                 window->FindChild<UIWindowsOptionBox>(c.command)->SelectByValue(c.value);
                 window->OnCommand(window->FindChild<UIWindowsOptionBox>(c.command), c.command);
                 break;
-            case Check:
-                window->FindChild<UIWindowsCheckbox>(c.command)->Activate();
-                break;
+            case Check: window->FindChild<UIWindowsCheckbox>(c.command)->Activate(); break;
             }
         });
         const int expected = c.kind == Check ? !before : c.value;
         EXPECT_EQ(store->GetInt(c.setting), expected);
-        EXPECT_EQ(TestRegistryKey::GetDword(KeyOf(c.setting), c.valueName).value_or(0xFFFF), static_cast<uint32_t>(expected));
+        EXPECT_EQ(TestRegistryKey::GetDword(KeyOf(c.setting), c.valueName).value_or(0xFFFF),
+                  static_cast<uint32_t>(expected));
     }
 }
 
@@ -268,7 +252,19 @@ TEST_F(ConfigWindowTest, AMouseClickOnACheckBoxAndOnASliderButtonChangesTheirSet
     window->Show(ShowDefaultMode);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
     OnGui([&] { window->SetRect({100, 100}, {960, 760}, false); });
-    Command(ConfigWindow::TabMouse, [] { return nullptr; });
+    // A page takes clicks once it has faded in and the page before it has faded out.
+    auto showPage = [&](int tab) {
+        Command(tab, [] { return nullptr; });
+        ASSERT_TRUE(WaitUntil([&] {
+            bool settled = true;
+            OnGui([&] {
+                for (auto& [command, page] : window->tabPages)
+                    settled = settled && page->currentOpacity == (command == tab ? 255 : 0);
+            });
+            return settled;
+        }));
+    };
+    ASSERT_NO_FATAL_FAILURE(showPage(ConfigWindow::TabMouse));
     auto click = [&](UIWindowsControl* control, int offsetFromRight) {
         Rect<int> r;
         OnGui([&] { r = control->GetScreenRect(); });
@@ -288,17 +284,11 @@ TEST_F(ConfigWindowTest, AMouseClickOnACheckBoxAndOnASliderButtonChangesTheirSet
     const int smoothingBefore = store->GetInt(MouseMoveSmoothing);
     ASSERT_NO_FATAL_FAILURE(click(plus, 0));
     EXPECT_TRUE(WaitUntil([&] { return store->GetInt(MouseMoveSmoothing) > smoothingBefore; }));
-    EXPECT_TRUE(WaitUntil([&] {
-        return Stored(L"MouseMoveSmoothing") == static_cast<uint32_t>(store->GetInt(MouseMoveSmoothing));
-    }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Stored(L"MouseMoveSmoothing") == static_cast<uint32_t>(store->GetInt(MouseMoveSmoothing)); }));
 
-    Command(ConfigWindow::TabAccess, [] { return nullptr; });
+    ASSERT_NO_FATAL_FAILURE(showPage(ConfigWindow::TabAccess));
     auto* offScreen = Control<UIWindowsCheckbox>(ConfigWindow::OffScreenBox);
-    ASSERT_TRUE(WaitUntil([&] {
-        uint8_t opacity = 0;
-        OnGui([&] { opacity = window->tabPages[ConfigWindow::TabAccess]->currentOpacity; });
-        return opacity == 255;
-    }));
     const bool before = store->GetBool(OffScreenActivation);
     ASSERT_NO_FATAL_FAILURE(click(offScreen, 30));
     EXPECT_TRUE(WaitUntil([&] { return store->GetBool(OffScreenActivation) != before; }));
@@ -449,7 +439,8 @@ TEST_F(ConfigWindowTest, ClosingWarnsOnceWhenNoWayOfReachingTheProgramByGazeIsLe
     window->Show(ShowDefaultMode);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
     Choose(ConfigWindow::AccessButtonBox, 0);
-    Command(ConfigWindow::OffScreenBox, [&] { return window->FindChild<UIWindowsCheckbox>(ConfigWindow::OffScreenBox); });
+    Command(ConfigWindow::OffScreenBox,
+            [&] { return window->FindChild<UIWindowsCheckbox>(ConfigWindow::OffScreenBox); });
     ASSERT_EQ(store->GetInt(OffScreenActivation), 0);
 
     Command(ConfigWindow::CloseWindow, [] { return nullptr; });
@@ -462,7 +453,8 @@ TEST_F(ConfigWindowTest, ClosingWarnsOnceWhenNoWayOfReachingTheProgramByGazeIsLe
 
     window->Show(ShowDefaultMode);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
-    Command(ConfigWindow::AccessButtonBox, [&] { return window->FindChild<UIWindowsOptionBox>(ConfigWindow::AccessButtonBox); });
+    Command(ConfigWindow::AccessButtonBox,
+            [&] { return window->FindChild<UIWindowsOptionBox>(ConfigWindow::AccessButtonBox); });
     Command(ConfigWindow::CloseWindow, [] { return nullptr; });
     ASSERT_NE(Modal<UIWindowsMessageBox>(), nullptr) << "no warning after touching the access settings again";
     Answer(true);  // closes
@@ -562,12 +554,13 @@ TEST_F(ConfigWindowTest, ProfileNamesThatAreTakenOrCannotBeKeyNamesAreRefusedWit
 }
 
 TEST_F(ConfigWindowTest, DeletingAProfileThatReadsLikeTheDefaultLabelKeepsTheDefaultProfile) {
-    // A profile named like the default profile's label in the current language, as an earlier
-    // version or another language could have left it.
+    // In German the default profile is listed as "Standard", which is also a fine name of its own.
+    ResourceStrings::Instance()->SetLanguage(2);
     const StringW label = LocalizedText(1166).GetText();
-    store->SetProfiles({StringW(L"default"), label, StringW(L"Kids")});
-    store->SetString(CurrentUserProfile, L"Kids");
-    store->Save(true, true);
+    ASSERT_EQ(label, StringW(L"Standard"));
+    store->Save(false, true);  // the default profile's key
+    OnGui([&] { window->CreateProfileNamed(label); });
+    OnGui([&] { window->CreateProfileNamed(StringW(L"Kids")); });
     ASSERT_EQ(ProfileNames(), (std::vector<std::wstring>{L"default", label.CStr(), L"Kids"}));
 
     Command(ConfigWindow::DeleteProfile, [] { return nullptr; });
@@ -634,8 +627,6 @@ TEST(ShortcutKeyNames, NameEveryKindOfKey) {
 }
 
 TEST_F(ConfigWindowTest, ARecordedKeyIsStoredUnlessAnotherShortcutHasIt) {
-    window->Show(ShowDefaultMode);
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
     auto record = [&](int box, int key) {
         Command(box, [&] { return window->FindChild<UIWindowsCustomOptionBox>(box); });
         auto* recorder = Modal<UIWindowsRecordKeyShortcutWindow>();
@@ -680,9 +671,7 @@ TEST_F(ConfigWindowTest, ARecordedKeyIsStoredUnlessAnotherShortcutHasIt) {
 TEST_F(ConfigWindowTest, ChoosingALanguageSwitchesTheWindowsTextsAtOnceForThisProfileOnly) {
     auto tabText = [&] {
         StringW text;
-        OnGui([&] {
-            text = window->FindChild<UIWindowsButton>(ConfigWindow::TabCalibration)->GetText().GetText();
-        });
+        OnGui([&] { text = window->FindChild<UIWindowsButton>(ConfigWindow::TabCalibration)->GetText().GetText(); });
         return text;
     };
     EXPECT_EQ(tabText(), StringW(L"Calibration"));
@@ -699,7 +688,8 @@ TEST_F(ConfigWindowTest, TheCalibrationButtonAppliesAZeroPointCalibrationOrOpens
     window->Show(ShowDefaultMode);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
     store->SetInt(CalibrationMethod, 0);
-    Command(ConfigWindow::CalibrateButton, [&] { return window->FindChild<UIWindowsButton>(ConfigWindow::CalibrateButton); });
+    Command(ConfigWindow::CalibrateButton,
+            [&] { return window->FindChild<UIWindowsButton>(ConfigWindow::CalibrateButton); });
     EXPECT_EQ(api->Calls(), (std::vector<std::string>{"calibrate 0", "save Tessivo_default"}));
     auto* notice = Modal<UIWindowsMessageBox>();
     ASSERT_NE(notice, nullptr);
@@ -711,7 +701,8 @@ TEST_F(ConfigWindowTest, TheCalibrationButtonAppliesAZeroPointCalibrationOrOpens
     window->Show(ShowDefaultMode);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
     store->SetInt(CalibrationMethod, 5);
-    Command(ConfigWindow::CalibrateButton, [&] { return window->FindChild<UIWindowsButton>(ConfigWindow::CalibrateButton); });
+    Command(ConfigWindow::CalibrateButton,
+            [&] { return window->FindChild<UIWindowsButton>(ConfigWindow::CalibrateButton); });
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window->hwnd); }));
     EXPECT_EQ(windows.Calls().back(), "wizard calibration");
 }
@@ -722,8 +713,8 @@ TEST_F(ConfigWindowTest, ASecondaryScreenThatIsNotThereHandsThePrimaryScreenToTh
     const std::vector<std::string> calls = api->Calls();
     ASSERT_FALSE(calls.empty());
     const ScreenInfo primary(true);
-    EXPECT_EQ(calls.back(), "screen " + std::to_string(primary.bounds.left) + "," +
-                                std::to_string(primary.bounds.top) + " valid");
+    EXPECT_EQ(calls.back(),
+              "screen " + std::to_string(primary.bounds.left) + "," + std::to_string(primary.bounds.top) + " valid");
 }
 
 TEST_F(ConfigWindowTest, HighPerformanceModeChangesOnlyAfterConfirmationAndNeverByGaze) {
@@ -791,9 +782,8 @@ TEST_F(ConfigWindowTest, TheKeptPlacementIsBroughtBackOntoTheScreen) {
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
     OnGui([&] { window->SetRect({120, 80}, {1000, 780}, false); });
     window->Hide();
-    EXPECT_TRUE(WaitUntil([&] {
-        return TestRegistryKey::GetText(ProfileKey(L"default"), L"WindowSetupCONFIG") == L"120;80;1000;780";
-    }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return TestRegistryKey::GetText(ProfileKey(L"default"), L"WindowSetupCONFIG") == L"120;80;1000;780"; }));
     Restart();
     Vector2<int> pos;
     OnGui([&] { pos = window->position; });
