@@ -4,6 +4,7 @@
 #include "core/ResourceStrings.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
+#include "ui/UIWindowsInputBox.h"
 #include "ui/UIWindowsList.h"
 #include "ui/UIWindowsMessageBox.h"
 #include "ui/UIWindowsOptionBox.h"
@@ -82,6 +83,11 @@ int ConfigWindow::ChooseProfile(UIWindowsControl* source) {
 }
 
 int ConfigWindow::CreateProfile(UIWindowsControl* source) {
+    if (auto* input = dynamic_cast<UIWindowsInputBox*>(source)) {
+        // Cancelled: no text, which creates nothing and reopens the list.
+        CreateProfileNamed(input->GetResult() == MessageBoxSecondButton ? input->GetText() : StringW());
+        return 0;
+    }
     if (auto* box = dynamic_cast<UIWindowsMessageBox*>(source)) {
         if (box->GetResult() == MessageBoxFirstButton)
             return 0;
@@ -92,7 +98,15 @@ int ConfigWindow::CreateProfile(UIWindowsControl* source) {
 }
 
 void ConfigWindow::OpenProfileNameInput() {
-    // The name is asked for with the toolkit's input box, which reports to CreateProfileNamed.
+    auto* input = new UIWindowsInputBox();
+    input->SetSize({size.x / 4 * 3, size.y / 4 * 2}, false);
+    // From here the toolkit owns it and deletes it once it has faded out.
+    ShowModal(input);
+    input->SetTitle(LocalizedText(1135));
+    input->SetHint(LocalizedText(1136));
+    input->owner = this;
+    input->commandId = NewProfile;
+    input->Show(ShowDefaultMode);
 }
 
 void ConfigWindow::CreateProfileNamed(const StringW& text) {

@@ -25,6 +25,7 @@
 #include "ui/TreeSupport.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsCheckbox.h"
+#include "ui/UIWindowsInputBox.h"
 #include "ui/UIWindowsList.h"
 #include "ui/UIWindowsMessageBox.h"
 #include "ui/UIWindowsOptionBox.h"
@@ -474,7 +475,15 @@ TEST_F(ConfigWindowTest, ProfilesAreMadeSwitchedAndDeletedEachWithItsOwnSettings
     store->SetInt(MouseDwellDuration, 1200);
     store->Save(false, true);
 
-    OnGui([&] { window->CreateProfileNamed(StringW(L"Office")); });
+    // Office through the input box, as a person types it.
+    Command(ConfigWindow::NewProfile, [] { return nullptr; });
+    auto* input = Modal<UIWindowsInputBox>();
+    ASSERT_NE(input, nullptr);
+    OnGui([&] {
+        for (const wchar_t* c = L"Office"; *c; ++c)
+            window->OnChar(*c);
+        input->OnCommand(nullptr, UIWindowsInputBox::kSecondButtonId);
+    });
     store->SetInt(MouseDwellDuration, 1800);
     store->Save(false, true);
 
