@@ -42,9 +42,9 @@ void RemoteWindowCommands::OpenCalibration() {
 }
 
 void RemoteWindowCommands::Minimize() {
-    FadeDimBox(0);
     if (ConfigWindow* settings = ConfigWindow::Existing())
         settings->FadeTo(0);
+    FadeDimBox(0);
 }
 
 void RemoteWindowCommands::ResetCalibrationPage() {

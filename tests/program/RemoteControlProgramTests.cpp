@@ -27,6 +27,7 @@ constexpr uint8_t kRegister = 10;
 constexpr uint8_t kUnregister = 12;
 constexpr uint8_t kSuspend = 22;
 constexpr uint8_t kResume = 24;
+constexpr uint8_t kOpenConfig = 3;
 
 class RemoteControlProgram : public programtest::ProgramTest {};
 
@@ -125,6 +126,30 @@ TEST_F(RemoteControlProgram, TheGazeOverlaysWaitHiddenUntilAClientResumesTheProg
     client.ReceiveReplies(1);
     for (HWND overlay : overlays)
         EXPECT_TRUE(BecomesVisible(overlay, false));
+
+    ASSERT_TRUE(client.Send(Code(kUnregister) + Pid(pid)));
+    client.ReceiveReplies(1);
+    client.Close();
+    EXPECT_EQ(program.Wait(kExitWaitMs), 0);
+}
+
+// The remote command opens the settings window, which the program made hidden at its start.
+TEST_F(RemoteControlProgram, TheOpenConfigCommandShowsTheSettingsWindow) {
+    TempFolder temp(L"tessivo-window-commands");
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(L"Tessivo.exe", L"-", temp.TempEnvironment()));
+    ASSERT_NE(WaitForLog(temp, "Current Config:").find("Current Config:"), std::string::npos);
+    const HWND settings = ProgramWindow(program, L"ConfigWindow");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(IsWindowVisible(settings));
+
+    RemoteClient client(kRemotePipe);
+    ASSERT_TRUE(client.IsOpen());
+    const uint32_t pid = GetCurrentProcessId();
+    ASSERT_TRUE(client.Send(Code(kRegister) + Pid(pid)));
+    client.ReceiveReplies(1);
+    ASSERT_TRUE(client.Send(Code(kOpenConfig)));
+    EXPECT_TRUE(BecomesVisible(settings, true));
 
     ASSERT_TRUE(client.Send(Code(kUnregister) + Pid(pid)));
     client.ReceiveReplies(1);

@@ -800,3 +800,14 @@ TEST_F(ConfigWindowTest, TheKeptPlacementIsBroughtBackOntoTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigWindowTest, FadingOutFromAnotherThreadHidesTheWindow) {
+    window->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+    window->FadeTo(0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window->hwnd); }));
+}
+
+}  // namespace
