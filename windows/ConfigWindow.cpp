@@ -462,13 +462,13 @@ void ConfigWindow::BuildCaptionButtons() {
     constexpr CaptionButton kButtons[] = {
         {HideButton, 154}, {AboutButton, 130}, {HelpButton, 131}, {LockButton, 209}, {UpdateButton, 155}};
     int fromRight = 0;
-    for (const CaptionButton& spec : kButtons) {
-        const bool isLock = spec.command == LockButton;
+    for (const CaptionButton& entry : kButtons) {
+        const bool isLock = entry.command == LockButton;
         const int width = isLock ? 90 : 80;
         auto button = std::make_unique<UIWindowsButton>();
-        button->commandId = spec.command;
+        button->commandId = entry.command;
         button->owner = this;
-        button->captionImage.reset(Image::FromIcon(spec.picture));
+        button->captionImage.reset(Image::FromIcon(entry.picture));
         button->buttonFlags &= static_cast<uint8_t>(~ButtonShowCaption);
         button->backgroundColor = {0, 0, 0, 0};
         button->borderColor = {0, 0, 0, 0};
@@ -482,11 +482,11 @@ void ConfigWindow::BuildCaptionButtons() {
         button->layout.width = {LayoutPixels, 0.0f, width};
         button->layout.height = {LayoutPixels, 0.0f, isLock ? 50 : kCaptionHeight};
         fromRight += width + 10;
-        if (spec.command == HideButton)
+        if (entry.command == HideButton)
             button->ignoreLock = true;
         if (isLock)
             button->gazeBlocked = true;
-        if (spec.command == UpdateButton) {
+        if (entry.command == UpdateButton) {
             button->tintNormal = {255, 32, 32, 255};
             button->tintHighlighted = {255, 32, 32, 255};
             button->flashColor = {255, 255, 224, 255};
@@ -556,16 +556,16 @@ UIWindows* ConfigWindow::BuildLeftColumn() {
                              {TabShortcuts, 1029, 122, true},
                              {TabGeneral, 1030, 127, true}};
     bool first = true;
-    for (const Tab& spec : kTabs) {
-        auto tab = configpages::NewButton(spec.command, LocalizedText(spec.text), *this);
-        tab->captionImage.reset(Image::FromIcon(spec.picture));
-        if (spec.textLeftCentred)
+    for (const Tab& entry : kTabs) {
+        auto tab = configpages::NewButton(entry.command, LocalizedText(entry.text), *this);
+        tab->captionImage.reset(Image::FromIcon(entry.picture));
+        if (entry.textLeftCentred)
             tab->captionFont.SetAlignment(kAlignLeft | kAlignCentreY);
         tab->layout.x = {LayoutPixels, 0.0f, 5};
         tab->layout.right = {LayoutPixels, 0.0f, 5};
         tab->layout.y = {LayoutStack, 0.0f, first ? 20 : 5};
         tab->layout.height = {LayoutPixels, 0.0f, 70};
-        tab->SetStyle(spec.command == TabCalibration ? ButtonStyleSelected : ButtonStyleNormal);
+        tab->SetStyle(entry.command == TabCalibration ? ButtonStyleSelected : ButtonStyleNormal);
         left->AddChild(std::move(tab));
         first = false;
     }
