@@ -1,5 +1,5 @@
 // An RGBA colour of four bytes in the order r, g, b, a. Read as one little-endian u32 the word is
-// 0xAABBGGRR; the settings keep colours as that word.
+// 0xAABBGGRR. The colour settings hold another form: core/ColorSetting.h converts.
 #pragma once
 
 #include <cstddef>
