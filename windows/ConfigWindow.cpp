@@ -18,6 +18,8 @@
 #include "ui/UiClock.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsCheckbox.h"
+#include "ui/UIWindowsColorBox.h"
+#include "ui/UIWindowsImageBox.h"
 #include "ui/UIWindowsDwellIcon.h"
 #include "ui/UIWindowsMessageBox.h"
 #include "ui/UIWindowsOptionBox.h"
@@ -585,8 +587,23 @@ void ConfigWindow::BuildCalibrationPage(UIWindows& page) {
                               {{0, 1032, 110}, {1, 1033, 111}, {2, 1034, 112}, {5, 1035, 113}, {9, 1036, 114}});
     configpages::AddOptionBox(page, *this, PointTypeBox, 1044, 1043,
                               {{0, 1039, 147}, {1, 1040, 148}, {2, 1041, 149}, {3, 1042, 152}});
-    // The colour box (115) and the image box (116) join here once the toolkit has them; they share
-    // one row, and the refresh shows one of them.
+    // The colour box and the image box share one row: the refresh shows one of them.
+    auto colour = std::make_unique<UIWindowsColorBox>();
+    colour->commandId = PointColourBox;
+    colour->owner = this;
+    colour->SetText(LocalizedText(1045));
+    colour->captionFont.SetSize(22);
+    colour->SetPopupTitle(LocalizedText(1046));
+    configpages::ApplyRowLayout(*colour);
+    page.AddChild(std::move(colour));
+    auto picture = std::make_unique<UIWindowsImageBox>();
+    picture->commandId = PointImageBox;
+    picture->owner = this;
+    picture->SetText(LocalizedText(1047));
+    picture->captionFont.SetSize(22);
+    picture->SetDialogTitle(LocalizedText(1048));
+    configpages::ApplyRowLayout(*picture);
+    page.AddChild(std::move(picture));
     configpages::AddSeparator(page);
     configpages::AddCheckbox(page, *this, CalibrationSoundBox, 1049, true);
     configpages::AddOptionBox(page, *this, TrackingModeBox, 1054, 1053,

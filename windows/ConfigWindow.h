@@ -193,6 +193,7 @@ private:
     std::vector<StringW> deletionCandidates_;
     void RunQueuedRefresh();
 
+    StringW shownPointImage_;
     bool refreshQueued_ = false;
     bool savePending_ = false;
     Time lastDragSave_;

@@ -25,14 +25,6 @@ LayoutRule Stacked(int gap) {
     return {LayoutStack, 0.0f, gap};
 }
 
-// Option boxes, check boxes, colour and image boxes.
-void ApplyRowLayout(UIWindows& row) {
-    row.layout.x = Pixels(0);
-    row.layout.y = Stacked(8);
-    row.layout.right = Pixels(5);
-    row.layout.height = Pixels(76);
-}
-
 void ApplySliderRowLayout(UIWindowsSlider& slider) {
     slider.layout.x = Pixels(10);
     slider.layout.y = Stacked(10);
@@ -60,6 +52,13 @@ std::unique_ptr<UIWindowsStatic> Label(const LocalizedText& text, double points,
 }
 
 }  // namespace
+
+void ApplyRowLayout(UIWindows& row) {
+    row.layout.x = Pixels(0);
+    row.layout.y = Stacked(8);
+    row.layout.right = Pixels(5);
+    row.layout.height = Pixels(76);
+}
 
 void Fill(UIWindows& element) {
     element.layout.x = Pixels(0);

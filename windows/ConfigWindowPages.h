@@ -31,6 +31,8 @@ struct UpdateBoxParts {
     UIWindowsStatic* description = nullptr;
 };
 
+// A row of the page: option boxes, check boxes, colour and image boxes.
+void ApplyRowLayout(UIWindows& row);
 // Fills the whole parent.
 void Fill(UIWindows& element);
 // A thin line across the parent, stacked below the previous row.

@@ -25,6 +25,8 @@
 #include "ui/TreeSupport.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsCheckbox.h"
+#include "ui/UIWindowsColorBox.h"
+#include "ui/UIWindowsImageBox.h"
 #include "ui/UIWindowsInputBox.h"
 #include "ui/UIWindowsList.h"
 #include "ui/UIWindowsMessageBox.h"
@@ -808,6 +810,44 @@ TEST_F(ConfigWindowTest, FadingOutFromAnotherThreadHidesTheWindow) {
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
     window->FadeTo(0);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window->hwnd); }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfigWindowTest, ThePointColourIsStoredAsTheCalibrationReadsItAndTheTypeChoosesColourOrPicture) {
+    store->SetInt(CalibrationPointType, 0);
+    store->SetInt(CalibrationPointColor, 0x00FF8000);  // orange, red in the high bits
+    auto shown = [&](int id) {
+        bool visible = false;
+        OnGui([&] {
+            UIWindowsControl* box = window->FindChild<UIWindowsColorBox>(id);
+            if (!box)
+                box = window->FindChild<UIWindowsImageBox>(id);
+            visible = box && box->IsShown() && !box->IsFadingOut();
+        });
+        return visible;
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        Color32i colour;
+        OnGui([&] { colour = window->FindChild<UIWindowsColorBox>(ConfigWindow::PointColourBox)->color; });
+        return colour == Color32i(255, 128, 0, 255);
+    }));
+    EXPECT_TRUE(shown(ConfigWindow::PointColourBox));
+    EXPECT_FALSE(shown(ConfigWindow::PointImageBox));
+
+    OnGui([&] {
+        auto* box = window->FindChild<UIWindowsColorBox>(ConfigWindow::PointColourBox);
+        box->color = Color32i(0, 64, 255, 255);
+        window->OnCommand(box, ConfigWindow::PointColourBox);
+    });
+    EXPECT_EQ(store->GetInt(CalibrationPointColor), 0x000040FF);
+    EXPECT_EQ(Stored(L"CalibrationPointColor"), 0x000040FFu);
+
+    store->SetString(CalibrationPointImage, L"C:\\point.png");
+    Choose(ConfigWindow::PointTypeBox, 3);
+    EXPECT_TRUE(WaitUntil([&] { return shown(ConfigWindow::PointImageBox) && !shown(ConfigWindow::PointColourBox); }));
 }
 
 }  // namespace
