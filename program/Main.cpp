@@ -29,7 +29,10 @@
 #include "tracking/TrackerSettingValues.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsRoot.h"
+#include "windows/AboutWindow.h"
 #include "windows/DimBox.h"
+#include "windows/GazeControlWindow.h"
+#include "windows/Notification.h"
 
 namespace {
 
@@ -55,6 +58,22 @@ void EnablePerMonitorDpiAwareness() {
 class WindowsOfTheProgram final : public ProgramWindows {
 public:
     UIWindowsRoot* DimmingBox() override { return DimBox::Existing(); }
+
+    UIWindowsRoot* ModeBar() override { return GazeControlWindow::Existing(); }
+    UIWindowsRoot* AboutWindow() override { return ::AboutWindow::Existing(); }
+    void ShowModeBar() override {
+        if (GazeControlWindow* bar = GazeControlWindow::Existing())
+            bar->FadeIn();
+    }
+    void HideModeBar() override {
+        // A hidden bar is left alone: fading it would make 0 the opacity it shows with next time.
+        if (GazeControlWindow* bar = GazeControlWindow::Existing(); bar && bar->IsShown())
+            bar->FadeTo(0);
+    }
+    void OpenAboutWindow() override {
+        if (::AboutWindow* about = ::AboutWindow::Instance())
+            about->FadeIn();
+    }
 };
 
 // The usage recorder as the gaze overlay's power check sees it; the first check creates it, and it
@@ -89,13 +108,15 @@ void InitializeCom() {
     SetProcessComSecurity();
 }
 
-// What remote clients may ask of the program's life cycle.
+// What remote clients and the tray menu may ask of the program's life cycle.
 class ProgramLifecycle final : public RemoteApplicationActions {
 public:
     void Suspend() override { SuspendApplication(); }
     void Resume() override { ResumeApplication(); }
     void Quit() override { QuitApplication(); }
 };
+
+ProgramLifecycle lifecycle;
 
 // Single instance: when another instance of this user serves the remote-control pipe (or the pipe
 // can be neither reached nor created), that instance shows its mode bar and this one ends at once,
@@ -112,7 +133,6 @@ void ServeRemoteControl() {
     StartLogFile();
     if (!remote->IsServing())
         return;
-    static ProgramLifecycle lifecycle;
     remote->SetApplicationActions(&lifecycle);
     static RemoteWindowCommands windowCommands;
     remote->SetWindowActions(&windowCommands);
@@ -183,8 +203,11 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
         dwellOverlay->Show(ShowDefaultMode);
     }
     // The access button, the mode bar, the settings window and the tray icon start here.
+    ProgramUpdate::Instance();  // before the mode bar, which follows its state
+    GazeControlWindow::Instance();
+    Notification::applicationActions = &lifecycle;
+    Notification::Instance();
 
-    ProgramUpdate::Instance();
     CursorControl::Instance();
     DimBox::Instance();
     TheGrid2Support::Instance();  // made already when the overlay's window was created
@@ -194,7 +217,8 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     } else {
         ProgramUpdate::Instance()->Start();
         // The start-up calibration or the mode bar (by showCommand) join here.
-        (void)showCommand;
+        if (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT)
+            GazeControlWindow::Instance()->Show(ShowDefaultMode);
     }
     store.LogAll();
 }
@@ -214,6 +238,8 @@ void StopSubsystems(ConfigStore& store) {
     StopRemoteCommands();
     HookPipe::DestroyInstance();
     // The settings window, the access button and the mode bar close here.
+    if (GazeControlWindow* bar = GazeControlWindow::Existing())
+        bar->Close();
     EyeTracker* tracker = EyeTracker::Existing();
     // The support's worker paints into the overlay: it stops first. The overlay calls into the
     // support until its window is gone, so the support itself goes after it.
