@@ -117,13 +117,23 @@ void OpenWithHtmlHelp(const std::wstring& path) {
     const std::wstring library = std::wstring(system) + L"\\hhctrl.ocx";
     static HMODULE help = LoadLibraryW(library.c_str());
     using HtmlHelpFunction = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
-    auto htmlHelp = help ? reinterpret_cast<HtmlHelpFunction>(
-                               reinterpret_cast<void*>(GetProcAddress(help, "HtmlHelpW")))
-                         : nullptr;
+    auto htmlHelp =
+        help ? reinterpret_cast<HtmlHelpFunction>(reinterpret_cast<void*>(GetProcAddress(help, "HtmlHelpW"))) : nullptr;
     constexpr UINT kDisplayTopic = 0;
     // A missing guide or help component shows nothing; the bar has faded out already.
     if (htmlHelp)
         htmlHelp(nullptr, path.c_str(), kDisplayTopic, 0);
+}
+
+// Starts a fade only when the element is not already on its way there: this runs on every tick.
+void ShowOrFade(UIWindows* element, bool show) {
+    if (!element)
+        return;
+    const bool showing = element->IsShown() && !element->IsFadingOut();
+    if (show && !showing)
+        element->FadeIn();
+    else if (!show && showing)
+        element->FadeTo(0);
 }
 
 Vector2<int> CentreOf(const Rect<int>& r) {
@@ -157,8 +167,8 @@ GazeControlWindow::GazeControlWindow() {
     image.LoadIcon(kWindowIcon);
     gazeActivationEnabled = true;
     defaultShowMode = ShowFramed;
-    frameFlags = FrameCustom | FrameTopmostTool | FrameCloseHides | FrameHideWhenMinimised | FrameResizable |
-                 FrameLayered;
+    frameFlags =
+        FrameCustom | FrameTopmostTool | FrameCloseHides | FrameHideWhenMinimised | FrameResizable | FrameLayered;
     behaviourFlags = WindowHasCaption;  // not brought to the foreground when shown
     fadeStep = 20;
     backgroundColor = kWhite;
@@ -297,8 +307,7 @@ void GazeControlWindow::BuildRows() {
     UIWindows* rows[] = {AddRow(*body), AddRow(*body)};
 
     // Row 1: pause, move and click, the status; row 2: double click, drag, settings.
-    UIWindows* modeCells[] = {rows[0]->children[0], rows[0]->children[1], rows[1]->children[0],
-                              rows[1]->children[1]};
+    UIWindows* modeCells[] = {rows[0]->children[0], rows[0]->children[1], rows[1]->children[0], rows[1]->children[1]};
     for (size_t i = 0; i < std::size(kModeButtons); ++i) {
         const ModeButton& mode = kModeButtons[i];
         auto button = RowButton(mode.commandId, mode.text, mode.picture);
@@ -459,23 +468,18 @@ void GazeControlWindow::ChangeMouseMode(int commandId) {
         return;
     const int mode = store->GetInt(MouseMode);
     switch (commandId) {
-        case kPauseCommand:
-            store->SetInt(MouseMode, mode == kPaused ? kMoveOnly : kPaused);
-            break;
-        case kMoveAndClickCommand:
-            store->SetInt(MouseMode, mode == kMoveAndClick ? kMoveOnly : kMoveAndClick);
-            break;
-        case kDoubleClickCommand:
-        case kDragCommand: {
-            // These two modes hold until the user changes them again.
-            const int chosen = commandId == kDoubleClickCommand ? kDoubleClick : kDrag;
-            const bool release = mode == chosen;
-            store->SetInt(MouseMode, release ? kMoveOnly : chosen);
-            store->SetBool(MouseModeLock, release ? 0 : 1);
-            break;
-        }
-        default:
-            return;
+    case kPauseCommand: store->SetInt(MouseMode, mode == kPaused ? kMoveOnly : kPaused); break;
+    case kMoveAndClickCommand: store->SetInt(MouseMode, mode == kMoveAndClick ? kMoveOnly : kMoveAndClick); break;
+    case kDoubleClickCommand:
+    case kDragCommand: {
+        // These two modes hold until the user changes them again.
+        const int chosen = commandId == kDoubleClickCommand ? kDoubleClick : kDrag;
+        const bool release = mode == chosen;
+        store->SetInt(MouseMode, release ? kMoveOnly : chosen);
+        store->SetBool(MouseModeLock, release ? 0 : 1);
+        break;
+    }
+    default: return;
     }
     store->Save(false, true);
 }
@@ -483,35 +487,28 @@ void GazeControlWindow::ChangeMouseMode(int commandId) {
 int GazeControlWindow::OnCommand(UIWindowsControl*, int commandId) {
     ProgramWindows& windows = ProgramWindows::Current();
     switch (commandId) {
-        case kHideCommand:
-            Hide();
-            return 0;
-        case kAboutCommand:
-            windows.OpenAboutWindow();
-            return 0;
-        case kUserGuideCommand:
-            FadeTo(0);
-            if (UserGuideOpener open = userGuideOpener.load())
-                open(UserGuidePath());
-            else
-                OpenWithHtmlHelp(UserGuidePath());
-            return 0;
-        case kUpdateCommand:
-            windows.OpenSettingsUpdatePage();
-            FadeTo(0);
-            return 0;
-        case kSettingsCommand:
-            windows.OpenSettingsWindow();
-            FadeTo(0);
-            return 0;
-        case kPauseCommand:
-        case kMoveAndClickCommand:
-        case kDoubleClickCommand:
-        case kDragCommand:
-            ChangeMouseMode(commandId);
-            return 0;
-        default:
-            return EventNotHandled;
+    case kHideCommand: Hide(); return 0;
+    case kAboutCommand: windows.OpenAboutWindow(); return 0;
+    case kUserGuideCommand:
+        FadeTo(0);
+        if (UserGuideOpener open = userGuideOpener.load())
+            open(UserGuidePath());
+        else
+            OpenWithHtmlHelp(UserGuidePath());
+        return 0;
+    case kUpdateCommand:
+        windows.OpenSettingsUpdatePage();
+        FadeTo(0);
+        return 0;
+    case kSettingsCommand:
+        windows.OpenSettingsWindow();
+        FadeTo(0);
+        return 0;
+    case kPauseCommand:
+    case kMoveAndClickCommand:
+    case kDoubleClickCommand:
+    case kDragCommand: ChangeMouseMode(commandId); return 0;
+    default: return EventNotHandled;
     }
 }
 
@@ -519,14 +516,11 @@ int GazeControlWindow::OnGazeCommand(UIWindowsControl* source, int commandId) {
     // Any gaze activation within the delay cancels a pending hide; a mode restarts it.
     StopTimerOf(hideTimer);
     switch (commandId) {
-        case kPauseCommand:
-        case kMoveAndClickCommand:
-        case kDoubleClickCommand:
-        case kDragCommand:
-            hideTimer = StartExclusiveTimer(this, kGazeHideDelayMs);
-            break;
-        default:
-            break;
+    case kPauseCommand:
+    case kMoveAndClickCommand:
+    case kDoubleClickCommand:
+    case kDragCommand: hideTimer = StartExclusiveTimer(this, kGazeHideDelayMs); break;
+    default: break;
     }
     return OnCommand(source, commandId);
 }
@@ -549,22 +543,15 @@ int GazeControlWindow::GazeTick() {
         bool busy = false;
         bool tracking = false;
         switch (tracker->GetState()) {
-            case EyeTracker::DriverInstalling:
-            case EyeTracker::Connecting1:
-            case EyeTracker::Connecting2:
-            case EyeTracker::Connecting3:
-                busy = true;
-                break;
-            case EyeTracker::Tracking:
-                tracking = true;
-                break;
-            default:
-                break;
+        case EyeTracker::DriverInstalling:
+        case EyeTracker::Connecting1:
+        case EyeTracker::Connecting2:
+        case EyeTracker::Connecting3: busy = true; break;
+        case EyeTracker::Tracking: tracking = true; break;
+        default: break;
         }
-        if (progressIndicator && progressIndicator->targetOpacity != (busy ? progressIndicator->shownOpacity : 0))
-            busy ? FadeToShown(progressIndicator) : (void)progressIndicator->FadeTo(0);
-        if (trackingMonitor && trackingMonitor->targetOpacity != (tracking ? trackingMonitor->shownOpacity : 0))
-            tracking ? FadeToShown(trackingMonitor) : (void)trackingMonitor->FadeTo(0);
+        ShowOrFade(progressIndicator, busy);
+        ShowOrFade(trackingMonitor, tracking);
     }
     // Nothing on the bar takes the gaze while the wizard is shown.
     if (IsWindowShown(ProgramWindows::Current().Wizard())) {

@@ -49,16 +49,15 @@ bool UpdateEntry(ProgramUpdate* update, StringW& text, UINT& flags) {
     if (!update)
         return false;
     switch (update->GetState()) {
-        case ProgramUpdate::Downloading:
-            text = LocalizedText(kDownloadingText).SetArg(0, StringW(L"%d", update->GetProgress())).GetText();
-            flags = MF_STRING | MF_GRAYED;
-            return true;
-        case ProgramUpdate::ReadyToInstall:
-            text = LocalizedText(kInstallText).GetText();
-            flags = MF_STRING | MF_ENABLED;
-            return true;
-        default:
-            return false;
+    case ProgramUpdate::Downloading:
+        text = LocalizedText(kDownloadingText).SetArg(0, StringW(L"%d", update->GetProgress())).GetText();
+        flags = MF_STRING | MF_GRAYED;
+        return true;
+    case ProgramUpdate::ReadyToInstall:
+        text = LocalizedText(kInstallText).GetText();
+        flags = MF_STRING | MF_ENABLED;
+        return true;
+    default: return false;
     }
 }
 
@@ -71,6 +70,7 @@ Notification::Notification() {
     iconData.hIcon = programIcon ? programIcon : LoadIconW(nullptr, IDI_APPLICATION);
     CopyText(iconData.szTip, std::size(iconData.szTip), LocalizedText(kProgramNameText).GetText());
     iconData.uTimeout = kBalloonTimeoutMs;
+    Start();
 }
 
 Notification::~Notification() {
@@ -203,20 +203,11 @@ void Notification::FillMenu(HMENU menu) {
 
 bool Notification::OnTrayMessage(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     switch (LOWORD(lParam)) {
-        case WM_LBUTTONDBLCLK:
-            OnMenuCommand(kShowModeBar, 0, result);
-            break;
-        case NIN_BALLOONSHOW:
-            balloonShown = true;
-            break;
-        case NIN_BALLOONHIDE:
-            balloonShown = false;
-            break;
-        case WM_RBUTTONUP:
-            UIWindowsNotification::OnTrayMessage(wParam, lParam, result);
-            break;
-        default:
-            break;
+    case WM_LBUTTONDBLCLK: OnMenuCommand(kShowModeBar, 0, result); break;
+    case NIN_BALLOONSHOW: balloonShown = true; break;
+    case NIN_BALLOONHIDE: balloonShown = false; break;
+    case WM_RBUTTONUP: UIWindowsNotification::OnTrayMessage(wParam, lParam, result); break;
+    default: break;
     }
     return true;
 }
@@ -224,32 +215,29 @@ bool Notification::OnTrayMessage(WPARAM wParam, LPARAM lParam, LRESULT* result) 
 bool Notification::OnMenuCommand(WPARAM wParam, LPARAM, LRESULT*) {
     ProgramWindows& windows = ProgramWindows::Current();
     switch (LOWORD(wParam)) {
-        case kShowModeBar:
-            windows.ShowModeBar();
-            if (UIWindowsRoot* settings = windows.SettingsWindow())
-                settings->FadeTo(0);
-            Resume();
-            return true;
-        case kOpenSettings:
-            Resume();
-            windows.OpenSettingsWindow();
-            windows.HideModeBar();
-            return true;
-        case kShowAbout:
-            windows.OpenAboutWindow();
-            return true;
-        case kInstallUpdate:
-            if (ProgramUpdate* update = FollowedUpdate())
-                update->Install();
-            return true;
-        case kQuit:
-            // The icon leaves the notification area before the program goes.
-            if (HWND window = hwnd)
-                DestroyWindow(window);
-            if (RemoteApplicationActions* actions = applicationActions.load())
-                actions->Quit();
-            return true;
-        default:
-            return false;
+    case kShowModeBar:
+        windows.ShowModeBar();
+        if (UIWindowsRoot* settings = windows.SettingsWindow())
+            settings->FadeTo(0);
+        Resume();
+        return true;
+    case kOpenSettings:
+        Resume();
+        windows.OpenSettingsWindow();
+        windows.HideModeBar();
+        return true;
+    case kShowAbout: windows.OpenAboutWindow(); return true;
+    case kInstallUpdate:
+        if (ProgramUpdate* update = FollowedUpdate())
+            update->Install();
+        return true;
+    case kQuit:
+        // The icon leaves the notification area before the program goes.
+        if (HWND window = hwnd)
+            DestroyWindow(window);
+        if (RemoteApplicationActions* actions = applicationActions.load())
+            actions->Quit();
+        return true;
+    default: return false;
     }
 }

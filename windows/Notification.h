@@ -45,7 +45,7 @@ public:
     bool balloonShown = false;
     int32_t statusTimer = 0;
     Color32i lastStatusColor{0, 0, 0, 0};
-    Image* iconImage = nullptr;  // owned; its own context draws into it
+    Image* iconImage = nullptr;   // owned; its own context draws into it
     HICON programIcon = nullptr;  // the program's icon resource: shared, never destroyed
 
 private:

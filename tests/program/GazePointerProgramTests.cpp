@@ -98,9 +98,10 @@ protected:
         SetCursorPos(kParked.x, kParked.y);
         ASSERT_TRUE(target_.Start());
         const std::string script = "blink-interval 0; generator on; " + PointsCommand(gaze);
-        ASSERT_TRUE(program_.Start(L"Tessivo.exe", L"",
-                                   temp_.TempEnvironment() + L"\nQVSIM_SCRIPT=" + std::wstring(script.begin(), script.end()),
-                                   settings.withModeBar ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE));
+        ASSERT_TRUE(
+            program_.Start(L"Tessivo.exe", L"",
+                           temp_.TempEnvironment() + L"\nQVSIM_SCRIPT=" + std::wstring(script.begin(), script.end()),
+                           settings.withModeBar ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE));
         started_ = true;
     }
 

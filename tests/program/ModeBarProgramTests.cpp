@@ -72,9 +72,8 @@ TEST_F(ModeBarProgram, TheBarKeepsItsPlaceAcrossTwoStartsAndComesBackWhenASecond
     ASSERT_TRUE(Becomes([&] { return !IsWindowVisible(bar); }));
     const std::wstring profileKey =
         kProductKey + L"\\" + TestRegistryKey::GetText(kProductKey, L"CurrentUserProfile").value_or(L"?");
-    EXPECT_TRUE(Becomes([&] {
-        return TestRegistryKey::GetText(profileKey, L"WindowSetupPLAY") == std::wstring(L"150;140;760;580");
-    }));
+    EXPECT_TRUE(Becomes(
+        [&] { return TestRegistryKey::GetText(profileKey, L"WindowSetupPLAY") == std::wstring(L"150;140;760;580"); }));
 
     ChildProcess second;
     ASSERT_TRUE(second.Start(L"Tessivo.exe", L"", temp.TempEnvironment()));

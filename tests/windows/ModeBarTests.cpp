@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ModeBarSupport.h"
@@ -177,10 +178,10 @@ TEST_F(ModeBarShown, EachModeButtonChoosesItsModeOrGoesBackToMovingAndTheChoiceI
         bool expectedLock;
     };
     const Case cases[] = {
-        {2, Bar::kPauseCommand, 0, false},       {0, Bar::kPauseCommand, 1, false},
+        {2, Bar::kPauseCommand, 0, false},        {0, Bar::kPauseCommand, 1, false},
         {1, Bar::kMoveAndClickCommand, 2, false}, {2, Bar::kMoveAndClickCommand, 1, false},
-        {1, Bar::kDoubleClickCommand, 4, true},  {4, Bar::kDoubleClickCommand, 1, false},
-        {2, Bar::kDragCommand, 3, true},         {3, Bar::kDragCommand, 1, false},
+        {1, Bar::kDoubleClickCommand, 4, true},   {4, Bar::kDoubleClickCommand, 1, false},
+        {2, Bar::kDragCommand, 3, true},          {3, Bar::kDragCommand, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", button " << c.command);
@@ -189,7 +190,10 @@ TEST_F(ModeBarShown, EachModeButtonChoosesItsModeOrGoesBackToMovingAndTheChoiceI
         Press(c.command);
         EXPECT_EQ(store.GetInt(MouseMode), c.expectedMode);
         EXPECT_EQ(store.GetBool(MouseModeLock), c.expectedLock);
-        EXPECT_EQ(TestRegistryKey::GetDword(kProfileKey, L"MouseMode"), static_cast<uint32_t>(c.expectedMode));
+        // The default mode (moving only) is saved by leaving the value out.
+        const std::optional<uint32_t> saved =
+            c.expectedMode == 1 ? std::nullopt : std::optional<uint32_t>(static_cast<uint32_t>(c.expectedMode));
+        EXPECT_EQ(TestRegistryKey::GetDword(kProfileKey, L"MouseMode"), saved);
         const int marked = c.expectedMode == 1 ? 0 : c.command;
         EXPECT_TRUE(WaitUntil([&] { return MarkedMode() == marked; }));
     }
@@ -351,23 +355,29 @@ TEST_F(ModeBarShown, TheStatusCellShowsTheBusyRingWhileConnectingAndTheHeadGuide
         bool tracking;
     };
     const Case cases[] = {
-        {EyeTracker::Connecting1, true, false},    {EyeTracker::Tracking, false, true},
+        {EyeTracker::Connecting1, true, false},      {EyeTracker::Tracking, false, true},
         {EyeTracker::DriverInstalling, true, false}, {EyeTracker::DeviceBooting, false, false},
-        {EyeTracker::Connecting3, true, false},    {EyeTracker::NoDevice, false, false},
+        {EyeTracker::Connecting3, true, false},      {EyeTracker::NoDevice, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         tracker->SetState(c.state);
         OnGui([&] { bar->GazeTick(); });
+        std::string seen;
         EXPECT_TRUE(WaitUntil([&] {
             bool settled = false;
             GuiCall::On(bar, [&] {
-                settled = (bar->progressIndicator->targetOpacity != 0) == c.busy &&
-                          (bar->trackingMonitor->targetOpacity != 0) == c.tracking &&
-                          bar->progressIndicator->fadeTimer == 0 && bar->trackingMonitor->fadeTimer == 0;
+                UIWindows* ring = bar->progressIndicator;
+                UIWindows* guide = bar->trackingMonitor;
+                settled = (ring->IsShown() && ring->targetOpacity != 0) == c.busy &&
+                          (guide->IsShown() && guide->targetOpacity != 0) == c.tracking && ring->fadeTimer == 0 &&
+                          guide->fadeTimer == 0;
+                seen = "ring " + std::to_string(ring->IsShown()) + "/" + std::to_string(ring->targetOpacity) + "/" +
+                       std::to_string(ring->fadeTimer) + ", guide " + std::to_string(guide->IsShown()) + "/" +
+                       std::to_string(guide->targetOpacity) + "/" + std::to_string(guide->fadeTimer);
             });
             return settled;
-        }));
+        })) << seen;
     }
     tracker->SetState(EyeTracker::None);
 }

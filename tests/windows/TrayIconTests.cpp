@@ -71,6 +71,11 @@ struct MenuEntry {
     bool operator==(const MenuEntry&) const = default;
 };
 
+void PrintTo(const MenuEntry& e, std::ostream* out) {
+    *out << e.id << (e.separator ? " separator" : "") << (e.greyed ? " greyed" : "") << (e.isDefault ? " default" : "")
+         << " \"" << std::string(e.text.begin(), e.text.end()) << "\"";
+}
+
 std::vector<MenuEntry> Entries(HMENU menu) {
     std::vector<MenuEntry> entries;
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
@@ -81,7 +86,9 @@ std::vector<MenuEntry> Entries(HMENU menu) {
         item.dwTypeData = text;
         item.cch = 128;
         GetMenuItemInfoW(menu, i, TRUE, &item);
-        entries.push_back({item.wID, text, (item.fType & MFT_SEPARATOR) != 0, (item.fState & MFS_GRAYED) != 0,
+        // A separator counts as greyed on some systems: only entries have a state worth comparing.
+        const bool separator = (item.fType & MFT_SEPARATOR) != 0;
+        entries.push_back({item.wID, text, separator, !separator && (item.fState & MFS_GRAYED) != 0,
                            (item.fState & MFS_DEFAULT) != 0});
     }
     return entries;
@@ -204,8 +211,9 @@ TEST_F(TrayIcon, ItsMenuOffersTheWindowsTheUpdateAndQuitAndEachEntryActs) {
     OnGui([&] { tray->FillMenu(menu.Get()); });
     auto text = [](unsigned id) { return std::wstring(LocalizedText(id).GetText().CStr()); };
     const std::vector<MenuEntry> expected = {
-        {101, text(1149), false, false, true}, {113, text(1150), false, false, false}, {0, L"", true, false, false},
-        {115, text(1151), false, false, false}, {0, L"", true, false, false},         {102, text(1154), false, false, false},
+        {101, text(1149), false, false, true}, {113, text(1150), false, false, false},
+        {0, L"", true, false, false},          {115, text(1151), false, false, false},
+        {0, L"", true, false, false},          {102, text(1154), false, false, false},
     };
     EXPECT_EQ(Entries(menu.Get()), expected);
 
