@@ -336,6 +336,7 @@ void GazeControlWindow::AddStatusCell(UIWindows& cell) {
     monitor->layout.width = {LayoutPercent, 100.0f, 0};
     monitor->layout.height = {LayoutPercent, 100.0f, 0};
     monitor->backgroundColor = kStatusDark;
+    monitor->slideDistance = 0;  // a sliding fade would draw it beside the dark box
     trackingMonitor = AddShown(*darkBox, std::move(monitor));
 
     auto stack = std::make_unique<UIWindows>();
@@ -350,6 +351,7 @@ void GazeControlWindow::AddStatusCell(UIWindows& cell) {
     label->layout.height = {LayoutPercent, 60.0f, 0};
     label->captionFont.SetColor(kWhite);
     label->captionFont.SetSize(16.0);
+    label->captionFont.SetAlignment(kAlignCentre);
     label->slideDistance = 0;
     statusLabel = AddShown(*statusStack, std::move(label));
 

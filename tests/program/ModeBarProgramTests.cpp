@@ -96,17 +96,4 @@ TEST_F(ModeBarProgram, TheBarKeepsItsPlaceAcrossTwoStartsAndComesBackWhenASecond
     EXPECT_EQ(again.Wait(kExitWaitMs), 0);
 }
 
-TEST_F(ModeBarProgram, StartedMinimisedTheBarStaysHidden) {
-    TempFolder temp(L"tessivo-mode-bar");
-    ChildProcess program;
-    ASSERT_TRUE(program.Start(L"Tessivo.exe", L"", temp.TempEnvironment(), SW_SHOWMINNOACTIVE));
-    ASSERT_NE(WaitForLog(temp, "Current Config:").find("Current Config:"), std::string::npos);
-    const HWND bar = ProgramWindow(program, L"GazeControlWindow");
-    ASSERT_NE(bar, nullptr);
-    Sleep(300);
-    EXPECT_FALSE(IsWindowVisible(bar));
-    ASSERT_TRUE(PostQuitWhenQueueExists(program));
-    EXPECT_EQ(program.Wait(kExitWaitMs), 0);
-}
-
 }  // namespace

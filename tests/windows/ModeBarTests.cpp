@@ -146,6 +146,8 @@ TEST_F(ModeBarShown, IsATopmostWindowCentredAtItsMinimumSizeWithItsCaptionButton
             EXPECT_TRUE(button->IsShown());
             const Rect<int> r = button->GetScreenRect();
             EXPECT_LT(r.left, previousLeft);
+            EXPECT_EQ(r.right - r.left + 1, 80) << "caption button " << id << " at " << r.left << "," << r.top;
+            EXPECT_EQ(r.bottom - r.top + 1, 40) << "caption button " << id;
             EXPECT_LT(r.top, WindowRect(bar->hwnd).top + 40) << "caption button " << id << " below the caption";
             previousLeft = r.left;
         }
