@@ -364,19 +364,24 @@ TEST_F(ModeBarShown, TheStatusCellShowsTheBusyRingWhileConnectingAndTheHeadGuide
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         tracker->SetState(c.state);
-        OnGui([&] { bar->GazeTick(); });
         std::string seen;
+        // The bar hears of the state on its ticks, as it does after every pass of the tracker.
         EXPECT_TRUE(WaitUntil([&] {
             bool settled = false;
             GuiCall::On(bar, [&] {
+                bar->GazeTick();
                 UIWindows* ring = bar->progressIndicator;
                 UIWindows* guide = bar->trackingMonitor;
                 settled = (ring->IsShown() && ring->targetOpacity != 0) == c.busy &&
                           (guide->IsShown() && guide->targetOpacity != 0) == c.tracking && ring->fadeTimer == 0 &&
                           guide->fadeTimer == 0;
-                seen = "ring " + std::to_string(ring->IsShown()) + "/" + std::to_string(ring->targetOpacity) + "/" +
-                       std::to_string(ring->fadeTimer) + ", guide " + std::to_string(guide->IsShown()) + "/" +
-                       std::to_string(guide->targetOpacity) + "/" + std::to_string(guide->fadeTimer);
+                seen = "state " + std::to_string(tracker->GetState()) + ", bar " + std::to_string(bar->IsShown()) +
+                       ", stack " + std::to_string(ring->parent->IsShown()) +
+                       std::to_string(ring->parent->parent->IsShown()) + std::to_string(ring->shownOpacity) + "/" +
+                       std::to_string(ring->currentOpacity) + ", ring " + std::to_string(ring->IsShown()) + "/" +
+                       std::to_string(ring->targetOpacity) + "/" + std::to_string(ring->fadeTimer) + ", guide " +
+                       std::to_string(guide->IsShown()) + "/" + std::to_string(guide->targetOpacity) + "/" +
+                       std::to_string(guide->fadeTimer);
             });
             return settled;
         })) << seen;
