@@ -217,7 +217,11 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     } else {
         ProgramUpdate::Instance()->Start();
         // The start-up calibration or the mode bar (by showCommand) join here.
-        if (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT)
+        // A quit already waiting is not kept waiting by a bar that would only flash up: shutting
+        // down while the bar appears has hung the program.
+        MSG quit;
+        const bool quitWaiting = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+        if (!quitWaiting && (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT))
             GazeControlWindow::Instance()->Show(ShowDefaultMode);
     }
     store.LogAll();
