@@ -42,6 +42,10 @@ public:
     static void Set(ProgramWindows* windows);
     // The view handed over, or one in which no window exists.
     static ProgramWindows& Current();
+
+    // Mode bar: its update notice opens the settings window on its update command. Until the
+    // settings window offers that, it opens the settings window.
+    virtual void OpenSettingsUpdatePage() { OpenSettingsWindow(); }
 };
 
 // A window counts as shown while its visible flag is set (also while it fades in or out).

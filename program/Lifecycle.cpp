@@ -6,6 +6,7 @@
 #include "gaze/TessivoOverlay.h"
 #include "tracking/EyeTracker.h"
 #include "ui/UIWindowsDwellOverlay.h"
+#include "windows/GazeControlWindow.h"
 
 namespace {
 
@@ -36,6 +37,20 @@ void ShowOverlays(bool show) {
     }
 }
 
+// A window shown and not on its way out is remembered and faded out.
+bool PutAway(UIWindowsRoot* window) {
+    if (!window || !window->IsShown() || window->IsFadingOut())
+        return false;
+    window->FadeTo(0);
+    return true;
+}
+
+// Back to its shown opacity (full when that was 0).
+void BringBack(UIWindowsRoot* window, bool wasVisible) {
+    if (window && wasVisible)
+        window->FadeIn();
+}
+
 }  // namespace
 
 void SuspendApplication() {
@@ -47,6 +62,7 @@ void SuspendApplication() {
     LogInfo(L"Suspending application");
     // The settings window, the mode bar and the wizard are remembered and faded out here once
     // they exist.
+    app.gazeControlWindowWasVisible = PutAway(GazeControlWindow::Existing());
     PutSettingsAside(app);
     ShowOverlays(false);
     if (EyeTracker* tracker = EyeTracker::Existing())
@@ -74,6 +90,7 @@ void ResumeApplication() {
     LogInfo(L"Resuming application");
     ShowOverlays(true);
     // The remembered windows fade in here.
+    BringBack(GazeControlWindow::Existing(), app.gazeControlWindowWasVisible);
     ConfigStore* store = ConfigStore::Instance();
     if (app.savedOffScreenActivation != 0)
         store->SetBool(OffScreenActivation, app.savedOffScreenActivation);

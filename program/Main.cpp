@@ -29,8 +29,11 @@
 #include "tracking/TrackerSettingValues.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsRoot.h"
+#include "windows/AboutWindow.h"
 #include "windows/ConfigWindow.h"
 #include "windows/DimBox.h"
+#include "windows/GazeControlWindow.h"
+#include "windows/Notification.h"
 
 namespace {
 
@@ -62,6 +65,32 @@ public:
             settings->FadeIn();
     }
     void QuitProgram() override { QuitApplication(); }
+
+    UIWindowsRoot* ModeBar() override { return GazeControlWindow::Existing(); }
+    UIWindowsRoot* AboutWindow() override { return ::AboutWindow::Existing(); }
+    void ShowModeBar() override {
+        if (GazeControlWindow* bar = GazeControlWindow::Existing())
+            bar->FadeIn();
+    }
+    void HideModeBar() override {
+        // A hidden bar is left alone: fading it would make 0 the opacity it shows with next time.
+        if (GazeControlWindow* bar = GazeControlWindow::Existing(); bar && bar->IsShown())
+            bar->FadeTo(0);
+    }
+    void OpenAboutWindow() override {
+        if (::AboutWindow* about = ::AboutWindow::Instance())
+            about->FadeIn();
+    }
+    void UpdateModeBarPlacement() override {
+        if (GazeControlWindow* bar = GazeControlWindow::Existing())
+            bar->UpdatePlacement();
+    }
+    void OpenSettingsUpdatePage() override {
+        if (ConfigWindow* settings = ConfigWindow::Existing()) {
+            settings->FadeIn();
+            settings->ShowUpdatePage();
+        }
+    }
 };
 
 // The usage recorder as the gaze overlay's power check sees it; the first check creates it, and it
@@ -96,13 +125,15 @@ void InitializeCom() {
     SetProcessComSecurity();
 }
 
-// What remote clients may ask of the program's life cycle.
+// What remote clients and the tray menu may ask of the program's life cycle.
 class ProgramLifecycle final : public RemoteApplicationActions {
 public:
     void Suspend() override { SuspendApplication(); }
     void Resume() override { ResumeApplication(); }
     void Quit() override { QuitApplication(); }
 };
+
+ProgramLifecycle lifecycle;
 
 // Single instance: when another instance of this user serves the remote-control pipe (or the pipe
 // can be neither reached nor created), that instance shows its mode bar and this one ends at once,
@@ -119,7 +150,6 @@ void ServeRemoteControl() {
     StartLogFile();
     if (!remote->IsServing())
         return;
-    static ProgramLifecycle lifecycle;
     remote->SetApplicationActions(&lifecycle);
     static RemoteWindowCommands windowCommands;
     remote->SetWindowActions(&windowCommands);
@@ -189,12 +219,14 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
         overlay->Show(ShowDefaultMode);
         dwellOverlay->Show(ShowDefaultMode);
     }
-    // The access button, the mode bar and the tray icon start here.
-
-    ProgramUpdate::Instance();
-    // After the updater, whose notices it follows.
+    // The access button starts here.
+    ProgramUpdate::Instance();  // before the mode bar and the settings window, which follow its state
+    GazeControlWindow::Instance();
+    Notification::applicationActions = &lifecycle;
+    Notification::Instance();
     if (ConfigWindow* settings = ConfigWindow::Instance())
         settings->Start();
+
     CursorControl::Instance();
     DimBox::Instance();
     TheGrid2Support::Instance();  // made already when the overlay's window was created
@@ -204,7 +236,12 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     } else {
         ProgramUpdate::Instance()->Start();
         // The start-up calibration or the mode bar (by showCommand) join here.
-        (void)showCommand;
+        // A quit already waiting is not kept waiting by a bar that would only flash up: shutting
+        // down while the bar appears has hung the program.
+        MSG quit;
+        const bool quitWaiting = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+        if (!quitWaiting && (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT))
+            GazeControlWindow::Instance()->Show(ShowDefaultMode);
     }
     store.LogAll();
 }
@@ -225,7 +262,9 @@ void StopSubsystems(ConfigStore& store) {
     HookPipe::DestroyInstance();
     if (ConfigWindow* settings = ConfigWindow::Existing())
         settings->Close();
-    // The access button and the mode bar close here.
+    // The access button closes here.
+    if (GazeControlWindow* bar = GazeControlWindow::Existing())
+        bar->Close();
     EyeTracker* tracker = EyeTracker::Existing();
     // The support's worker paints into the overlay: it stops first. The overlay calls into the
     // support until its window is gone, so the support itself goes after it.

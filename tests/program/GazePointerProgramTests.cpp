@@ -13,6 +13,7 @@
 #include "ClickTarget.h"
 #include "ProgramRun.h"
 #include "support/QuarvelSim.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -31,11 +32,18 @@ constexpr DWORD kButtonWaitMs = kDwellMs + 10000;
 constexpr DWORD kQuietMs = kDwellMs + 700;  // after a rest or a click: long enough for a dwell to end
 constexpr DWORD kExitWaitMs = 30000;
 constexpr DWORD kNoSwitchKey = 0;
+// The mode bar in the top left corner, clear of the gaze on the target; its move-and-click button
+// (the middle of the top row) is there.
+constexpr wchar_t kModeBarPlace[] = L"0;0;630;520";
+constexpr POINT kMoveAndClickButton{315, 160};
 
 struct ProfileSettings {
     DWORD mouseMode;
     DWORD activationMethod = 0;  // 0 dwell, 2 switch key
     DWORD activateKey = kNoSwitchKey;
+    // Started as a user starts it, the mode bar shows (and the pointer waits while it does); the
+    // other tests start the program minimised, with the bar hidden.
+    bool withModeBar = false;
 };
 
 std::string PointsCommand(const POINT& p) {
@@ -85,13 +93,15 @@ protected:
         TestRegistryKey::SetDword(profile, L"MouseDwellDuration", kDwellDurationMs);
         TestRegistryKey::SetDword(profile, L"MouseMoveDeadArea", 0);
         TestRegistryKey::SetDword(profile, L"StartupCalibration", 0);  // a calibration would take the gaze
+        TestRegistryKey::SetText(profile, L"WindowSetupPLAY", kModeBarPlace);
 
         SetCursorPos(kParked.x, kParked.y);
         ASSERT_TRUE(target_.Start());
         const std::string script = "blink-interval 0; generator on; " + PointsCommand(gaze);
         ASSERT_TRUE(
             program_.Start(L"Tessivo.exe", L"",
-                           temp_.TempEnvironment() + L"\nQVSIM_SCRIPT=" + std::wstring(script.begin(), script.end())));
+                           temp_.TempEnvironment() + L"\nQVSIM_SCRIPT=" + std::wstring(script.begin(), script.end()),
+                           settings.withModeBar ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE));
         started_ = true;
     }
 
@@ -229,6 +239,24 @@ TEST_F(GazePointerProgram, SwitchKeyPressedAnywhereClicksAtTheGazePoint) {
     EXPECT_EQ(Messages(buttons), (std::vector<std::string>{"left-down", "left-up"})) << Describe(buttons);
     for (const MouseRecord& button : buttons)
         EXPECT_TRUE(Near(button.at, kGaze, kNearPx)) << button.message << " at " << button.at.x << "," << button.at.y;
+}
+
+TEST_F(GazePointerProgram, WhileTheModeBarIsShownThePointerStaysAndAModeChosenOnItByDwellLetsItFollow) {
+    ASSERT_NO_FATAL_FAILURE(Start({1, 0, kNoSwitchKey, true}, kGaze));
+    const std::string log = WaitForLog(temp_, "ET Status Changed: The eye tracker is working.");
+    ASSERT_NE(log.find("ET Status Changed: The eye tracker is working."), std::string::npos) << log;
+    Sleep(2 * kQuietMs);
+    std::vector<MouseRecord> records = target_.Records();
+    EXPECT_TRUE(std::none_of(records.begin(), records.end(), [](const MouseRecord& r) { return IsMoveNear(r, kGaze); }))
+        << "the pointer followed the gaze while the mode bar was shown";
+
+    // A dwell on the bar's move-and-click button: the bar hides and the pointer is the gaze's.
+    ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kMoveAndClickButton)), "ok");
+    ASSERT_TRUE(WaitUntil([&] { return TestRegistryKey::GetDword(kProductKey + L"\\default", L"MouseMode") == 2u; },
+                          kButtonWaitMs));
+    ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kGaze)), "ok");
+    ASSERT_TRUE(WaitForArrival(kGaze));
+    EXPECT_TRUE(WaitForButton("left-down")) << Seen(target_.Records());
 }
 
 }  // namespace

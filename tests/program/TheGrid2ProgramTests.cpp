@@ -98,9 +98,11 @@ protected:
         TestRegistryKey::SetDword(profile, L"MouseDwellDuration", 600);
         TestRegistryKey::SetDword(profile, L"StartupCalibration", 0);
         const std::string script = "blink-interval 0; generator on; " + PointsCommand(gaze);
+        // Minimised: the mode bar stays hidden, so the gaze drives the pointer from the start.
         ASSERT_TRUE(
             program_.Start(L"Tessivo.exe", L"",
-                           temp_.TempEnvironment() + L"\nQVSIM_SCRIPT=" + std::wstring(script.begin(), script.end())));
+                           temp_.TempEnvironment() + L"\nQVSIM_SCRIPT=" + std::wstring(script.begin(), script.end()),
+                           SW_SHOWMINNOACTIVE));
         started_ = true;
     }
 

@@ -1,0 +1,682 @@
+#include "windows/GazeControlWindow.h"
+
+#include <cwchar>
+#include <iterator>
+#include <memory>
+
+#include "core/Callback.h"
+#include "core/ConfigStore.h"
+#include "core/Log.h"
+#include "core/ModuleFiles.h"
+#include "core/Rounding.h"
+#include "gaze/ProgramWindows.h"
+#include "services/ProgramUpdate.h"
+#include "tracking/EyeTracker.h"
+#include "ui/GuiThreadCall.h"
+#include "ui/RenderContext.h"
+#include "ui/UIWindowsButton.h"
+#include "ui/UIWindowsProgressIndicator.h"
+#include "ui/UIWindowsStatic.h"
+#include "ui/UIWindowsTrackingMonitor.h"
+#include "windows/EyeTrackingStatusStatic.h"
+#include "windows/FollowedUpdate.h"
+
+namespace {
+
+constexpr unsigned kTitleText = 1001;
+constexpr unsigned kDefaultProfileText = 1166;
+constexpr unsigned kWindowIcon = 101;
+constexpr unsigned kProfilePicture = 108;
+constexpr unsigned kModeStateImage = 134;
+constexpr unsigned kLockPicture = 210;
+constexpr wchar_t kUserGuideFile[] = L"Docs\\Quarvel Tessivo Play User Guide.chm";
+
+constexpr int kCaptionHeight = 40;
+constexpr Vector2<int> kMinimumSize{630, 520};
+
+constexpr Color32i kWhite{255, 255, 255, 255};
+constexpr Color32i kFrameColour{155, 211, 218, 255};
+constexpr Color32i kNone{0, 0, 0, 0};
+constexpr Color32i kProfileGrey{220, 220, 220, 255};
+constexpr Color32i kStatusDark{29, 29, 29, 255};
+
+// Mouse modes of the `MouseMode` setting.
+constexpr int kPaused = 0;
+constexpr int kMoveOnly = 1;
+constexpr int kMoveAndClick = 2;
+constexpr int kDrag = 3;
+constexpr int kDoubleClick = 4;
+
+struct CaptionButton {
+    int commandId;
+    unsigned picture;
+};
+// Added in this order, each stacked left of the one before: the hide button is rightmost.
+constexpr CaptionButton kCaptionButtons[] = {
+    {GazeControlWindow::kHideCommand, 154},
+    {GazeControlWindow::kAboutCommand, 130},
+    {GazeControlWindow::kUserGuideCommand, 131},
+    {GazeControlWindow::kUpdateCommand, 155},
+};
+
+struct ModeButton {
+    int commandId;
+    int mouseMode;  // the mode the button stands for
+    unsigned text;
+    unsigned picture;
+};
+constexpr ModeButton kModeButtons[] = {
+    {GazeControlWindow::kPauseCommand, kPaused, 1009, 107},
+    {GazeControlWindow::kMoveAndClickCommand, kMoveAndClick, 1010, 103},
+    {GazeControlWindow::kDoubleClickCommand, kDoubleClick, 1011, 132},
+    {GazeControlWindow::kDragCommand, kDrag, 1012, 105},
+};
+constexpr unsigned kSettingsText = 1017;
+constexpr unsigned kSettingsPicture = 102;
+
+ConfigStore* Store() {
+    // Existing: a notice late in the shutdown must not bring a store that is gone back to life.
+    return ConfigStore::Existing();
+}
+
+void Fill(UIWindows& element, int inset) {
+    element.layout.x = {LayoutPixels, 0.0f, inset};
+    element.layout.y = {LayoutPixels, 0.0f, inset};
+    element.layout.right = {LayoutPixels, 0.0f, inset};
+    element.layout.bottom = {LayoutPixels, 0.0f, inset};
+}
+
+template <typename T>
+T* AddShown(UIWindows& parent, std::unique_ptr<T> child) {
+    child->Show(ShowDefaultMode);
+    return parent.AddChild(std::move(child));
+}
+
+std::unique_ptr<UIWindowsButton> RowButton(int commandId, unsigned text, unsigned picture) {
+    auto button = std::make_unique<UIWindowsButton>();
+    button->commandId = commandId;
+    button->SetText(LocalizedText(text));
+    button->captionFont.SetSize(46.0);
+    button->captionImage.reset(Image::FromIcon(picture));
+    button->buttonFlags &= static_cast<uint8_t>(~ButtonShowCaption);
+    Fill(*button, 5);
+    return button;
+}
+
+void FadeToShown(UIWindows* element) {
+    if (element)
+        element->FadeIn();
+}
+
+void OpenWithHtmlHelp(const std::wstring& path) {
+    // The system's own HTML Help, never a library of that name from another folder.
+    wchar_t system[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    const std::wstring library = std::wstring(system) + L"\\hhctrl.ocx";
+    static HMODULE help = LoadLibraryW(library.c_str());
+    using HtmlHelpFunction = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
+    auto htmlHelp =
+        help ? reinterpret_cast<HtmlHelpFunction>(reinterpret_cast<void*>(GetProcAddress(help, "HtmlHelpW"))) : nullptr;
+    constexpr UINT kDisplayTopic = 0;
+    // A missing guide or help component shows nothing; the bar has faded out already.
+    if (htmlHelp)
+        htmlHelp(nullptr, path.c_str(), kDisplayTopic, 0);
+}
+
+// Starts a fade only when the element is not already on its way there: this runs on every tick.
+void ShowOrFade(UIWindows* element, bool show) {
+    if (!element)
+        return;
+    const bool showing = element->IsShown() && !element->IsFadingOut();
+    if (show && !showing)
+        element->FadeIn();
+    else if (!show && showing)
+        element->FadeTo(0);
+}
+
+Vector2<int> CentreOf(const Rect<int>& r) {
+    return {(r.left + r.right + 1) / 2, (r.top + r.bottom + 1) / 2};
+}
+
+bool IsUnset(const Vector2<int>& v) {
+    return v.x == INT_MIN || v.y == INT_MIN;
+}
+
+// A stored rectangle: four integers separated by ";" and a real size.
+bool ParsePlacement(const StringW& text, Rect<int>& out) {
+    if (text.length == 0)
+        return false;
+    int x = 0, y = 0, w = 0, h = 0;
+    wchar_t rest = 0;
+    if (swscanf(text.CStr(), L"%d;%d;%d;%d%lc", &x, &y, &w, &h, &rest) != 4 || w <= 0 || h <= 0)
+        return false;
+    out = Inclusive(x, y, x + w - 1, y + h - 1);
+    return true;
+}
+
+}  // namespace
+
+std::wstring GazeControlWindow::UserGuidePath() {
+    return ProgramFolder() + kUserGuideFile;
+}
+
+GazeControlWindow::GazeControlWindow() {
+    windowClass.lpszClassName = L"GazeControlWindow";
+    image.LoadIcon(kWindowIcon);
+    gazeActivationEnabled = true;
+    defaultShowMode = ShowFramed;
+    frameFlags =
+        FrameCustom | FrameTopmostTool | FrameCloseHides | FrameHideWhenMinimised | FrameResizable | FrameLayered;
+    behaviourFlags = WindowHasCaption;  // not brought to the foreground when shown
+    fadeStep = 20;
+    backgroundColor = kWhite;
+    borderColor = kFrameColour;
+    Start();
+}
+
+GazeControlWindow::~GazeControlWindow() {
+    Unsubscribe();
+    ForgetInstance(this);
+    Close();
+}
+
+StringW GazeControlWindow::GetWindowTitle() {
+    return LocalizedText(kTitleText).GetText();
+}
+
+void GazeControlWindow::Unsubscribe() {
+    if (ConfigStore* store = Store())
+        store->changeListeners.Remove(this);
+    if (ProgramUpdate* update = FollowedUpdate())
+        update->observers.Remove(this);
+}
+
+// ---- Contents ----
+
+void GazeControlWindow::BuildContents() {
+    auto strip = std::make_unique<UIWindows>();
+    strip->layout.x = {LayoutPixels, 0.0f, 0};
+    strip->layout.y = {LayoutPixels, 0.0f, -kCaptionHeight};
+    strip->layout.right = {LayoutPixels, 0.0f, 0};
+    strip->layout.bottom = {LayoutPixels, 0.0f, 0};
+    strip->flags |= ElementClickThrough;
+    captionStrip = AddShown(*this, std::move(strip));
+    BuildCaptionButtons();
+    BuildProfilePanel();
+    BuildRows();
+}
+
+void GazeControlWindow::BuildCaptionButtons() {
+    for (const CaptionButton& entry : kCaptionButtons) {
+        auto button = std::make_unique<UIWindowsButton>();
+        button->commandId = entry.commandId;
+        button->captionImage.reset(Image::FromIcon(entry.picture));
+        button->buttonFlags &= static_cast<uint8_t>(~ButtonShowCaption);
+        button->backgroundColor = button->borderColor = button->highlightColor = button->fillColor = kNone;
+        button->tintImage = true;
+        button->tintHighlighted = {255, 255, 255, 128};
+        button->tintNormal = {32, 32, 32, 128};
+        button->layout.y = {LayoutPixels, 0.0f, 0};
+        button->layout.right = {LayoutStack, 0.0f, 10};
+        button->layout.width = {LayoutPixels, 0.0f, 80};
+        button->layout.height = {LayoutPixels, 0.0f, kCaptionHeight};
+        if (entry.commandId == kUpdateCommand) {
+            // Shown only while an update waits to be installed.
+            button->tintNormal = {255, 32, 32, 255};
+            button->flashColor = {255, 255, 224, 255};
+            captionStrip->AddChild(std::move(button));
+        } else {
+            AddShown(*captionStrip, std::move(button));
+        }
+    }
+}
+
+void GazeControlWindow::BuildProfilePanel() {
+    auto panel = std::make_unique<UIWindows>();
+    panel->layout.x = {LayoutPercentCentred, 50.0f, 0};
+    panel->layout.y = {LayoutStack, 0.0f, 50};
+    panel->layout.width = {LayoutPercent, 50.0f, 0};
+    panel->layout.height = {LayoutPixels, 0.0f, 45};
+    UIWindows* profilePanel = AddShown(*captionStrip, std::move(panel));
+
+    auto box = std::make_unique<UIWindows>();
+    box->layout.x = {LayoutPixels, 0.0f, 5};
+    box->layout.y = {LayoutPixels, 0.0f, 5};
+    box->layout.right = {LayoutPixels, 0.0f, 5};
+    box->layout.bottom = {LayoutPixels, 0.0f, 0};
+    box->backgroundColor = kProfileGrey;
+    UIWindows* profileBox = AddShown(*profilePanel, std::move(box));
+
+    auto picture = std::make_unique<UIWindowsStatic>();
+    picture->layout.x = {LayoutPixels, 0.0f, 5};
+    picture->layout.y = {LayoutPixels, 0.0f, 5};
+    picture->layout.width = {LayoutPixels, 0.0f, 60};
+    picture->layout.bottom = {LayoutPixels, 0.0f, 5};
+    picture->captionImage.reset(Image::FromIcon(kProfilePicture));
+    picture->backgroundColor = kProfileGrey;
+    picture->captionFont.SetSize(12.0);
+    AddShown(*profileBox, std::move(picture));
+
+    auto label = std::make_unique<UIWindowsStatic>();
+    label->layout.x = {LayoutPixels, 0.0f, 65};
+    label->layout.y = {LayoutPixels, 0.0f, 5};
+    label->layout.right = {LayoutPixels, 0.0f, 5};
+    label->layout.bottom = {LayoutPixels, 0.0f, 5};
+    label->backgroundColor = kProfileGrey;
+    label->captionFont.SetSize(24.0);
+    label->slideDistance = 0;
+    profileLabel = AddShown(*profilePanel, std::move(label));
+}
+
+UIWindows* GazeControlWindow::AddRow(UIWindows& body) {
+    auto row = std::make_unique<UIWindows>();
+    row->layout.x = {LayoutPixels, 0.0f, 0};
+    row->layout.right = {LayoutPixels, 0.0f, 0};
+    row->layout.y = {LayoutSpread, 0.0f, 0};
+    row->layout.height = {LayoutStack, 0.0f, 10};
+    UIWindows* added = AddShown(body, std::move(row));
+    // Three cells: left and middle a third each, the right one the rest.
+    auto first = std::make_unique<UIWindows>();
+    first->layout.x = {LayoutPixels, 0.0f, 0};
+    first->layout.width = {LayoutPercent, 33.0f, 0};
+    auto second = std::make_unique<UIWindows>();
+    second->layout.x = {LayoutPercentCentred, 50.0f, 0};
+    second->layout.width = {LayoutPercent, 33.0f, 0};
+    auto third = std::make_unique<UIWindows>();
+    third->layout.right = {LayoutPixels, 0.0f, 0};
+    third->layout.width = {LayoutPercent, 32.0f, 0};
+    for (auto* cell : {first.get(), second.get(), third.get()}) {
+        cell->layout.y = {LayoutPixels, 0.0f, 0};
+        cell->layout.bottom = {LayoutPixels, 0.0f, 0};
+    }
+    AddShown(*added, std::move(first));
+    AddShown(*added, std::move(second));
+    AddShown(*added, std::move(third));
+    return added;
+}
+
+void GazeControlWindow::BuildRows() {
+    auto bodyElement = std::make_unique<UIWindows>();
+    bodyElement->layout.x = {LayoutPixels, 0.0f, 0};
+    bodyElement->layout.y = {LayoutStack, 0.0f, 0};
+    bodyElement->layout.right = {LayoutPixels, 0.0f, 0};
+    bodyElement->layout.bottom = {LayoutPixels, 0.0f, 0};
+    UIWindows* body = AddShown(*captionStrip, std::move(bodyElement));
+    UIWindows* rows[] = {AddRow(*body), AddRow(*body)};
+
+    // Row 1: pause, move and click, the status; row 2: double click, drag, settings.
+    UIWindows* modeCells[] = {rows[0]->children[0], rows[0]->children[1], rows[1]->children[0], rows[1]->children[1]};
+    for (size_t i = 0; i < std::size(kModeButtons); ++i) {
+        const ModeButton& mode = kModeButtons[i];
+        auto button = RowButton(mode.commandId, mode.text, mode.picture);
+        button->buttonFlags |= ButtonIndicator1;
+        button->selectedImage.reset(Image::FromIcon(kModeStateImage));
+        AddShown(*modeCells[i], std::move(button));
+    }
+    auto settings = RowButton(kSettingsCommand, kSettingsText, kSettingsPicture);
+    settings->buttonFlags |= ButtonInnerMargin;
+    settingsButton = AddShown(*rows[1]->children[2], std::move(settings));
+    AddStatusCell(*rows[0]->children[2]);
+}
+
+void GazeControlWindow::AddStatusCell(UIWindows& cell) {
+    auto box = std::make_unique<UIWindows>();
+    box->layout.x = {LayoutStack, 0.0f, 11};
+    box->layout.y = {LayoutPixels, 0.0f, 11};
+    box->layout.right = {LayoutStack, 0.0f, 11};
+    box->layout.bottom = {LayoutPixels, 0.0f, 11};
+    box->backgroundColor = kStatusDark;
+    UIWindows* darkBox = AddShown(cell, std::move(box));
+
+    auto monitor = std::make_unique<UIWindowsTrackingMonitor>();
+    monitor->layout.x = {LayoutPixels, 0.0f, 0};
+    monitor->layout.y = {LayoutPixels, 0.0f, 0};
+    monitor->layout.width = {LayoutPercent, 100.0f, 0};
+    monitor->layout.height = {LayoutPercent, 100.0f, 0};
+    monitor->backgroundColor = kStatusDark;
+    monitor->slideDistance = 0;  // a sliding fade would draw it beside the dark box
+    trackingMonitor = AddShown(*darkBox, std::move(monitor));
+
+    auto stack = std::make_unique<UIWindows>();
+    Fill(*stack, 0);
+    UIWindows* statusStack = AddShown(*darkBox, std::move(stack));
+
+    auto label = std::make_unique<EyeTrackingStatusStatic>();
+    label->alwaysShow = false;
+    label->layout.x = {LayoutPixels, 0.0f, 0};
+    label->layout.y = {LayoutPixels, 0.0f, 0};
+    label->layout.right = {LayoutPixels, 0.0f, 0};
+    label->layout.height = {LayoutPercent, 60.0f, 0};
+    label->captionFont.SetColor(kWhite);
+    label->captionFont.SetSize(16.0);
+    label->captionFont.SetAlignment(kAlignCentre);
+    label->slideDistance = 0;
+    statusLabel = AddShown(*statusStack, std::move(label));
+
+    auto indicator = std::make_unique<UIWindowsProgressIndicator>();
+    indicator->layout.x = {LayoutPixels, 0.0f, 0};
+    indicator->layout.right = {LayoutPixels, 0.0f, 0};
+    indicator->layout.bottom = {LayoutPixels, 0.0f, 0};
+    indicator->layout.height = {LayoutPercent, 40.0f, 0};
+    indicator->slideDistance = 0;
+    progressIndicator = AddShown(*statusStack, std::move(indicator));
+}
+
+// ---- Life cycle ----
+
+void GazeControlWindow::OnCreate() {
+    BuildContents();
+    // The monitor comes before the placement: choosing it later would centre the restored bar.
+    if (ConfigStore* store = Store())
+        SetMonitor(store->GetInt(ActiveScreen));
+    MakeFloating();
+    UpdatePlacement();
+    if (ConfigStore* store = Store())
+        store->changeListeners.Add(
+            this, MakeMarshalledCallback<UIWindowsRoot>(this, this, &GazeControlWindow::ApplySettings));
+    if (ProgramUpdate* update = FollowedUpdate())
+        update->observers.Add(
+            this, MakeMarshalledCallback<UIWindowsRoot>(this, this, &GazeControlWindow::OnUpdateStateChanged));
+    ApplySettings();
+    OnUpdateStateChanged();
+    UIWindowsRoot::OnCreate();
+}
+
+void GazeControlWindow::OnDestroy() {
+    Unsubscribe();
+    StopTimerOf(hideTimer);
+    StopTimerOf(updateBlinkTimer);
+    UIWindowsRoot::OnDestroy();
+}
+
+void GazeControlWindow::StopTimerOf(int32_t& timerId) {
+    if (timerId != 0)
+        StopTimer(this, timerId);
+    timerId = 0;
+}
+
+// ---- Settings ----
+
+void GazeControlWindow::ApplySettings() {
+    // Notices that the bar's own changes cause while it applies the last one are not needed.
+    static bool applyingSettings = false;
+    if (applyingSettings)
+        return;
+    ConfigStore* store = Store();
+    if (!store)
+        return;
+    applyingSettings = true;
+    SetMonitor(store->GetInt(ActiveScreen));
+    if (hwnd)
+        UpdatePlacement();
+    RefreshButtons();
+    applyingSettings = false;
+    ApplySettingsLock();
+}
+
+void GazeControlWindow::ApplySettingsLock() {
+    ConfigStore* store = Store();
+    if (!settingsButton || !store)
+        return;
+    const bool locked = store->GetBool(ConfigLocked);
+    ScopedLock lock(settingsButton->elementLock);
+    if (locked == settingsButton->gazeBlocked)
+        return;
+    settingsButton->gazeBlocked = locked;
+    settingsButton->selectedKeepsFace = locked;
+    if (locked) {
+        settingsButton->buttonFlags |= ButtonIndicator1;
+        settingsButton->selectedImage.reset(Image::FromIcon(kLockPicture));
+        settingsButton->SetStyle(ButtonStyleSelected);
+    } else {
+        settingsButton->buttonFlags &= static_cast<uint8_t>(~ButtonIndicator1);
+        settingsButton->selectedImage.reset();
+        settingsButton->SetStyle(ButtonStyleNormal);
+    }
+    settingsButton->Invalidate();
+}
+
+void GazeControlWindow::RefreshButtons() {
+    if (!IsGuiThread() && hwnd) {
+        RunOnGuiThread(this, this, &GazeControlWindow::RefreshButtons);
+        return;
+    }
+    ConfigStore* store = Store();
+    if (!store)
+        return;
+    const int mode = store->GetInt(MouseMode);
+    for (const ModeButton& entry : kModeButtons) {
+        UIWindowsButton* button = FindChild<UIWindowsButton>(entry.commandId);
+        const uint8_t style = mode == entry.mouseMode ? ButtonStyleSelected : ButtonStyleNormal;
+        if (button && button->GetStyle() != style) {
+            button->SetStyle(style);
+            button->Invalidate();
+        }
+    }
+    if (profileLabel) {
+        const StringW profile = store->GetString(CurrentUserProfile);
+        profileLabel->SetText(profile == StringW(L"default") ? LocalizedText(kDefaultProfileText)
+                                                             : LocalizedText(profile));
+    }
+}
+
+// ---- Commands ----
+
+void GazeControlWindow::ChangeMouseMode(int commandId) {
+    ConfigStore* store = Store();
+    if (!store)
+        return;
+    const int mode = store->GetInt(MouseMode);
+    switch (commandId) {
+    case kPauseCommand: store->SetInt(MouseMode, mode == kPaused ? kMoveOnly : kPaused); break;
+    case kMoveAndClickCommand: store->SetInt(MouseMode, mode == kMoveAndClick ? kMoveOnly : kMoveAndClick); break;
+    case kDoubleClickCommand:
+    case kDragCommand: {
+        // These two modes hold until the user changes them again.
+        const int chosen = commandId == kDoubleClickCommand ? kDoubleClick : kDrag;
+        const bool release = mode == chosen;
+        store->SetInt(MouseMode, release ? kMoveOnly : chosen);
+        store->SetBool(MouseModeLock, release ? 0 : 1);
+        break;
+    }
+    default: return;
+    }
+    store->Save(false, true);
+}
+
+int GazeControlWindow::OnCommand(UIWindowsControl*, int commandId) {
+    ProgramWindows& windows = ProgramWindows::Current();
+    switch (commandId) {
+    case kHideCommand: Hide(); return 0;
+    case kAboutCommand: windows.OpenAboutWindow(); return 0;
+    case kUserGuideCommand:
+        FadeTo(0);
+        if (UserGuideOpener open = userGuideOpener.load())
+            open(UserGuidePath());
+        else
+            OpenWithHtmlHelp(UserGuidePath());
+        return 0;
+    case kUpdateCommand:
+        windows.OpenSettingsUpdatePage();
+        FadeTo(0);
+        return 0;
+    case kSettingsCommand:
+        windows.OpenSettingsWindow();
+        FadeTo(0);
+        return 0;
+    case kPauseCommand:
+    case kMoveAndClickCommand:
+    case kDoubleClickCommand:
+    case kDragCommand: ChangeMouseMode(commandId); return 0;
+    default: return EventNotHandled;
+    }
+}
+
+int GazeControlWindow::OnGazeCommand(UIWindowsControl* source, int commandId) {
+    // Any gaze activation within the delay cancels a pending hide; a mode restarts it.
+    StopTimerOf(hideTimer);
+    switch (commandId) {
+    case kPauseCommand:
+    case kMoveAndClickCommand:
+    case kDoubleClickCommand:
+    case kDragCommand: hideTimer = StartExclusiveTimer(this, kGazeHideDelayMs); break;
+    default: break;
+    }
+    return OnCommand(source, commandId);
+}
+
+int GazeControlWindow::OnTimer(int timerId) {
+    if (timerId != 0 && timerId == hideTimer) {
+        hideTimer = 0;  // an exclusive timer fires once
+        FadeTo(0);
+    } else if (timerId != 0 && timerId == updateBlinkTimer) {
+        FlashUpdateButton();
+    }
+    return UIWindowsRoot::OnTimer(timerId);
+}
+
+// ---- Tracker state ----
+
+int GazeControlWindow::GazeTick() {
+    EyeTracker* tracker = EyeTracker::Existing();
+    if (IsShown() && tracker) {
+        bool busy = false;
+        bool tracking = false;
+        switch (tracker->GetState()) {
+        case EyeTracker::DriverInstalling:
+        case EyeTracker::Connecting1:
+        case EyeTracker::Connecting2:
+        case EyeTracker::Connecting3: busy = true; break;
+        case EyeTracker::Tracking: tracking = true; break;
+        default: break;
+        }
+        ShowOrFade(progressIndicator, busy);
+        ShowOrFade(trackingMonitor, tracking);
+    }
+    // Nothing on the bar takes the gaze while the wizard is shown.
+    if (IsWindowShown(ProgramWindows::Current().Wizard())) {
+        CancelDwell();
+        return 0;
+    }
+    UIWindowsRoot::GazeTick();
+    return 0;
+}
+
+// ---- Placement ----
+
+void GazeControlWindow::MakeFloating() {
+    if (placementMode == kFloating)
+        return;
+    SavePlacement();
+    const Vector2<int> centre = IsUnset(position) || IsUnset(size) ? CentreOf(screen.bounds) : CentreOf(GetRect());
+    const Vector2<double> dpi = RenderContext::GetDpiScale();
+    const Vector2<int> minimum{RoundToInt(kMinimumSize.x * dpi.x), RoundToInt(kMinimumSize.y * dpi.y)};
+    SetMinSize(minimum);
+    FadeToShown(captionStrip);
+    behaviourFlags |= WindowHasCaption;
+    SetBorder(Rect<int>(0, RoundToInt(kCaptionHeight * dpi.y), 0, 0));
+    SetBackgroundColor(kWhite);
+    placementMode = kFloating;
+    if (!RestorePlacement()) {
+        // First run: centred at the minimum size.
+        SetRect({centre.x - minimum.x / 2, centre.y - minimum.y / 2}, minimum, false);
+    }
+}
+
+bool GazeControlWindow::SavePlacement() {
+    // The visible flag, not the window's: the window is already hidden when OnHide runs.
+    if (!IsShown() || placementMode == kNotPlaced || IsUnset(position) || IsUnset(size))
+        return false;
+    if (HWND window = hwnd; window && (GetWindowLongW(window, GWL_STYLE) & WS_MINIMIZE))
+        return false;
+    ConfigStore* store = Store();
+    if (placementMode != kFloating || !store)
+        return false;
+    store->SetString(WindowSetupPLAY, StringW(L"%d;%d;%d;%d", position.x, position.y, size.x, size.y));
+    store->Save(false, true);
+    return true;
+}
+
+bool GazeControlWindow::RestorePlacement() {
+    if (placementMode == kNotPlaced)
+        return false;
+    ConfigStore* store = Store();
+    Rect<int> stored;
+    if (!store || !ParsePlacement(store->GetString(WindowSetupPLAY), stored))
+        return false;
+    // The bar belongs on its own monitor (the active screen) until it has a place of its own.
+    ScreenInfo target = screen;
+    if (!IsUnset(position) && !IsUnset(size)) {
+        const Vector2<int> c = CentreOf(GetRect());
+        target = ScreenInfo(POINT{c.x, c.y});
+    }
+    const Vector2<int> c = CentreOf(stored);
+    ScreenInfo storedOn(POINT{c.x, c.y});
+    // Stored on the other screen: the bar moves along to the same spot of its own screen.
+    if (storedOn.screen != target.screen) {
+        const int dx = target.bounds.left - storedOn.bounds.left;
+        const int dy = target.bounds.top - storedOn.bounds.top;
+        stored = Inclusive(stored.left + dx, stored.top + dy, stored.right + dx, stored.bottom + dy);
+        storedOn = target;
+    }
+    stored.MoveInside(storedOn.bounds);
+    SetRect({stored.left, stored.top}, {stored.right - stored.left + 1, stored.bottom - stored.top + 1}, false);
+    return true;
+}
+
+void GazeControlWindow::UpdatePlacement() {
+    if (!IsGuiThread()) {
+        if (hwnd)
+            RunOnGuiThread(this, this, &GazeControlWindow::UpdatePlacement);
+        return;
+    }
+    if (IsWindowShown(ProgramWindows::Current().SettingsWindow())) {
+        if (IsShown())
+            Hide();
+        return;
+    }
+    if (!IsShown()) {
+        MakeFloating();
+        return;
+    }
+    Invalidate();
+    if (HWND window = hwnd)
+        UpdateWindow(window);
+}
+
+int GazeControlWindow::OnHide() {
+    SavePlacement();
+    return UIWindowsRoot::OnHide();
+}
+
+bool GazeControlWindow::OnDisplayChange(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    UIWindowsRoot::OnDisplayChange(wParam, lParam, result);
+    ApplySettings();
+    *result = 0;
+    return true;
+}
+
+// ---- Update notice ----
+
+void GazeControlWindow::OnUpdateStateChanged() {
+    UIWindowsButton* button = captionStrip ? captionStrip->FindChild<UIWindowsButton>(kUpdateCommand) : nullptr;
+    ProgramUpdate* update = FollowedUpdate();
+    if (!button)
+        return;
+    if (update && update->GetState() == ProgramUpdate::ReadyToInstall) {
+        button->Show(ShowDefaultMode);
+        if (updateBlinkTimer == 0)
+            updateBlinkTimer = StartTimer(this, kUpdateBlinkMs);
+        FlashUpdateButton();
+    } else {
+        button->Hide();
+        StopTimerOf(updateBlinkTimer);
+    }
+}
+
+void GazeControlWindow::FlashUpdateButton() {
+    if (UIWindowsButton* button = captionStrip ? captionStrip->FindChild<UIWindowsButton>(kUpdateCommand) : nullptr)
+        button->StartFlash();
+}
