@@ -30,6 +30,7 @@
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsRoot.h"
 #include "windows/DimBox.h"
+#include "windows/WizardWindow.h"
 
 namespace {
 
@@ -55,7 +56,26 @@ void EnablePerMonitorDpiAwareness() {
 class WindowsOfTheProgram final : public ProgramWindows {
 public:
     UIWindowsRoot* DimmingBox() override { return DimBox::Existing(); }
+
+    UIWindowsRoot* Wizard() override { return WizardWindow::Existing(); }
+    void OpenWizard(bool standalone) override {
+        if (WizardWindow* wizard = WizardWindow::Instance())
+            wizard->OpenSetup(standalone);
+    }
+    void OpenWizardAtPositionGuide() override { OpenWizard(false); }
+    void OpenWizardCalibration() override {
+        if (WizardWindow* wizard = WizardWindow::Instance())
+            wizard->OpenCalibration(false);
+    }
 };
+
+// The tracker starts on the provisional calibration, and the wizard asks the user to calibrate.
+void StartStartupCalibration(EyeTracker& tracker) {
+    if (EyeTrackerAPI* api = tracker.Api())
+        api->calibrate(EyeTrackerAPI::kProvisionalCalibration);
+    if (WizardWindow* wizard = WizardWindow::Instance())
+        wizard->Open();
+}
 
 // The usage recorder as the gaze overlay's power check sees it; the first check creates it, and it
 // lives until the process ends.
@@ -187,13 +207,16 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     ProgramUpdate::Instance();
     CursorControl::Instance();
     DimBox::Instance();
+    WizardWindow::Instance();     // its window and thread come with the first opening
     TheGrid2Support::Instance();  // made already when the overlay's window was created
 
     if (!startedByUser) {
         store.SetInt(MouseMode, 0);
     } else {
         ProgramUpdate::Instance()->Start();
-        // The start-up calibration or the mode bar (by showCommand) join here.
+        if (store.GetBool(StartupCalibration))
+            StartStartupCalibration(*tracker);
+        // Otherwise the mode bar (by showCommand) joins here.
         (void)showCommand;
     }
     store.LogAll();

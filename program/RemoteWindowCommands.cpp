@@ -4,6 +4,7 @@
 
 #include "gaze/ProgramWindows.h"
 #include "windows/DimBox.h"
+#include "windows/WizardWindow.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ void RemoteWindowCommands::OpenConfig() {
 }
 
 void RemoteWindowCommands::OpenCalibration() {
-    // Joins with the wizard: its calibration, standalone.
+    if (WizardWindow* wizard = WizardWindow::Instance())
+        wizard->OpenCalibration(true);
 }
 
 void RemoteWindowCommands::Minimize() {
@@ -40,5 +42,7 @@ void RemoteWindowCommands::Minimize() {
 }
 
 void RemoteWindowCommands::ResetCalibrationPage() {
-    // Joins with the wizard: its calibration page starts afresh.
+    // The row showed the calibration the client has just replaced.
+    if (WizardWindow* wizard = WizardWindow::Existing())
+        wizard->ResetCalibrationPage();
 }
