@@ -131,7 +131,8 @@ void WizardWindow::DrivePoints(EyeTracker& tracker, EyeTrackerAPI& api) {
     if (!calibrating || api.getCalibrationStatus() != EyeTrackerAPI::Calibrated)
         return;
     // The end waits for the calibration page to finish fading in.
-    const bool fading = calibrationPage->fadeTimer != 0 && calibrationPage->currentOpacity != calibrationPage->targetOpacity;
+    const bool fading =
+        calibrationPage->fadeTimer != 0 && calibrationPage->currentOpacity != calibrationPage->targetOpacity;
     if (calibrationPage->IsShown() && !fading)
         FinishCalibration(api);
 }

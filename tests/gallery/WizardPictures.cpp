@@ -103,8 +103,7 @@ void ComposeCalibrationPage(gallery::Stage& stage) {
 }
 
 const gallery::Registration wizardPictures{
-    {"wizard-setup-tracker-ready", kWizardSize,
-     ComposeSetupPage({EyeTracker::Tracking, nullptr, L"default", false})},
+    {"wizard-setup-tracker-ready", kWizardSize, ComposeSetupPage({EyeTracker::Tracking, nullptr, L"default", false})},
     {"wizard-setup-no-tracker", kWizardSize, ComposeSetupPage({EyeTracker::NoDevice, nullptr, L"default", false})},
     {"wizard-setup-result-row", kWizardSize, ComposeSetupPage({EyeTracker::Tracking, "ggbggbg", L"Anna", true})},
     {"wizard-calibration-point-travelling", kWizardSize, ComposeCalibrationPage},

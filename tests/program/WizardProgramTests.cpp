@@ -29,8 +29,9 @@ protected:
     // Starts the program with the calibrations kept in a file of the test's folder.
     void Start(ChildProcess& program) {
         const std::string script = "calibrations-file " + (temp_.Path() / L"calibrations.txt").string();
-        ASSERT_TRUE(program.Start(L"Tessivo.exe", L"",
-                                  temp_.TempEnvironment() + L"\nQVSIM_SCRIPT=" + std::wstring(script.begin(), script.end())));
+        ASSERT_TRUE(
+            program.Start(L"Tessivo.exe", L"",
+                          temp_.TempEnvironment() + L"\nQVSIM_SCRIPT=" + std::wstring(script.begin(), script.end())));
     }
     bool Stop(ChildProcess& program) { return PostQuitWhenQueueExists(program) && program.Wait(kExitWaitMs) == 0; }
     std::string Sim(const ChildProcess& program, const std::string& request) {

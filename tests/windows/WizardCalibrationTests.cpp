@@ -114,15 +114,10 @@ TEST_F(WizardCalibration, ATrackerLostMidwayReturnsToTheSetupPageWithItsState) {
     wizard->OpenCalibration(false);
     ASSERT_TRUE(WaitUntil([&] { return ShownPoint() == 1; }, 20000));
     tracker->SetState(EyeTracker::ConnectionLost);
-    EXPECT_TRUE(WaitUntil([&] { return OnSetupPage(); })) << Read<std::string>([&] {
-        return std::to_string(wizard->setupPage->IsShown()) + std::to_string(wizard->setupPage->IsFadingOut()) +
-               std::to_string(wizard->calibrationPage->IsShown()) + std::to_string(wizard->IsShown()) +
-               std::to_string(wizard->calibrating) + " cal " + std::to_string(wizard->calibrationPage->currentOpacity) +
-               "/" + std::to_string(wizard->calibrationPage->shownOpacity) + "/" +
-               std::to_string(wizard->calibrationPage->targetOpacity) + " t" + std::to_string(wizard->calibrationPage->fadeTimer);
-    });
+    EXPECT_TRUE(WaitUntil([&] { return OnSetupPage(); }));
     EXPECT_FALSE(Read<bool>([&] { return wizard->calibrating; }));
-    EXPECT_FALSE(Read<bool>([&] { return wizard->FindChild<UIWindowsButton>(WizardWindow::kCalibrateCommand)->IsEnabled(); }));
+    EXPECT_FALSE(
+        Read<bool>([&] { return wizard->FindChild<UIWindowsButton>(WizardWindow::kCalibrateCommand)->IsEnabled(); }));
     EXPECT_EQ(ResultRow(), "---------");
     Command(WizardWindow::kCloseCommand);
     EXPECT_TRUE(WaitShown(false));
@@ -158,9 +153,11 @@ TEST_F(WizardCalibration, ClosingBringsTheModeBarBackUnlessAnotherProgramOpenedI
         } else {
             wizard->OpenCalibration(c.standalone);
         }
-        ASSERT_TRUE(WaitUntil([&] { return !Shown() && (c.how == CloseButton || c.how == SecondOpening ||
-                                                        Count("qv_SaveCalibration") == 1); },
-                              30000));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return !Shown() && (c.how == CloseButton || c.how == SecondOpening || Count("qv_SaveCalibration") == 1);
+            },
+            30000));
         if (c.how == ZeroPointCalibration || c.how == PointCalibration) {
             EXPECT_TRUE(WaitSaved());
         }

@@ -37,8 +37,8 @@ public:
     std::atomic<int> settingsOpened{0};
 };
 
-// The toolkit's clock runs eight times as fast as the real one, so a point's second of travel and
-// its second of pulse take an eighth of that; the sequence itself is unchanged.
+// The toolkit's clock runs sixteen times as fast as the real one, so a point's second of travel and
+// its second of pulse take a sixteenth of that; the sequence itself is unchanged.
 class FastUiClock {
 public:
     FastUiClock() {
@@ -48,7 +48,7 @@ public:
     ~FastUiClock() { SetUiClock(previous_); }
 
 private:
-    static Time Read() { return start_ + static_cast<int>(Time::Now().MillisecondsSince(start_) * 8); }
+    static Time Read() { return start_ + static_cast<int>(Time::Now().MillisecondsSince(start_) * 16); }
     static inline Time start_;
     UiClockFunction previous_ = nullptr;
 };
@@ -177,7 +177,8 @@ protected:
         });
     }
     bool ImproveEnabled() {
-        return Read<bool>([&] { return wizard->FindChild<UIWindowsButton>(WizardWindow::kImproveCommand)->IsEnabled(); });
+        return Read<bool>(
+            [&] { return wizard->FindChild<UIWindowsButton>(WizardWindow::kImproveCommand)->IsEnabled(); });
     }
     std::map<int, std::pair<int, int>> Seen() {
         return Read<std::map<int, std::pair<int, int>>>([&] { return probe.seen; });
