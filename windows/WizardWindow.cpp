@@ -402,8 +402,13 @@ int WizardWindow::OnShow() {
     return 0;
 }
 
+bool WizardWindow::OnDestroyMessage(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    destroying_ = true;
+    return UIWindowsRoot::OnDestroyMessage(wParam, lParam, result);
+}
+
 int WizardWindow::OnHide() {
-    EyeTrackerAPI* api = TrackerApi();
+    EyeTrackerAPI* api = destroying_ ? nullptr : TrackerApi();
     if (api && Store().GetInt(CalibrationMethod) > 0 && api->getCalibrationName().length == 0)
         api->loadCalibration(CalibrationName());
     return UIWindowsRoot::OnHide();

@@ -68,6 +68,7 @@ public:
     int OnCommand(UIWindowsControl* source, int commandId) override;
     int OnGazeCommand(UIWindowsControl* source, int commandId) override;
     void OnCreate() override;
+    bool OnDestroyMessage(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
     // "Tessivo_" and the current profile's name.
     static StringW CalibrationName();
@@ -126,6 +127,9 @@ private:
     // A point Improve asked for is not reported yet: the calibrated status that still shows is the
     // one from before.
     bool redoAwaitingReport_ = false;
+    // The window goes at shutdown, after the tracker interface was shut down: its hiding asks
+    // nothing of the tracker then.
+    bool destroying_ = false;
     Vector2<int> shownPlace_;  // where shownPoint was reported
 };
 
