@@ -34,6 +34,7 @@
 #include "windows/DimBox.h"
 #include "windows/GazeControlWindow.h"
 #include "windows/Notification.h"
+#include "windows/WizardWindow.h"
 
 namespace {
 
@@ -91,7 +92,25 @@ public:
             settings->ShowUpdatePage();
         }
     }
+    UIWindowsRoot* Wizard() override { return WizardWindow::Existing(); }
+    void OpenWizard(bool standalone) override {
+        if (WizardWindow* wizard = WizardWindow::Instance())
+            wizard->OpenSetup(standalone);
+    }
+    void OpenWizardAtPositionGuide() override { OpenWizard(false); }
+    void OpenWizardCalibration() override {
+        if (WizardWindow* wizard = WizardWindow::Instance())
+            wizard->OpenCalibration(false);
+    }
 };
+
+// The tracker starts on the provisional calibration, and the wizard asks the user to calibrate.
+void StartStartupCalibration(EyeTracker& tracker) {
+    if (EyeTrackerAPI* api = tracker.Api())
+        api->calibrate(EyeTrackerAPI::kProvisionalCalibration);
+    if (WizardWindow* wizard = WizardWindow::Instance())
+        wizard->Open();
+}
 
 // The usage recorder as the gaze overlay's power check sees it; the first check creates it, and it
 // lives until the process ends.
@@ -229,19 +248,24 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
 
     CursorControl::Instance();
     DimBox::Instance();
+    WizardWindow::Instance();     // its window and thread come with the first opening
     TheGrid2Support::Instance();  // made already when the overlay's window was created
 
     if (!startedByUser) {
         store.SetInt(MouseMode, 0);
     } else {
         ProgramUpdate::Instance()->Start();
-        // The start-up calibration or the mode bar (by showCommand) join here.
-        // A quit already waiting is not kept waiting by a bar that would only flash up: shutting
-        // down while the bar appears has hung the program.
-        MSG quit;
-        const bool quitWaiting = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
-        if (!quitWaiting && (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT))
-            GazeControlWindow::Instance()->Show(ShowDefaultMode);
+        if (store.GetBool(StartupCalibration)) {
+            StartStartupCalibration(*tracker);
+        } else {
+            // A quit already waiting is not kept waiting by a bar that would only flash up:
+            // shutting down while the bar appears has hung the program.
+            MSG quit;
+            const bool quitWaiting = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+            if (!quitWaiting &&
+                (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT))
+                GazeControlWindow::Instance()->Show(ShowDefaultMode);
+        }
     }
     store.LogAll();
 }

@@ -5,6 +5,7 @@
 #include "gaze/ProgramWindows.h"
 #include "windows/ConfigWindow.h"
 #include "windows/DimBox.h"
+#include "windows/WizardWindow.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ void RemoteWindowCommands::OpenConfig() {
 }
 
 void RemoteWindowCommands::OpenCalibration() {
-    // Joins with the wizard: its calibration, standalone.
+    if (WizardWindow* wizard = WizardWindow::Instance())
+        wizard->OpenCalibration(true);
 }
 
 void RemoteWindowCommands::Minimize() {
@@ -48,5 +50,7 @@ void RemoteWindowCommands::Minimize() {
 }
 
 void RemoteWindowCommands::ResetCalibrationPage() {
-    // Joins with the wizard: its calibration page starts afresh.
+    // The row showed the calibration the client has just replaced.
+    if (WizardWindow* wizard = WizardWindow::Existing())
+        wizard->ResetCalibrationPage();
 }

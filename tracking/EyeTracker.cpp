@@ -182,6 +182,14 @@ void EyeTracker::SetLastCalibrationPointNumber(int32_t number) {
     lastCalibrationPoint_.number = number;
 }
 
+bool EyeTracker::ReplaceLastCalibrationPointNumber(int32_t expected, int32_t number) {
+    ScopedLock lock(calibrationPointLock_);
+    if (lastCalibrationPoint_.number != expected)
+        return false;
+    lastCalibrationPoint_.number = number;
+    return true;
+}
+
 void EyeTracker::ClearBuffers() {
     {
         ScopedLock lock(sampleLock_);

@@ -156,6 +156,9 @@ public:
     CalibrationPoint GetLastCalibrationPoint() const;
     // The wizard takes back a point number it has handled.
     void SetLastCalibrationPointNumber(int32_t number);
+    // The same, only while the number is still expected: a report written since then stays. True
+    // when it was replaced.
+    bool ReplaceLastCalibrationPointNumber(int32_t expected, int32_t number);
 
     // The worker thread's body: one pass per wake-up until the stop flag is set.
     void RunWorker();

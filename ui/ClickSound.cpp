@@ -10,7 +10,13 @@ bool PlaySoundResource(HMODULE module, unsigned resourceId) {
     return PlaySoundW(MAKEINTRESOURCEW(resourceId), module, SND_RESOURCE | SND_ASYNC) != FALSE;
 }
 
+bool DefaultBeep() {
+    return MessageBeep(0) != FALSE;
+}
+
 }  // namespace
+
+BeepPlayer calibrationSoundPlayer = &DefaultBeep;
 
 SoundResourcePlayer clickSoundPlayer = &PlaySoundResource;
 
@@ -19,4 +25,9 @@ void PlayClickSound() {
     HMODULE library = AppState().resourceModule;
     if (library && clickSoundPlayer)
         clickSoundPlayer(library, kClickSoundId);
+}
+
+void PlayCalibrationSound() {
+    if (calibrationSoundPlayer)
+        calibrationSoundPlayer();
 }

@@ -14,3 +14,11 @@ using SoundResourcePlayer = bool (*)(HMODULE module, unsigned resourceId);
 extern SoundResourcePlayer clickSoundPlayer;
 
 void PlayClickSound();
+
+// The calibration sound (the system's default beep), played without waiting.
+using BeepPlayer = bool (*)();
+
+// The player that PlayCalibrationSound uses: MessageBeep unless a test put its own here.
+extern BeepPlayer calibrationSoundPlayer;
+
+void PlayCalibrationSound();

@@ -73,6 +73,9 @@ std::int32_t QV_CALL qv_Calibrate() {
 std::int32_t QV_CALL qv_AcceptCalibrationPoint() {
     EnterCall("qv_AcceptCalibrationPoint");
     return WithConnection([](TrackerState& tracker, CalibrationMachine::Announcements& announce) {
+        std::int32_t scripted = TakeScripted(tracker.acceptCodes);
+        if (scripted != kQvOk)
+            return scripted;
         return tracker.calibration.AcceptPoint(announce);
     });
 }

@@ -119,10 +119,12 @@ Answer Status() {
     std::scoped_lock lock(tracker.lock);
     char text[512];
     std::snprintf(text, sizeof text,
-                  "connected=%d server-pid=%lu server-window-closed=%d calibration-status=%d delivered=%llu "
+                  "connected=%d server-pid=%lu server-window-closed=%d calibration-status=%d calibration-method=%d "
+                  "delivered=%llu "
                   "serial=%s tracked-eyes=%d speed=%d filter=%d low-power=%d resolution=%dx%d generator=%s rate=%d",
                   tracker.IsConnected() ? 1 : 0, static_cast<unsigned long>(tracker.server.ProcessId()),
                   tracker.server.WindowClosed() ? 1 : 0, tracker.calibration.Status(),
+                  tracker.calibration.Active().method,
                   static_cast<unsigned long long>(Delivery::Instance().DeliveredSamples()),
                   tracker.serialNumber.c_str(), tracker.trackedEyes, tracker.speedMode, tracker.gazeFilter ? 1 : 0,
                   tracker.lowPowerPickUp ? 1 : 0, tracker.generator.screenWidth, tracker.generator.screenHeight,
@@ -138,6 +140,8 @@ Answer RunCommand(const std::string& name, const std::string& arguments) {
         return SetCodes(&TrackerState::startCodes, arguments);
     if (name == "save-codes")
         return SetCodes(&TrackerState::saveCodes, arguments);
+    if (name == "accept-codes")
+        return SetCodes(&TrackerState::acceptCodes, arguments);
     if (name == "load-codes")
         return SetCodes(&TrackerState::loadCodes, arguments);
     if (name == "calibrations-file") {

@@ -18,6 +18,7 @@
 //   save-codes 0  load-codes 1,104
 //                              the next answers of qv_SaveCalibration / qv_LoadCalibration; a code
 //                              other than 1 fails the call without acting
+//   accept-codes 2,2,2         the same for qv_AcceptCalibrationPoint (a point the device refuses)
 //   calibrations-file <path>   keep the named calibrations in this file (loaded now, written on
 //                              every save); "calibrations-file none" keeps them in memory only
 //   generator on|off           the built-in gaze stream; off leaves only pushed samples
@@ -33,7 +34,8 @@
 //   server-file <name>         the server program file (in the library's folder) that qv_Start runs
 //                              from now on; reset goes back to QuarvelNG-Server.exe
 //   stop-server                ends the server process the library started
-//   status                     "ok connected=1 server-pid=... server-window-closed=0 ..."
+//   status                     "ok connected=1 server-pid=... server-window-closed=0 ..." (with
+//                              calibration-method, the method of the calibration in use)
 //   journal                    "ok" and one line per recorded call, oldest first
 //   clear-journal
 //   calibrations               "ok" and the names of the stored calibrations

@@ -42,6 +42,7 @@ void TrackerState::Reset() {
     startCodes.clear();
     saveCodes.clear();
     loadCodes.clear();
+    acceptCodes.clear();
     calibration.Reset();
     calibrations.Clear();
     cameraPresence = 5;

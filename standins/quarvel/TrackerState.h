@@ -27,6 +27,7 @@ struct TrackerState {
     std::deque<std::int32_t> startCodes;
     std::deque<std::int32_t> saveCodes;
     std::deque<std::int32_t> loadCodes;
+    std::deque<std::int32_t> acceptCodes;
 
     CalibrationMachine calibration;
     CalibrationStore calibrations;

@@ -417,6 +417,8 @@ public:
         TestRegistryKey::SetDword(key, L"Config_1_4_Imported", 1);
         TestRegistryKey::SetDword(key + L"\\default", L"MouseMoveDeadArea", 0);
         TestRegistryKey::SetDword(key + L"\\default", L"MouseIdleDelay", 0);
+        // The start-up calibration's wizard would hold the pointer still.
+        TestRegistryKey::SetDword(key + L"\\default", L"StartupCalibration", 0);
     }
     ~BenchmarkProductKey() { RegDeleteTreeW(HKEY_CURRENT_USER, programtest::kProductKey.c_str()); }
     BenchmarkProductKey(const BenchmarkProductKey&) = delete;

@@ -315,4 +315,15 @@ TEST_F(EyeTrackerTest, TheCalibrationPointIsKeptAsOneRecord) {
     EXPECT_EQ(point.x, 960);
 }
 
+TEST_F(EyeTrackerTest, TakingBackAnEndedPointKeepsAReportWrittenSinceThen) {
+    tracker.OnCalibrationPoint(-1, 0, 0);
+    EXPECT_TRUE(tracker.ReplaceLastCalibrationPointNumber(-1, 0));
+    EXPECT_EQ(tracker.GetLastCalibrationPoint().number, 0);
+
+    tracker.OnCalibrationPoint(-1, 0, 0);
+    tracker.OnCalibrationPoint(2, 100, 200);  // between the reader's read and its write
+    EXPECT_FALSE(tracker.ReplaceLastCalibrationPointNumber(-1, 0));
+    EXPECT_EQ(tracker.GetLastCalibrationPoint().number, 2);
+}
+
 }  // namespace
