@@ -2,6 +2,8 @@
 // judged by its exit code, its log and the registry it leaves.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <string>
 
 #include "core/Process.h"
@@ -93,6 +95,52 @@ TEST_F(ProgramRun, EndsWithOneWhenTheHookLibraryRefuses) {
     ASSERT_TRUE(program.Start(L"Tessivo.exe", L"", temp.TempEnvironment() + L"\nTESSIVO_HOOK_STANDIN=fail"));
     EXPECT_EQ(program.Wait(30000), 1);
     EXPECT_EQ(FindProcessByName(L"QuarvelNG-Server.exe", nullptr), 0u) << "no tracker server was started";
+}
+
+// No monitor under Wine tells its size: without an earlier answer the first start asks for it with
+// the real window, and waits. An answer is kept and the start goes on; closing the window ends it.
+TEST_F(ProgramRun, WithoutAnEarlierAnswerTheStartAsksForTheScreenSize) {
+    struct Case {
+        const char* name;
+        bool accept;
+    };
+    for (const Case& c : {Case{"accepted", true}, Case{"closed", false}}) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
+        TestRegistryKey::SetText(kProductKey, L"UpdateServer", L"127.0.0.1");
+        TempFolder temp(L"tessivo-program");
+        ChildProcess program;
+        ASSERT_TRUE(program.Start(L"Tessivo.exe", L"", temp.TempEnvironment()));
+        HWND question = nullptr;
+        for (int i = 0; i < 1000 && !(question && IsWindowVisible(question)); ++i) {
+            Sleep(10);
+            question = FindWindowW(L"ScreenSizeWindow", nullptr);
+        }
+        ASSERT_TRUE(question && IsWindowVisible(question));
+        EXPECT_EQ(WaitForSingleObject(program.Handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the start waits";
+        if (c.accept) {
+            // The confirming button fills most of the left half of the window's bottom row.
+            RECT r{};
+            GetWindowRect(question, &r);
+            Sleep(500);  // the window has faded in
+            SetCursorPos(r.left + (r.right - r.left) / 4, r.bottom - 50);
+            INPUT clicks[2] = {};
+            clicks[0].type = clicks[1].type = INPUT_MOUSE;
+            clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+            clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+            ASSERT_EQ(SendInput(2, clicks, sizeof(INPUT)), 2u);
+            EXPECT_NE(WaitForLog(temp, "Current Config:").find("Current Config:"), std::string::npos);
+            ASSERT_TRUE(PostQuitWhenQueueExists(program));
+            EXPECT_EQ(program.Wait(30000), 0);
+            // 19.0 inches, the question's first value, on the 1920 x 1080 screen.
+            EXPECT_EQ(TestRegistryKey::GetDword(kProductKey, L"MeasuredScreenWidth_Primary"), 420u);
+            EXPECT_EQ(TestRegistryKey::GetDword(kProductKey, L"MeasuredScreenHeight_Primary"), 236u);
+        } else {
+            PostMessageW(question, WM_CLOSE, 0, 0);
+            EXPECT_EQ(program.Wait(30000), 0) << "ends by itself";
+            EXPECT_FALSE(TestRegistryKey::ValueExists(kProductKey, L"MeasuredScreenWidth_Primary"));
+        }
+    }
 }
 
 }  // namespace
