@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/LocalizedText.h"
+#include "ui/ModalPanelParts.h"
 #include "ui/TextEntryState.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsRoot.h"
@@ -12,52 +13,21 @@ namespace {
 
 constexpr unsigned kClearText = 2000;
 constexpr unsigned kInstructionText = 2001;
-constexpr unsigned kCloseText = 2002;
-constexpr Color32i kTitleBackground{155, 211, 218, 255};
-
-std::unique_ptr<UIWindowsButton> PanelButton(UIWindows* owner, int id, unsigned textId) {
-    auto button = std::make_unique<UIWindowsButton>();
-    button->owner = owner;
-    button->commandId = id;
-    button->SetText(LocalizedText(textId));
-    button->captionFont.SetSize(20.0);
-    button->captionFont.SetAlignment(kAlignCentre);
-    button->layout.x.mode = LayoutSpread;
-    button->layout.width = {LayoutStack, 0.0f, 20};
-    button->layout.height = {LayoutPixels, 0.0f, 80};
-    button->layout.bottom = {LayoutPixels, 0.0f, 10};
-    button->Show(0);
-    return button;
-}
+constexpr int kButtonMargin = 20;
 
 }  // namespace
 
 UIWindowsRecordKeyShortcutWindow::UIWindowsRecordKeyShortcutWindow() {
     ++ShortcutRecorderActive;
-    backgroundColor = {255, 255, 255, 255};
-    borderColor = {128, 128, 128, 255};
-    SetBorder({1.0, 1.0, 1.0, 1.0});
-
-    auto instruction = std::make_unique<UIWindowsStatic>();
+    modalpanel::StylePanel(*this);
+    auto instruction = modalpanel::MakeTitle();
     instruction->SetText(LocalizedText(kInstructionText));
-    instruction->captionFont.SetSize(24.0);
-    instruction->captionFont.SetAlignment(kAlignCentre);
-    instruction->backgroundColor = kTitleBackground;
-    instruction->layout.x = {LayoutPixels, 0.0f, 0};
-    instruction->layout.right = {LayoutPixels, 0.0f, 0};
-    instruction->layout.y = {LayoutPixels, 0.0f, 0};
-    instruction->layout.height = {LayoutPixels, 0.0f, 60};
-    instruction->Show(0);
     AddChild(std::move(instruction));
 
-    auto buttons = std::make_unique<UIWindows>();
-    buttons->layout.x = {LayoutPixels, 0.0f, 0};
-    buttons->layout.right = {LayoutPixels, 0.0f, 0};
-    buttons->layout.y = {LayoutPixels, 0.0f, 70};
-    buttons->layout.bottom = {LayoutPixels, 0.0f, 0};
-    buttons->Show(0);
-    buttons->AddChild(PanelButton(this, kCloseCommand, kCloseText));
-    buttons->AddChild(PanelButton(this, kClearCommand, kClearText));
+    auto buttons = modalpanel::MakeButtonRow(70);
+    buttons->AddChild(
+        modalpanel::MakeRowButton(this, kCloseCommand, LocalizedText(modalpanel::kCloseText), kButtonMargin));
+    buttons->AddChild(modalpanel::MakeRowButton(this, kClearCommand, LocalizedText(kClearText), kButtonMargin));
     AddChild(std::move(buttons));
 }
 

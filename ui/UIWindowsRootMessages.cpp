@@ -252,9 +252,9 @@ bool UIWindowsRoot::OnKeyUpMessage(WPARAM wParam, LPARAM, LRESULT* result) {
 }
 
 bool UIWindowsRoot::OnCharMessage(WPARAM wParam, LPARAM, LRESULT* result) {
-    const auto ch = static_cast<wchar_t>(wParam);
-    UIWindows* focus = focusElement;
-    if ((focus ? focus->OnChar(ch) : OnChar(ch)) != 0)
+    // Through the root's OnChar, which offers the character to the focus element first: Esc,
+    // which an edit does not take as text, still closes the modal panel the edit is in.
+    if (OnChar(static_cast<wchar_t>(wParam)) != 0)
         return false;
     *result = 0;
     return true;
