@@ -29,9 +29,7 @@
 #include "tracking/TrackerSettingValues.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsRoot.h"
-#include "windows/AccessButtonWindow.h"
 #include "windows/DimBox.h"
-#include "windows/ScreenSizeWindow.h"
 
 namespace {
 
@@ -57,11 +55,6 @@ void EnablePerMonitorDpiAwareness() {
 class WindowsOfTheProgram final : public ProgramWindows {
 public:
     UIWindowsRoot* DimmingBox() override { return DimBox::Existing(); }
-    UIWindowsRoot* AccessButton() override { return AccessButtonWindow::Existing(); }
-    bool AccessButtonHitTest(const Vector2<int>& screenPoint) override {
-        AccessButtonWindow* button = AccessButtonWindow::Existing();
-        return button && button->HitTest(screenPoint);
-    }
 };
 
 // The usage recorder as the gaze overlay's power check sees it; the first check creates it, and it
@@ -137,13 +130,8 @@ void MeasureScreens() {
     ScreenInfo primary(true);
     if (!primary.valid)
         throw L"No display is connected!";
-    if (!ScreenSizeWindow::EnsureScreenSize(primary))
-        throw L"User break by setting primary screen size";
-    ScreenInfo secondary(false);
-    if (secondary.valid && !ScreenSizeWindow::EnsureScreenSize(secondary))
-        throw L"User break by setting secondary screen size";
-    // From here every ScreenInfo takes the sizes the user gave.
-    ScreenInfo::SizeOverrideHook = &ApplyMeasuredScreenSize;
+    // The screen-size question for the primary screen, and for a secondary one when there is
+    // one, joins here with its window; then every later ScreenInfo takes the sizes the user gave.
 }
 
 // Decides whether the tracker connection manages the processor idle states: when this run
@@ -179,8 +167,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     tracker->SetApi(std::make_unique<EyeTrackerQvlNG>());
     tracker->suspended = !startedByUser;
     ConfigureTrackedScreen(store, tracker->Api());
-    if (ScreenSizeWindow* screenSize = ScreenSizeWindow::Instance())
-        screenSize->CheckScreenDiagonals(true);
+    // The screen-diagonal check of the screen-size question joins here.
     if (EyeTrackerAPI* api = tracker->Api())
         api->setTrackingMode(TrackingModeOfSetting(store.GetInt(TrackingMode)));
 
@@ -195,8 +182,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
         overlay->Show(ShowDefaultMode);
         dwellOverlay->Show(ShowDefaultMode);
     }
-    AccessButtonWindow::Instance();
-    // The mode bar, the settings window and the tray icon start here.
+    // The access button, the mode bar, the settings window and the tray icon start here.
 
     ProgramUpdate::Instance();
     CursorControl::Instance();
@@ -227,9 +213,7 @@ void RunMessageLoop() {
 void StopSubsystems(ConfigStore& store) {
     StopRemoteCommands();
     HookPipe::DestroyInstance();
-    if (AccessButtonWindow* accessButton = AccessButtonWindow::Existing())
-        accessButton->Close();
-    // The settings window and the mode bar close here.
+    // The settings window, the access button and the mode bar close here.
     EyeTracker* tracker = EyeTracker::Existing();
     // The support's worker paints into the overlay: it stops first. The overlay calls into the
     // support until its window is gone, so the support itself goes after it.

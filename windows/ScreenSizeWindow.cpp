@@ -168,6 +168,8 @@ void ScreenSizeWindow::OnCreate() {
     slider->SetValueSilently(kFirstDiagonal);
     slider->valueScale = 0.1;
     slider->valueFormat = StringW(L"%.1f ") + LocalizedText(kInchesText).GetText();
+    // A label (a blank one: the question above says it all) keeps the left third for the value.
+    slider->SetText(LocalizedText(L" "));
     PlaceRow(*slider, 90, 120);
     diagonalSlider_ = AddChild(std::move(slider));
 
@@ -193,9 +195,9 @@ void ScreenSizeWindow::OpenTooLargeNotice() {
     notice->SetTitle(LocalizedText(kNoticeCaption));
     ConfigStore* store = ConfigStore::Existing();
     const double inches = store ? DiagonalMm(*store, askedScreen) * kInchesPerMm : 0.0;
-    notice->SetText(LocalizedText(
-        StringW(L"This screen size (%.1lf\") is too large for this device.\nThe limit is %d\"", inches,
-                static_cast<int>(maxDiagonal.load()))));
+    notice->SetText(
+        LocalizedText(StringW(L"This screen size (%.1lf\") is too large for this device.\nThe limit is %d\"", inches,
+                              static_cast<int>(maxDiagonal.load()))));
     notice->owner = this;
     notice->commandId = kNoticeClosedCommand;
     notice->Show(ShowDefaultMode);

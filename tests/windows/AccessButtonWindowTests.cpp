@@ -235,11 +235,12 @@ TEST_F(AccessButtonShown, AModeChangeShowsItsIconBrieflyAndThePausedModeKeepsIt)
         }));
         bool iconShown = true;
         // The icon fades in steps of 5 every 20 ms: about a second from full to nothing.
-        EXPECT_EQ(WaitUntil([&] {
-                      GuiCall::On(window, [&] { iconShown = window->modeIcon->IsShown(); });
-                      return !iconShown;
-                  },
-                            c.stays ? 1500 : 5000),
+        EXPECT_EQ(WaitUntil(
+                      [&] {
+                          GuiCall::On(window, [&] { iconShown = window->modeIcon->IsShown(); });
+                          return !iconShown;
+                      },
+                      c.stays ? 1500 : 5000),
                   !c.stays);
     }
 }

@@ -236,8 +236,7 @@ TEST_F(ScreenSizeQuestion, AScreenLargerThanTheTrackerSupportsIsReported) {
         SCOPED_TRACE(c.name);
         Store().SetInt(GeometryScreenWidth, c.widthMm);
         Store().SetInt(GeometryScreenHeight, c.heightMm);
-        std::future<void> check =
-            std::async(std::launch::async, [this] { window->CheckScreenDiagonals(true); });
+        std::future<void> check = std::async(std::launch::async, [this] { window->CheckScreenDiagonals(true); });
         if (!c.reported) {
             EXPECT_EQ(check.wait_for(std::chrono::seconds(5)), std::future_status::ready);
             EXPECT_FALSE(window->tooLarge.load());
