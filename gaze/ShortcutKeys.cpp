@@ -147,17 +147,19 @@ void TessivoOverlay::SwitchActivation() {
     EyeTracker* tracker = Tracker();
     Vector2<double> gaze{kNoValue, kNoValue};
     // Before the first sample the filtered point is (0, 0), which no tracker reports as a gaze.
-    const bool valid = tracker->GetGazePoint(gaze) && IsUsable(gaze);
+    // Without a gaze point the key has nothing to act on: a click would land in the screen's
+    // corner, and a request would wait for whatever control the user looks at next.
+    if (!tracker->GetGazePoint(gaze) || !IsUsable(gaze))
+        return;
     const Vector2<int> origin = TrackedScreenOrigin();
     ProgramWindows& windows = ProgramWindows::Current();
     if (IsWindowShown(windows.SettingsWindow()) || IsWindowShown(windows.Wizard()) ||
         IsWindowShown(windows.ModeBar()) ||
-        (valid && windows.AccessButtonHitTest(Vector2<double>(gaze.x + origin.x, gaze.y + origin.y).Round()))) {
+        windows.AccessButtonHitTest(Vector2<double>(gaze.x + origin.x, gaze.y + origin.y).Round())) {
         // The control under the gaze takes the request on its next tick.
         tracker->RequestSwitchActivation();
         return;
     }
-    // Without a gaze point there is nothing to click: it would land in the screen's corner.
-    if (valid && Store().GetInt(MouseMode) != Paused)
+    if (Store().GetInt(MouseMode) != Paused)
         Click(gaze.Round());
 }

@@ -8,6 +8,7 @@ PACKAGES=(
     cmake ninja-build dpkg-dev
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
     wine64 xvfb xauth x11-utils fonts-wine fonts-dejavu-core
+    xserver-xorg-core xserver-xorg-video-dummy
     libz-mingw-w64-dev googletest clang-format
 )
 

@@ -240,13 +240,19 @@ void EyeTracker::EndExpiredHold() {
 }
 
 bool EyeTracker::RequestSwitchActivation() {
+    // The time first: a control that takes the request sees the time that goes with it.
+    switchRequestTime.store(clock_().microseconds);
     int32_t expected = 0;
     return switchRequest.compare_exchange_strong(expected, 1);
 }
 
 bool EyeTracker::TakeSwitchActivation() {
     int32_t expected = 1;
-    return switchRequest.compare_exchange_strong(expected, 0);
+    if (!switchRequest.compare_exchange_strong(expected, 0))
+        return false;
+    // A lapsed request is used up all the same: it is gone either way.
+    const int64_t age = clock_().MillisecondsSince(Time(switchRequestTime.load()));
+    return age >= 0 && age <= kSwitchRequestLifetimeMs;
 }
 
 bool EyeTracker::GetGazePoint(Vector2<double>& out) const {

@@ -123,7 +123,11 @@ public:
     void SetActivationMethodFlags(uint8_t methodBits);
 
     // The switch handshake: the switch key requests (0 -> 1), a gazed-at control takes the request
-    // (1 -> 0) and activates only when it got it, so one press activates at most one control.
+    // (1 -> 0) and activates only when it got it, so one press activates at most one control. A
+    // request that no control takes within kSwitchRequestLifetimeMs lapses: the next control dwelt
+    // on, maybe minutes later, must not fire for an old press. Request is true for a new request,
+    // false when it renewed a pending one; Take is true only for a request that was still fresh.
+    static constexpr int64_t kSwitchRequestLifetimeMs = 1000;
     bool RequestSwitchActivation();
     bool TakeSwitchActivation();
 
@@ -181,6 +185,8 @@ public:
     std::atomic<double> smoothing{0.1};
     // 1 while a switch activation is requested; changed only by compare-exchange.
     std::atomic<int32_t> switchRequest{0};
+    // When the pending request was made or last renewed (microseconds of the manager's clock).
+    std::atomic<uint64_t> switchRequestTime{0};
     bool idleStatesFlag = false;  // the connection may disable the processor idle states
     bool suspended = false;       // the program is suspended
 

@@ -411,6 +411,7 @@ public:
     BenchmarkProductKey() {
         RegDeleteTreeW(HKEY_CURRENT_USER, programtest::kProductKey.c_str());
         const std::wstring& key = programtest::kProductKey;
+        programtest::AnswerScreenSizeQuestions();
         TestRegistryKey::SetText(key, L"UpdateServer", L"127.0.0.1");
         TestRegistryKey::SetText(key, L"CurrentUserProfile", L"default");
         TestRegistryKey::SetText(key, L"AvailableUserProfiles", L"default");

@@ -201,6 +201,7 @@ TEST_F(OverlayWindow, TheActivateKeyClicksAtTheGazeInSwitchModeOnly) {
         {"dwell method", 0, true, false, {}, 0},
         {"no gaze point: no click in the corner", 2, false, false, {}, 0},
         {"the mode bar is shown: its control takes the request", 2, true, true, {}, 1},
+        {"the mode bar is shown but no gaze point: no request", 2, false, true, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,11 +4,15 @@
 #   wine-env.sh run prog args  run a Windows program in that environment (starts it when needed)
 #   wine-env.sh stop           end the Wine server and Xvfb
 # TESSIVO_WINE_DISPLAY, when set, is an X display to use instead of an Xvfb of our own.
+# TESSIVO_WINE_MONITORS=2 gives Wine two monitors (Xorg's dummy driver with Xinerama, see
+# xorg-two-monitors.conf) instead of Xvfb's one; such a display needs a state folder of its own.
 # TESSIVO_WINE_STATE names the folder for the prefix and the run's state (default: beside this
 # script's caller, in the build tree: ./wine-env).
 set -euo pipefail
 
 STATE="${TESSIVO_WINE_STATE:-$PWD/wine-env}"
+MONITORS="${TESSIVO_WINE_MONITORS:-1}"
+HARNESS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
@@ -23,18 +27,31 @@ with_lock() { mkdir -p "$STATE"; ( flock 9; "$@" ) 9>"$STATE/lock"; }
 display_alive() {
     [ -f "$STATE/display" ] || return 1
     [ -n "${TESSIVO_WINE_DISPLAY:-}" ] && [ "$(cat "$STATE/display")" = "$TESSIVO_WINE_DISPLAY" ] && return 0
-    local pid; pid=$(cat "$STATE/xvfb.pid" 2>/dev/null || true)
+    local pid; pid=$(cat "$STATE/xserver.pid" 2>/dev/null || true)
     [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null
 }
 
-start_xvfb() {
+# Starts the X server "$@" (which writes its display number to fd 3) and records its display.
+start_xserver() {
     local fifo="$STATE/displayfd"
     rm -f "$fifo"; mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fifo" 9>&- </dev/null >"$STATE/xvfb.log" 2>&1 &
-    echo $! >"$STATE/xvfb.pid"
+    "$@" 3>"$fifo" 9>&- </dev/null >"$STATE/xserver.log" 2>&1 &
+    echo $! >"$STATE/xserver.pid"
     local num; read -r num <"$fifo"
     rm -f "$fifo"
     echo ":$num" >"$STATE/display"
+}
+
+start_xvfb() {
+    start_xserver Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset
+}
+
+# Xorg takes its configuration from our file only (an empty folder stands in for the system's
+# xorg.conf.d) and keeps its log in the state folder.
+start_xorg_two_monitors() {
+    mkdir -p "$STATE/xorg.conf.d"
+    start_xserver Xorg -displayfd 3 -config "$HARNESS/xorg-two-monitors.conf" -configdir "$STATE/xorg.conf.d" \
+        -logfile "$STATE/xorg.log" -nolisten tcp -noreset -novtswitch -sharevts
 }
 
 ensure_prefix() {
@@ -45,6 +62,11 @@ ensure_prefix() {
         # DirectWrite draws nothing for a family that is not installed.
         "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Helvetica /t REG_SZ /d 'DejaVu Sans' /f >/dev/null 2>&1
         "$WINESERVER" -w
+        if [ "$MONITORS" = 2 ]; then
+            # With XVidMode Wine reports only the first Xinerama screen.
+            "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXVidMode /t REG_SZ /d N /f >/dev/null 2>&1
+            "$WINESERVER" -w
+        fi
         touch "$WINEPREFIX/.tessivo-ready"
     fi
     register_wine_fonts
@@ -65,6 +87,8 @@ start_locked() {
         "$WINESERVER" -k 2>/dev/null || true   # a running server keeps the old display's monitor layout
         if [ -n "${TESSIVO_WINE_DISPLAY:-}" ]; then
             echo "$TESSIVO_WINE_DISPLAY" >"$STATE/display"
+        elif [ "$MONITORS" = 2 ]; then
+            start_xorg_two_monitors
         else
             start_xvfb
         fi
@@ -82,8 +106,8 @@ start_locked() {
 
 stop_locked() {
     "$WINESERVER" -k 2>/dev/null || true
-    if [ -f "$STATE/xvfb.pid" ]; then kill "$(cat "$STATE/xvfb.pid")" 2>/dev/null || true; fi
-    rm -f "$STATE/xvfb.pid" "$STATE/display"
+    if [ -f "$STATE/xserver.pid" ]; then kill "$(cat "$STATE/xserver.pid")" 2>/dev/null || true; fi
+    rm -f "$STATE/xserver.pid" "$STATE/display"
 }
 
 mkdir -p "$STATE"

@@ -407,6 +407,7 @@ class RunningProgramPipes : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
+        programtest::AnswerScreenSizeQuestions();
         TestRegistryKey::SetText(kProductKey, L"UpdateServer", L"127.0.0.1");
         const std::wstring profile = programtest::UseDefaultProfile();
         TestRegistryKey::SetDword(profile, L"ShortcutKeycodeSingleClick", kSingleClickKey);

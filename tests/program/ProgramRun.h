@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/ScreenInfo.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "support/TestRegistry.h"
@@ -47,10 +48,33 @@ inline std::wstring UseDefaultProfile() {
     return kProductKey + L"\\default";
 }
 
+// No monitor under Wine tells its physical size, so the program would ask for it at every start:
+// the answers are given here beforehand, for each monitor there is.
+inline void AnswerScreenSizeQuestions() {
+    const struct {
+        bool primary;
+        const wchar_t* id;
+        const wchar_t* width;
+        const wchar_t* height;
+    } screens[] = {
+        {true, L"MeasuredScreenId_Primary", L"MeasuredScreenWidth_Primary", L"MeasuredScreenHeight_Primary"},
+        {false, L"MeasuredScreenId_Secondary", L"MeasuredScreenWidth_Secondary", L"MeasuredScreenHeight_Secondary"},
+    };
+    for (const auto& s : screens) {
+        const ScreenInfo screen(s.primary);
+        if (!screen.valid)
+            continue;
+        TestRegistryKey::SetText(kProductKey, s.id, std::wstring(screen.monitorId.CStr()));
+        TestRegistryKey::SetDword(kProductKey, s.width, static_cast<DWORD>(screen.widthMm));
+        TestRegistryKey::SetDword(kProductKey, s.height, static_cast<DWORD>(screen.heightMm));
+    }
+}
+
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
+        AnswerScreenSizeQuestions();
         // The update check goes to this machine, where nothing listens, instead of the network.
         TestRegistryKey::SetText(kProductKey, L"UpdateServer", L"127.0.0.1");
     }

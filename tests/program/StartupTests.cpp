@@ -2,6 +2,8 @@
 // judged by its exit code, its log and the registry it leaves.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <string>
 
 #include "core/Process.h"

@@ -228,6 +228,35 @@ TEST_F(EyeTrackerTest, OneSwitchRequestIsTakenOnce) {
     EXPECT_EQ(tracker.switchRequest.load(), 0);
 }
 
+// A key pressed while no control was under the gaze must not fire the control dwelt on later.
+TEST_F(EyeTrackerTest, ASwitchRequestNoControlTookLapsesAndIsUsedUp) {
+    struct Case {
+        const char* name;
+        int takenAfterMs;
+        bool activates;
+    };
+    const Case cases[] = {
+        {"taken at once", 0, true},
+        {"taken at the end of its lifetime", 1000, true},
+        {"taken too late", 1001, false},
+        {"taken minutes later", 5 * 60 * 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(tracker.RequestSwitchActivation());
+        now = now + c.takenAfterMs;
+        EXPECT_EQ(tracker.TakeSwitchActivation(), c.activates);
+        EXPECT_EQ(tracker.switchRequest.load(), 0) << "used up either way";
+    }
+
+    // A new press renews a pending request, and its lifetime counts from the new press.
+    EXPECT_TRUE(tracker.RequestSwitchActivation());
+    now = now + 900;
+    EXPECT_FALSE(tracker.RequestSwitchActivation());
+    now = now + 900;
+    EXPECT_TRUE(tracker.TakeSwitchActivation());
+}
+
 TEST_F(EyeTrackerTest, FixationAtGazeComparesTheGazeWithTheFixationsFirstPoint) {
     struct Case {
         const char* name;

@@ -146,15 +146,19 @@ TEST_F(DimBoxScreen, AWindowMovedAwayComesBackOverTheWholeMonitor) {
     EXPECT_TRUE(WaitUntil([&] { return SameRect(WindowRect(box->hwnd), MonitorRect(0)); }, 1000));
 }
 
-TEST_F(DimBoxScreen, FollowsTheActiveScreenSetting) {
-    if (GetSystemMetrics(SM_CMONITORS) < 2)
-        GTEST_SKIP() << "one monitor here: Xvfb cannot give Wine a second one";
+// Runs on the tests' two-monitor display (ctest's windows_tests_two_monitors).
+class DimBoxOnTwoMonitors : public DimBoxScreen {};
+
+TEST_F(DimBoxOnTwoMonitors, FollowsTheActiveScreenSetting) {
+    ASSERT_GE(GetSystemMetrics(SM_CMONITORS), 2) << "needs the two-monitor display";
     box->FadeTo(128);
     ASSERT_TRUE(WaitUntil([&] { return FadeDone(128); }));
     ConfigStore::Instance()->SetInt(ActiveScreen, 1);
     EXPECT_TRUE(WaitUntil([&] { return SameRect(WindowRect(box->hwnd), MonitorRect(1)); }, 1000));
     ConfigStore::Instance()->SetInt(ActiveScreen, 0);
-    EXPECT_TRUE(WaitUntil([&] { return SameRect(WindowRect(box->hwnd), MonitorRect(0)); }, 1000));
+    EXPECT_TRUE(WaitUntil([&] { return SameRect(WindowRect(box->hwnd), MonitorRect(0)); }, 1000))
+        << WindowRect(box->hwnd).left << "," << WindowRect(box->hwnd).top << " - " << WindowRect(box->hwnd).right << ","
+        << WindowRect(box->hwnd).bottom;
 }
 
 TEST(DimBoxInstance, OneBoxUntilItIsDeletedThenSettingsChangesReachNothing) {
