@@ -156,13 +156,15 @@ TEST_F(CalibrationAnimation, ASmoothMoveGlidesToItsTargetAndStops) {
         // Each tick on the eased curve (slow at both ends), not on a straight line.
         const Time start = display->centre.startTime;
         int early = 0;
+        const auto eased = [](double t) { return 20 + 200 * (0.5 + 0.5 * std::sin((t - 0.5) * 3.141592653589793)); };
         for (const TickRecord& tick : display->ticks) {
-            const double t = Since(start, tick.at) / 300.0;
-            if (t >= 1.0)
+            const double t0 = Since(start, tick.before) / 300.0;
+            const double t1 = Since(start, tick.at) / 300.0;
+            if (t1 >= 1.0)
                 continue;
-            const double f = 0.5 + 0.5 * std::sin((t - 0.5) * 3.141592653589793);
-            EXPECT_NEAR(tick.centre.x, 20 + 200 * f, 4) << "at t " << t;
-            early += t > 0.1 && t < 0.4 ? 1 : 0;
+            EXPECT_GE(tick.centre.x, eased(t0) - 2) << "between t " << t0 << " and " << t1;
+            EXPECT_LE(tick.centre.x, eased(t1) + 2) << "between t " << t0 << " and " << t1;
+            early += t1 > 0.1 && t1 < 0.4 ? 1 : 0;
         }
         EXPECT_GT(early, 0);
     });
