@@ -92,8 +92,14 @@ TEST_F(ShortcutRecorder, ARealKeyPressIsRecordedAndReportedOnce) {
         });
         return GetForegroundWindow() == root.hwnd.load() && focused == root.hwnd.load();
     }));
-    ASSERT_TRUE(PressKey('K'));
-    ASSERT_TRUE(WaitUntil([&] { return root.log.Count() >= 1; }));
+    // The X server may still be moving its input focus to the window and drop the first press; a
+    // press that merely came late meets the fading panel, which swallows it.
+    bool heard = false;
+    for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
+        ASSERT_TRUE(PressKey('K'));
+        heard = WaitUntil([&] { return root.log.Count() >= 1; }, 3000);
+    }
+    ASSERT_TRUE(heard);
     int recorded = 0;
     OnGui([&] { recorded = recorder->GetRecordedKey(); });
     EXPECT_EQ(recorded, 'K');
