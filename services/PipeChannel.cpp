@@ -192,10 +192,13 @@ bool PipeChannel::StartRead() {
     // still received whole.
     if (ReadFileEx(pipe.Get(), input.Storage(), MaxMessageBytes(), &readRecord.overlapped, &OnReadComplete))
         return true;
-    // Wine reports a message longer than the buffer as a failure, yet queues the completion
-    // routine as Windows does.
-    if (GetLastError() == ERROR_MORE_DATA)
+    // Wine reports a message longer than the buffer as a failure and may or may not queue the
+    // completion routine: the message is known to be too long either way, so the rest of it is
+    // dropped even when no routine comes to say so.
+    if (GetLastError() == ERROR_MORE_DATA) {
+        DropOverlongMessage();
         return true;
+    }
     readPending = false;
     Disconnect();
     return false;
@@ -273,15 +276,19 @@ void CALLBACK PipeChannel::OnReadComplete(DWORD error, DWORD bytes, OVERLAPPED* 
     if (error == ERROR_SUCCESS) {
         self->discarding = false;  // that was the last piece of a dropped message
     } else if (error == ERROR_MORE_DATA) {
-        // A message too long for the buffer is dropped whole: a piece of it read as a message of
-        // its own would be taken for commands.
-        if (!self->discarding)
-            LogLine(logger::Warning, L"Pipe " + std::wstring(self->name.CStr()) + L": a message longer than " +
-                                         std::to_wstring(self->MaxMessageBytes()) + L" bytes was dropped.");
-        self->discarding = true;
+        self->DropOverlongMessage();
     } else if (IsLostConnection(error)) {
         self->lostConnection = true;
     }
+}
+
+void PipeChannel::DropOverlongMessage() {
+    // A message too long for the buffer is dropped whole: a piece of it read as a message of its
+    // own would be taken for commands.
+    if (!discarding)
+        LogLine(logger::Warning, L"Pipe " + std::wstring(name.CStr()) + L": a message longer than " +
+                                     std::to_wstring(MaxMessageBytes()) + L" bytes was dropped.");
+    discarding = true;
 }
 
 void CALLBACK PipeChannel::OnWriteComplete(DWORD error, DWORD bytes, OVERLAPPED* record) {

@@ -100,6 +100,8 @@ private:
     };
 
     static void CALLBACK OnReadComplete(DWORD error, DWORD bytes, OVERLAPPED* record);
+    // The message being read is too long: its pieces are dropped up to its last.
+    void DropOverlongMessage();
     static void CALLBACK OnWriteComplete(DWORD error, DWORD bytes, OVERLAPPED* record);
 
     void OpenClientEnd();
