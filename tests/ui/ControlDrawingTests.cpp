@@ -123,6 +123,36 @@ TEST(LabelDrawing, ACaptionTooLongForTheLabelIsShrunkOntoOneLine) {
     EXPECT_LT(ink.bottom - ink.top, lineHeight * 0.8);  // one smaller line, not wrapped lines
 }
 
+// The mode bar's status cell: a state's text wraps at word boundaries instead of shrinking to an
+// unreadable single line; a single word too wide for the label is still shrunk, never broken.
+TEST(LabelDrawing, AWrappingLabelBreaksALongCaptionIntoLinesAtWordsBeforeShrinkingIt) {
+    struct Case {
+        const wchar_t* text;
+        bool wrapped;
+    };
+    const Case cases[] = {
+        {L"No eye tracker found. Please check that it is plugged in.", true},
+        {L"Unbreakablewordfartoowideforthislabel", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wrapped ? "a sentence" : "one long word");
+        UIWindowsStatic label;
+        label.captionWraps = true;
+        label.captionFont.SetSize(16.0);
+        label.SetText(StringW(c.text));
+        const double lineHeight = label.captionFont.Measure(StringW(c.text)).y;
+        PixelGrid pixels = DrawnAlone(label, 160, 120, 320);
+        Rect<int> ink = pixels.Bounds([](const Color32i& p) { return p.a > 64; });
+        ASSERT_LE(ink.left, ink.right) << "no caption drawn";
+        EXPECT_LE(ink.right, 159) << "drawn beyond the label";
+        EXPECT_LE(ink.bottom, 119) << "drawn below the label";
+        if (c.wrapped)
+            EXPECT_GT(ink.bottom - ink.top, lineHeight * 1.5) << "not on several lines";
+        else
+            EXPECT_LT(ink.bottom - ink.top, lineHeight * 0.8) << "broken inside the word";
+    }
+}
+
 struct FaceCase {
     const char* name;
     std::function<void(UIWindowsButton&)> setUp;
