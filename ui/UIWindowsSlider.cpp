@@ -153,29 +153,6 @@ void UIWindowsSlider::Layout() {
 
 // ---- Drawing ----
 
-void UIWindowsSlider::Draw(RenderContext* context, const Rect<int>& r) {
-    ScopedLock lock(elementLock);
-    if (backgroundColor.a != 0)
-        context->FillRect(r, backgroundColor);
-    const StringW shownValue = ValueText();
-    if (!label.IsEmpty() && !LabelOnTop() && shownValue.length != 0 && !ValueFitsBesideLabel(r, shownValue)) {
-        DrawLabelAndValueColumn(context, r, label.GetText(), shownValue);
-    } else {
-        if (!label.IsEmpty())
-            context->DrawText(r, labelFont, label.GetText());
-        if (shownValue.length != 0) {
-            Rect<int> valueArea = r;
-            valueArea.right = r.left + WidthOf(r) * valueAreaFifths / 5 - 1;
-            DrawValueText(context, valueArea, shownValue);
-        }
-    }
-    Rect<int> track = Inclusive(r.left + trackStart, r.top, r.left + trackEnd, r.bottom);
-    if (LabelOnTop())
-        track.top += LabelHeight();
-    DrawTrack(context, track);
-    DrawThumb(context, track, r);
-}
-
 namespace {
 
 constexpr int kColumnGap = 4;
@@ -188,6 +165,35 @@ unsigned LeadingTabs(const StringW& text) {
 }
 
 }  // namespace
+
+void UIWindowsSlider::Draw(RenderContext* context, const Rect<int>& r) {
+    ScopedLock lock(elementLock);
+    if (backgroundColor.a != 0)
+        context->FillRect(r, backgroundColor);
+    const StringW shownValue = ValueText();
+    if (!label.IsEmpty() && !LabelOnTop() && shownValue.length != 0 && !ValueFitsBesideLabel(r, shownValue)) {
+        DrawLabelAndValueColumn(context, r, label.GetText(), shownValue);
+    } else {
+        if (!label.IsEmpty() && !LabelOnTop()) {
+            // Beside the track the label has the left third, before the "-" button.
+            const int right = r.left + WidthOf(r) / 3 - kColumnGap;
+            labelCaption_.Draw(context, Inclusive(r.left, r.top, right, r.bottom), labelFont, label.GetText(),
+                               right - r.left + 1);
+        } else if (!label.IsEmpty()) {
+            context->DrawText(r, labelFont, label.GetText());
+        }
+        if (shownValue.length != 0) {
+            Rect<int> valueArea = r;
+            valueArea.right = r.left + WidthOf(r) * valueAreaFifths / 5 - 1;
+            DrawValueText(context, valueArea, shownValue);
+        }
+    }
+    Rect<int> track = Inclusive(r.left + trackStart, r.top, r.left + trackEnd, r.bottom);
+    if (LabelOnTop())
+        track.top += LabelHeight();
+    DrawTrack(context, track);
+    DrawThumb(context, track, r);
+}
 
 int UIWindowsSlider::TabShift(unsigned tabs) {
     if (tabs == 0)
@@ -207,7 +213,7 @@ bool UIWindowsSlider::ValueFitsBesideLabel(const Rect<int>& r, const StringW& va
     const double centre = (left + right) / 2.0;
     const double labelEnd = r.left + labelFont.Measure(label.GetText()).x;
     const bool minusShown = minusButton && minusButton->IsShown();
-    const double buttonStart = minusShown ? r.left + WidthOf(r) / 3 : r.right;
+    const double buttonStart = minusShown ? r.left + minusButton->position.x : r.right;
     return centre - textWidth / 2.0 >= labelEnd + kColumnGap && centre + textWidth / 2.0 <= buttonStart - kColumnGap;
 }
 
