@@ -1,5 +1,7 @@
 #include "ui/FittedCaption.h"
 
+#include <algorithm>
+
 #include "ui/RenderContext.h"
 
 namespace {
@@ -32,9 +34,55 @@ void FittedCaption::Draw(RenderContext* context, const Rect<int>& rect, Font& fo
         context->DrawText(rect, font, text);
         return;
     }
+    context->DrawText(rect, ShrunkCopy(font, fitted), text);
+}
+
+Font& FittedCaption::ShrunkCopy(Font& font, double size) {
     if (!SameLook(shrunk_, font))
         shrunk_ = font;
     shrunk_.SetColor(font.color);
-    shrunk_.SetSize(fitted);
-    context->DrawText(rect, shrunk_, text);
+    shrunk_.SetSize(size);
+    return shrunk_;
+}
+
+void FittedCaption::DrawWrapped(RenderContext* context, const Rect<int>& rect, Font& font, const StringW& text) {
+    const double width = rect.right - rect.left + 1;
+    const double height = rect.bottom - rect.top + 1;
+    if (width <= 0.0 || height <= 0.0)
+        return;
+    WrapChoice& choice = wrapChoice_;
+    if (choice.text != text || choice.fontSize != font.size || choice.width != width || choice.height != height) {
+        choice = {text, font.size, width, height, WrappedSize(font, text, width, height)};
+    }
+    if (choice.size == font.size)
+        context->DrawText(rect, font, text);
+    else
+        context->DrawText(rect, ShrunkCopy(font, choice.size), text);
+}
+
+double FittedCaption::WrappedSize(Font& font, const StringW& text, double width, double height) {
+    const double oneLine = font.Measure(text).x;
+    const double oneLineSize = FittedFontSize(font.size, oneLine, width);
+    if (oneLineSize == font.size)
+        return font.size;
+    // A word must never be broken inside: the widest word, measured once, scales with the size.
+    double widestWord = 0.0;
+    for (unsigned start = 0; start < text.length;) {
+        unsigned end = start;
+        while (end < text.length && text.CStr()[end] != L' ')
+            ++end;
+        if (end > start)
+            widestWord = std::max(widestWord, font.Measure(text.Mid(start, end - start)).x);
+        start = end + 1;
+    }
+    constexpr double kStep = 0.9;
+    for (double size = font.size; size > oneLineSize; size *= kStep) {
+        if ((widestWord * size / font.size) + kFitMargin >= width)
+            continue;
+        Font& sized = ShrunkCopy(font, size);
+        const Vector2<double> wrapped = sized.MeasureWrapped(text, width - kFitMargin);
+        if (wrapped.y > 0.0 && wrapped.y <= height)
+            return size;
+    }
+    return oneLineSize;
 }

@@ -175,7 +175,36 @@ ComPtr<ID2D1Bitmap> Image::CreateD2DBitmap(RenderContext* context) {
     ComPtr<ID2D1Bitmap> result;
     if (!converted || FAILED(target->CreateBitmapFromWicBitmap(converted.Get(), nullptr, &result)))
         return nullptr;
-    cachingContexts.push_back(context);
+    RememberContext(context);
+    return result;
+}
+
+ComPtr<ID2D1Bitmap> Image::CreateTintedD2DBitmap(RenderContext* context, const Color32i& tint) {
+    IWICImagingFactory* factory = GetImagingFactory();
+    ID2D1RenderTarget* target = context->GetRenderTarget();
+    if (factory == nullptr || target == nullptr || !bitmap || width <= 0 || height <= 0)
+        return nullptr;
+    ComPtr<IWICBitmapSource> converted = ConvertForDrawing(factory, bitmap.Get());
+    const uint32_t rowBytes = static_cast<uint32_t>(width) * kBytesPerPixel;
+    std::vector<uint8_t> silhouette(static_cast<size_t>(rowBytes) * static_cast<uint32_t>(height));
+    WICRect whole{0, 0, width, height};
+    if (!converted ||
+        FAILED(converted->CopyPixels(&whole, rowBytes, static_cast<UINT>(silhouette.size()), silhouette.data())))
+        return nullptr;
+    auto scale = [](uint32_t value, uint32_t by) { return static_cast<uint8_t>((value * by + 127) / 255); };
+    for (size_t at = 0; at < silhouette.size(); at += kBytesPerPixel) {
+        uint8_t alpha = scale(silhouette[at + 3], tint.a);
+        silhouette[at] = scale(tint.b, alpha);
+        silhouette[at + 1] = scale(tint.g, alpha);
+        silhouette[at + 2] = scale(tint.r, alpha);
+        silhouette[at + 3] = alpha;
+    }
+    D2D1_BITMAP_PROPERTIES format{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96.0f, 96.0f};
+    ComPtr<ID2D1Bitmap> result;
+    if (FAILED(target->CreateBitmap(D2D1_SIZE_U{static_cast<UINT32>(width), static_cast<UINT32>(height)},
+                                    silhouette.data(), rowBytes, &format, &result)))
+        return nullptr;
+    RememberContext(context);
     return result;
 }
 
@@ -272,6 +301,11 @@ ComPtr<IWICBitmap> Image::GetDrawingSurface() {
 
 void Image::ForgetContext(RenderContext* context) {
     std::erase(cachingContexts, context);
+}
+
+void Image::RememberContext(RenderContext* context) {
+    if (std::find(cachingContexts.begin(), cachingContexts.end(), context) == cachingContexts.end())
+        cachingContexts.push_back(context);
 }
 
 void Image::ReadSize() {

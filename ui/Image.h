@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Color.h"
 #include "core/StringW.h"
 #include "core/Vector.h"
 #include "ui/Alignment.h"
@@ -72,6 +73,9 @@ private:
     // For RenderContext's image primitives, which cache the result: a bitmap for the context's
     // target, and the context remembered so the bitmap can be taken back. Null when none can be made.
     Microsoft::WRL::ComPtr<ID2D1Bitmap> CreateD2DBitmap(RenderContext* context);
+    // The picture's alpha as coverage of one colour, premultiplied: a silhouette that draws as an
+    // ordinary bitmap (Wine's Direct2D draws no opacity masks). Null when it cannot be made.
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> CreateTintedD2DBitmap(RenderContext* context, const Color32i& tint);
 
     // Every change of the pixels goes through here: the old bitmaps are taken back from the
     // contexts first, and a context drawing into the image lets go of the old pixels.
@@ -81,6 +85,7 @@ private:
     void ReadSize();
     // A context that lets go of its bitmap of this image by itself.
     void ForgetContext(RenderContext* context);
+    void RememberContext(RenderContext* context);
 
     Microsoft::WRL::ComPtr<IWICBitmapSource> bitmap;
     std::vector<RenderContext*> cachingContexts;  // not owned

@@ -338,12 +338,24 @@ void RenderContext::DrawText(const Rect<int>& rect, Font& font, const StringW& t
 
 ID2D1Bitmap* RenderContext::BitmapFor(Image* image) {
     auto cached = bitmapCache.find(image);
-    if (cached != bitmapCache.end())
-        return cached->second.Get();
+    if (cached != bitmapCache.end() && cached->second.picture)
+        return cached->second.picture.Get();
     ComPtr<ID2D1Bitmap> made = image->CreateD2DBitmap(this);
     if (!made)
         return nullptr;
-    return (bitmapCache[image] = made).Get();
+    return (bitmapCache[image].picture = made).Get();
+}
+
+ID2D1Bitmap* RenderContext::SilhouetteFor(Image* image, const Color32i& color) {
+    auto cached = bitmapCache.find(image);
+    if (cached != bitmapCache.end() && cached->second.silhouette && cached->second.silhouetteColor == color)
+        return cached->second.silhouette.Get();
+    ComPtr<ID2D1Bitmap> made = image->CreateTintedD2DBitmap(this, color);
+    if (!made)
+        return nullptr;
+    CachedBitmaps& entry = bitmapCache[image];
+    entry.silhouetteColor = color;
+    return (entry.silhouette = made).Get();
 }
 
 std::optional<Rect<double>> RenderContext::FittedImageRect(const Rect<int>& rect, Image* image) {
@@ -371,15 +383,9 @@ void RenderContext::DrawImageMask(const Rect<int>& rect, const Color32i& color, 
     std::optional<Rect<double>> placed = FittedImageRect(rect, image);
     if (!placed)
         return;
-    ID2D1Bitmap* mask = BitmapFor(image);
-    ID2D1SolidColorBrush* brush = BrushFor(color);
-    if (mask == nullptr || !brush)
-        return;
-    // Opacity masks are defined for aliased drawing only.
-    target_->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
-    D2D1_RECT_F area = ToD2D(*placed);
-    target_->FillOpacityMask(mask, brush, D2D1_OPACITY_MASK_CONTENT_GRAPHICS, &area, nullptr);
-    target_->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    if (ID2D1Bitmap* silhouette = SilhouetteFor(image, color))
+        target_->DrawBitmap(silhouette, ToD2D(*placed), opacity / 255.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
+                            nullptr);
 }
 
 Vector2<double> RenderContext::GetDpiScale() {

@@ -90,6 +90,7 @@ public:
     void DrawImage(const Rect<int>& rect, Image* image);
     void DrawBitmapRect(const Rect<double>& rect, Image* image);
     // The image's alpha as a mask over the colour, fitted as DrawImage fits the picture.
+    // Drawn as a bitmap tinted once per colour, not as an opacity mask, which Wine leaves blank.
     void DrawImageMask(const Rect<int>& rect, const Color32i& color, Image* image);
 
     // The caller releases the brush; null when it cannot be made.
@@ -107,7 +108,13 @@ private:
 
     // Direct2D bitmaps of pictures made for this target, one reference each. Image keeps the
     // other side (its cachingContexts) and erases its entries when its pixels change.
-    std::map<Image*, Microsoft::WRL::ComPtr<ID2D1Bitmap>> bitmapCache;
+    // A silhouette is kept in the last colour it was drawn in.
+    struct CachedBitmaps {
+        Microsoft::WRL::ComPtr<ID2D1Bitmap> picture;
+        Microsoft::WRL::ComPtr<ID2D1Bitmap> silhouette;
+        Color32i silhouetteColor;
+    };
+    std::map<Image*, CachedBitmaps> bitmapCache;
     Image* targetImage = nullptr;  // not owned
 
     // After a target was made: the common start of its first draw.
@@ -117,6 +124,7 @@ private:
     // The target's brush set to the colour with `opacity` applied; null when it cannot be made.
     ID2D1SolidColorBrush* BrushFor(const Color32i& color);
     ID2D1Bitmap* BitmapFor(Image* image);
+    ID2D1Bitmap* SilhouetteFor(Image* image, const Color32i& color);
     // The rectangle DrawImage and DrawImageMask draw into; empty when there is nothing to draw.
     std::optional<Rect<double>> FittedImageRect(const Rect<int>& rect, Image* image);
 

@@ -53,6 +53,13 @@ UIWindowsLine::UIWindowsLine(const Color32i& color, double width) : lineColor(co
 UIWindowsLine::~UIWindowsLine() = default;
 
 void UIWindowsLine::Draw(RenderContext* context, const Rect<int>& r) {
+    // A line thinner than a pixel along a pixel row or column would be smeared over two rows at
+    // a fraction of its colour, too faint to see as a separator: it fills its one row instead.
+    const bool onePixelRowOrColumn = r.top == r.bottom || r.left == r.right;
+    if (onePixelRowOrColumn && lineWidth <= 1.0) {
+        context->FillRect(r, lineColor);
+        return;
+    }
     if (antiDiagonal)
         context->DrawLine({r.right, r.top}, {r.left, r.bottom}, lineColor, lineWidth);
     else

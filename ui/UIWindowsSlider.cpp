@@ -153,17 +153,40 @@ void UIWindowsSlider::Layout() {
 
 // ---- Drawing ----
 
+namespace {
+
+constexpr int kColumnGap = 4;
+
+unsigned LeadingTabs(const StringW& text) {
+    unsigned tabs = 0;
+    while (tabs < text.length && text.CStr()[tabs] == L'\t')
+        ++tabs;
+    return tabs;
+}
+
+}  // namespace
+
 void UIWindowsSlider::Draw(RenderContext* context, const Rect<int>& r) {
     ScopedLock lock(elementLock);
     if (backgroundColor.a != 0)
         context->FillRect(r, backgroundColor);
-    if (!label.IsEmpty())
-        context->DrawText(r, labelFont, label.GetText());
     const StringW shownValue = ValueText();
-    if (shownValue.length != 0) {
-        Rect<int> valueArea = r;
-        valueArea.right = r.left + WidthOf(r) * valueAreaFifths / 5 - 1;
-        DrawValueText(context, valueArea, shownValue);
+    if (!label.IsEmpty() && !LabelOnTop() && shownValue.length != 0 && !ValueFitsBesideLabel(r, shownValue)) {
+        DrawLabelAndValueColumn(context, r, label.GetText(), shownValue);
+    } else {
+        if (!label.IsEmpty() && !LabelOnTop()) {
+            // Beside the track the label has the left third, before the "-" button.
+            const int right = r.left + WidthOf(r) / 3 - kColumnGap;
+            labelCaption_.Draw(context, Inclusive(r.left, r.top, right, r.bottom), labelFont, label.GetText(),
+                               right - r.left + 1);
+        } else if (!label.IsEmpty()) {
+            context->DrawText(r, labelFont, label.GetText());
+        }
+        if (shownValue.length != 0) {
+            Rect<int> valueArea = r;
+            valueArea.right = r.left + WidthOf(r) * valueAreaFifths / 5 - 1;
+            DrawValueText(context, valueArea, shownValue);
+        }
     }
     Rect<int> track = Inclusive(r.left + trackStart, r.top, r.left + trackEnd, r.bottom);
     if (LabelOnTop())
@@ -172,18 +195,55 @@ void UIWindowsSlider::Draw(RenderContext* context, const Rect<int>& r) {
     DrawThumb(context, track, r);
 }
 
+int UIWindowsSlider::TabShift(unsigned tabs) {
+    if (tabs == 0)
+        return 0;
+    IDWriteTextFormat* format = valueFont.GetTextFormat();
+    const float stop = format ? format->GetIncrementalTabStop() : 0.0f;
+    return RoundToInt(tabs * static_cast<double>(stop));
+}
+
+// Where the value text goes on the label's line, between the label and the "-" button that
+// begins after the left third, or nowhere when it would touch either.
+bool UIWindowsSlider::ValueFitsBesideLabel(const Rect<int>& r, const StringW& valueText) {
+    const unsigned tabs = LeadingTabs(valueText);
+    const double left = r.left + TabShift(tabs);
+    const double right = r.left + WidthOf(r) * valueAreaFifths / 5 - 1;
+    const double textWidth = valueFont.Measure(valueText.Mid(tabs, valueText.length - tabs)).x;
+    const double centre = (left + right) / 2.0;
+    const double labelEnd = r.left + labelFont.Measure(label.GetText()).x;
+    const bool minusShown = minusButton && minusButton->IsShown();
+    const double buttonStart = minusShown ? r.left + minusButton->position.x : r.right;
+    return centre - textWidth / 2.0 >= labelEnd + kColumnGap && centre + textWidth / 2.0 <= buttonStart - kColumnGap;
+}
+
+// Beside the track the label has only the left third, where the "-" button begins: a value text
+// that does not fit on the label's line would sit under the button or over the label. Then the
+// label takes the upper half of that column and the value the lower half, each shrunk to the
+// column's width when too wide.
+void UIWindowsSlider::DrawLabelAndValueColumn(RenderContext* context, const Rect<int>& r, const StringW& labelText,
+                                              const StringW& valueText) {
+    const int right = r.left + WidthOf(r) / 3 - kColumnGap;
+    const int middle = r.top + (r.bottom - r.top) / 2;
+    if (right <= r.left)
+        return;
+    labelCaption_.Draw(context, Inclusive(r.left, r.top, right, middle), labelFont, labelText, right - r.left + 1);
+    const unsigned tabs = LeadingTabs(valueText);
+    if (columnValueFont_.size != valueFont.size || columnValueFont_.family != valueFont.family) {
+        columnValueFont_ = valueFont;
+        columnValueFont_.SetAlignment(kAlignLeft | kAlignCentreY);
+    }
+    columnValueFont_.SetColor(valueFont.color);
+    valueCaption_.Draw(context, Inclusive(r.left, middle + 1, right, r.bottom), columnValueFont_,
+                       valueText.Mid(tabs, valueText.length - tabs), right - r.left + 1);
+}
+
 // Owners push the value right of the label with leading tabs ("\t\t%d px"). Each moves the text
 // one tab stop of its format, which is laid out here: with centred text the result is the one
 // DirectWrite gives, and it stays so where a DirectWrite gives tabs no width (Wine's).
 void UIWindowsSlider::DrawValueText(RenderContext* context, Rect<int> area, const StringW& text) {
-    unsigned tabs = 0;
-    while (tabs < text.length && text.CStr()[tabs] == L'\t')
-        ++tabs;
-    if (tabs != 0) {
-        IDWriteTextFormat* format = valueFont.GetTextFormat();
-        const float stop = format ? format->GetIncrementalTabStop() : 0.0f;
-        area.left += RoundToInt(tabs * static_cast<double>(stop));
-    }
+    const unsigned tabs = LeadingTabs(text);
+    area.left += TabShift(tabs);
     if (tabs < text.length && area.right > area.left)
         context->DrawText(area, valueFont, text.Mid(tabs, text.length - tabs));
 }

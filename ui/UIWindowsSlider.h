@@ -12,6 +12,7 @@
 
 #include "core/LocalizedText.h"
 #include "core/StringW.h"
+#include "ui/FittedCaption.h"
 #include "ui/Font.h"
 #include "ui/SliderScale.h"
 #include "ui/UIWindowsControl.h"
@@ -80,6 +81,9 @@ public:
     bool dragging = false;
 
 private:
+    FittedCaption labelCaption_;
+    FittedCaption valueCaption_;
+    Font columnValueFont_;  // valueFont, left-aligned, for the value under the label
     SliderScale Scale() const;
     bool OnTrack(int x) const { return trackStart <= x && x <= trackEnd; }
     bool InThumb(const Vector2<int>& point) const;
@@ -92,6 +96,11 @@ private:
     // The buttons are part of the slider: disabled with it.
     void SyncButtonsEnabled();
     void DrawValueText(RenderContext* context, Rect<int> area, const StringW& text);
+    // The value text's move to the right by its leading tabs, in pixels.
+    int TabShift(unsigned tabs);
+    bool ValueFitsBesideLabel(const Rect<int>& r, const StringW& valueText);
+    void DrawLabelAndValueColumn(RenderContext* context, const Rect<int>& r, const StringW& labelText,
+                                 const StringW& valueText);
     void DrawTrack(RenderContext* context, const Rect<int>& track);
     void DrawThumb(RenderContext* context, const Rect<int>& track, const Rect<int>& rect);
 };

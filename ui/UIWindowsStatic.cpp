@@ -54,5 +54,9 @@ void UIWindowsStatic::Draw(RenderContext* context, const Rect<int>& rect) {
         context->StrokeRect(Inset(rect, kFrameInset), frame, kFrameWidth);
     if (captionImage)
         context->DrawImage(rect, captionImage.get());
-    DrawCaptionText(context, rect, ResolvedCaption(), WidthOf(rect));
+    const StringW text = ResolvedCaption();
+    if (captionWraps && text.length != 0)
+        fittedCaption_.DrawWrapped(context, rect, captionFont, text);
+    else
+        DrawCaptionText(context, rect, text, WidthOf(rect));
 }

@@ -25,6 +25,9 @@ public:
     Font captionFont;  // 15 points, left and top, opaque black
     LocalizedText caption;
     std::unique_ptr<Image> captionImage;
+    // A caption too long for one line wraps at word boundaries before it is shrunk: for labels
+    // in narrow cells, where a one-line caption would become unreadably small.
+    bool captionWraps = false;
 
 protected:
     // The caption as it reads now; empty when there is none.

@@ -352,6 +352,7 @@ void GazeControlWindow::AddStatusCell(UIWindows& cell) {
     label->captionFont.SetColor(kWhite);
     label->captionFont.SetSize(16.0);
     label->captionFont.SetAlignment(kAlignCentre);
+    label->captionWraps = true;  // the cell is narrow: a state's text would shrink unreadably
     label->slideDistance = 0;
     statusLabel = AddShown(*statusStack, std::move(label));
 

@@ -1,7 +1,7 @@
 // What labels, buttons and the image element draw, read back from a canvas: the highlight frame,
 // captions in the current language shrunk onto one line, the button's face, frame and corner
-// indicator in each state, its picture above or beside the caption, and a fitted picture.
-// Silhouettes (DrawImageMask) are not pixel-checked: Wine's FillOpacityMask draws nothing.
+// indicator in each state, its picture above or beside the caption, its tinted silhouette (the
+// caption buttons' icons), and a fitted picture.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -123,6 +123,36 @@ TEST(LabelDrawing, ACaptionTooLongForTheLabelIsShrunkOntoOneLine) {
     EXPECT_LT(ink.bottom - ink.top, lineHeight * 0.8);  // one smaller line, not wrapped lines
 }
 
+// The mode bar's status cell: a state's text wraps at word boundaries instead of shrinking to an
+// unreadable single line; a single word too wide for the label is still shrunk, never broken.
+TEST(LabelDrawing, AWrappingLabelBreaksALongCaptionIntoLinesAtWordsBeforeShrinkingIt) {
+    struct Case {
+        const wchar_t* text;
+        bool wrapped;
+    };
+    const Case cases[] = {
+        {L"No eye tracker found. Please check that it is plugged in.", true},
+        {L"Unbreakablewordfartoowideforthislabel", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wrapped ? "a sentence" : "one long word");
+        UIWindowsStatic label;
+        label.captionWraps = true;
+        label.captionFont.SetSize(16.0);
+        label.SetText(StringW(c.text));
+        const double lineHeight = label.captionFont.Measure(StringW(c.text)).y;
+        PixelGrid pixels = DrawnAlone(label, 160, 120, 320);
+        Rect<int> ink = pixels.Bounds([](const Color32i& p) { return p.a > 64; });
+        ASSERT_LE(ink.left, ink.right) << "no caption drawn";
+        EXPECT_LE(ink.right, 159) << "drawn beyond the label";
+        EXPECT_LE(ink.bottom, 119) << "drawn below the label";
+        if (c.wrapped)
+            EXPECT_GT(ink.bottom - ink.top, lineHeight * 1.5) << "not on several lines";
+        else
+            EXPECT_LT(ink.bottom - ink.top, lineHeight * 0.8) << "broken inside the word";
+    }
+}
+
 struct FaceCase {
     const char* name;
     std::function<void(UIWindowsButton&)> setUp;
@@ -221,6 +251,56 @@ TEST(ButtonDrawing, TheCaptionGoesBelowTheOrBesideAPictureByItsAlignment) {
             EXPECT_GT(caption.top, picture.bottom);
         else
             EXPECT_GT(caption.left, picture.right);
+    }
+}
+
+// A 32 x 32 picture in some colour of its own, opaque in its left half and transparent in its right.
+Image* HalfOpaquePicture() {
+    auto* picture = new Image();
+    picture->SetSize({32, 32});
+    RenderContext* context = picture->GetDrawContext();
+    context->BeginDraw();
+    context->Clear(kClear);
+    context->FillRect(Rect<int>(0, 0, 15, 31), Color32i(200, 100, 50, 255));
+    EXPECT_TRUE(context->EndDraw());
+    return picture;
+}
+
+struct TintCase {
+    const char* name;
+    uint8_t highlightLevel;
+    uint8_t flashLevel;
+    Color32i ink;
+};
+
+// The caption buttons of the mode bar, the settings window and the wizard are drawn this way, on
+// a transparent face: a blank silhouette leaves a person with no visible close button.
+TEST(ButtonDrawing, ATintedPictureIsASilhouetteInTheTintThatFollowsHighlightAndFlash) {
+    const Color32i flash{255, 255, 0, 255};
+    const TintCase cases[] = {
+        {"normal", 0, 0, kBlue},
+        {"highlighted", 255, 0, kGreen},
+        {"at the top of a flash", 0, 255, flash},
+    };
+    for (const TintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIWindowsButton button;
+        button.backgroundColor = kClear;
+        button.fillColor = kClear;
+        button.borderColor = kClear;
+        button.highlightColor = kClear;
+        button.tintImage = true;
+        button.tintNormal = kBlue;
+        button.tintHighlighted = kGreen;
+        button.flashColor = flash;
+        button.highlightLevel = c.highlightLevel;
+        button.flashLevel = c.flashLevel;
+        button.captionImage.reset(HalfOpaquePicture());
+        PixelGrid pixels = DrawnAlone(button, 100, 100);
+        // The content rectangle runs from 10 to 89: the picture is centred in it, from 33.5 to 65.5.
+        EXPECT_EQ(pixels.At(40, 50), c.ink) << "the opaque half";
+        EXPECT_EQ(pixels.At(58, 50), kClear) << "the transparent half";
+        EXPECT_EQ(pixels.At(20, 50), kClear) << "beside the picture";
     }
 }
 

@@ -142,12 +142,6 @@ TEST(RenderContextDrawing, PicturesAreDrawnFittedAndAligned) {
     }
 }
 
-// Wine's Direct2D accepts opacity masks but draws nothing for them.
-bool RunningUnderWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 TEST(RenderContextDrawing, AMaskPaintsTheColourWhereThePictureIsOpaque) {
     Image mask;
     mask.SetSize({20, 20});
@@ -157,15 +151,26 @@ TEST(RenderContextDrawing, AMaskPaintsTheColourWhereThePictureIsOpaque) {
     ASSERT_TRUE(maskContext->EndDraw());
     mask.imageFlags = 0;
 
-    Canvas canvas(20, 20);
+    Canvas canvas(60, 20);
     canvas.context->DrawImageMask(Rect<int>(0, 0, 19, 19), kBlue, &mask);
-    canvas.context->FillRect(Rect<int>(0, 0, 0, 0), kGreen);  // the primitives after it still draw
-    PixelGrid pixels = canvas.Finish();                       // the mask left the target sound
-    EXPECT_EQ(pixels.At(0, 0), kGreen);
-    EXPECT_EQ(pixels.At(15, 10), kClear);
-    if (RunningUnderWine())
-        GTEST_SKIP() << "Wine's FillOpacityMask draws nothing";
-    EXPECT_EQ(pixels.At(4, 10), kBlue);
+    // The same picture again in another colour, and in the first one at half opacity.
+    canvas.context->DrawImageMask(Rect<int>(20, 0, 39, 19), kGreen, &mask);
+    canvas.context->opacity = 128;
+    canvas.context->DrawImageMask(Rect<int>(40, 0, 59, 19), kBlue, &mask);
+    canvas.context->opacity = 255;
+    canvas.context->FillRect(Rect<int>(0, 0, 0, 0), kRed);  // the primitives after it still draw
+    PixelGrid pixels = canvas.Finish();
+    EXPECT_EQ(pixels.At(0, 0), kRed);
+    EXPECT_EQ(pixels.At(4, 5), kBlue);
+    EXPECT_EQ(pixels.At(15, 5), kClear);
+    EXPECT_EQ(pixels.At(24, 5), kGreen) << "a new colour for the same picture";
+    EXPECT_EQ(pixels.At(35, 5), kClear);
+    // Premultiplied: half of the blue at half alpha.
+    const Color32i faded = pixels.At(44, 5);
+    EXPECT_NEAR(faded.a, 128, 2);
+    EXPECT_NEAR(faded.b, 128, 2);
+    EXPECT_EQ(faded.r + faded.g, 0);
+    EXPECT_EQ(pixels.At(55, 5), kClear);
 }
 
 TEST(RenderContextDrawing, ASecondThreadWaitsUntilTheOpenDrawCloses) {

@@ -84,6 +84,12 @@ TEST(Shapes, LinesRunCornerToCornerOrAlongAOnePixelRow) {
          {30, 1},
          {{0, 0}, {15, -1}, {15, 0}, {28, 0}},
          {{-2, 0}, {15, 1}, {15, -2}, {31, 0}}},
+        // Thinner than a pixel: the whole row in the line's colour, not a faint smear over two.
+        {"hairline",
+         [] { return Line(0.5, false); },
+         {30, 1},
+         {{0, 0}, {15, 0}, {29, 0}},
+         {{15, -1}, {15, 1}, {31, 0}}},
     };
     for (const ShapeCase& shape : cases)
         ExpectShape(shape);

@@ -307,6 +307,41 @@ TEST(SliderDrawing, LeadingTabsPushTheValueRightByHalfATabStopEach) {
     EXPECT_EQ(ValueInkLeft(L"\t\t"), -1);
 }
 
+// The settings window's rows: a large label and a value text in the left third, where the "-"
+// button begins. Neither may reach under the button, where it would be hidden.
+TEST(SliderDrawing, LabelAndValueStayLeftOfTheMinusButtonAndTheValueGoesUnderALongLabel) {
+    struct Case {
+        const wchar_t* label;
+        const wchar_t* value;
+        bool stacked;  // the value below the label
+    };
+    const Case cases[] = {
+        {L"Pointer smoothing", L"\t\t10%", true},
+        {L"Access button size", L"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stacked ? "with a value" : "without a value");
+        UIWindowsSlider slider;
+        slider.label = LocalizedText(c.label);
+        slider.labelFont.SetSize(22.0);
+        slider.valueFont.SetSize(22.0);
+        slider.SetSize({660, 90}, false);
+        slider.SetValueSilently(100);  // the thumb out of the way, at the right
+        slider.valueLabel = LocalizedText(c.value);
+        Canvas canvas(660, 90);
+        slider.Draw(canvas.context, Inclusive(0, 0, 659, 89));
+        PixelGrid pixels = canvas.Finish();
+        const int buttonLeft = slider.minusButton->GetRect().left;
+        Rect<int> ink = pixels.Bounds([](const Color32i& p) { return p.a > 128 && p.r < 64 && p.g < 64; });
+        ASSERT_LE(ink.left, ink.right) << "no text drawn";
+        EXPECT_LT(ink.right, buttonLeft) << "text under the \"-\" button";
+        const double lineHeight = slider.labelFont.Measure(StringW(c.label)).y;
+        if (c.stacked) {
+            EXPECT_GT(ink.bottom - ink.top, lineHeight * 1.2) << "label and value not on two lines";
+        }
+    }
+}
+
 TEST(SliderDrawing, NoDivisionByZeroWhenTheRangeOrTheTrackIsEmpty) {
     struct Case {
         const char* name;

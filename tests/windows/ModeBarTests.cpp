@@ -24,6 +24,7 @@
 #include "support/TempFolder.h"
 #include "support/TestRegistry.h"
 #include "ui/ControlSupport.h"
+#include "ui/ScreenGrab.h"
 #include "ui/TestClock.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsProgressIndicator.h"
@@ -127,6 +128,7 @@ protected:
 };
 
 TEST_F(ModeBarShown, IsATopmostWindowCentredAtItsMinimumSizeWithItsCaptionButtonsAndTheChosenMode) {
+    std::vector<Rect<int>> captionButtons;
     WCHAR text[64] = {};
     GetClassNameW(bar->hwnd, text, 64);
     EXPECT_STREQ(text, L"GazeControlWindow");
@@ -152,6 +154,9 @@ TEST_F(ModeBarShown, IsATopmostWindowCentredAtItsMinimumSizeWithItsCaptionButton
             previousLeft = r.left;
         }
         EXPECT_FALSE(bar->FindChild<UIWindowsButton>(Bar::kUpdateCommand)->IsShown());
+        captionButtons.clear();
+        for (int id : {Bar::kHideCommand, Bar::kAboutCommand, Bar::kUserGuideCommand})
+            captionButtons.push_back(bar->FindChild<UIWindowsButton>(id)->GetScreenRect());
         EXPECT_EQ(bar->profileLabel->GetText().GetText(), LocalizedText(1166).GetText());
         // The six cells share the body below the caption: each button has room.
         for (int id : {Bar::kPauseCommand, Bar::kMoveAndClickCommand, Bar::kDoubleClickCommand, Bar::kDragCommand,
@@ -161,6 +166,18 @@ TEST_F(ModeBarShown, IsATopmostWindowCentredAtItsMinimumSizeWithItsCaptionButton
             EXPECT_GT(r.bottom - r.top, 150) << id;
         }
     });
+    // What a person sees: each caption button shows its dark icon on the light caption.
+    for (const Rect<int>& r : captionButtons) {
+        auto iconShows = [&] {
+            screentest::ScreenGrab grab(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+            for (int y = 0; y <= r.bottom - r.top; ++y)
+                for (int x = 0; x <= r.right - r.left; ++x)
+                    if (grab.At(x, y).g < 160)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(WaitUntil(iconShows)) << "no icon in the caption button at " << r.left << "," << r.top;
+    }
     EXPECT_EQ(MarkedMode(), 0) << "mode 1 (move only) has no button";
     store.SetInt(MouseMode, 2);  // as a remote client's change of mode does it
     EXPECT_TRUE(WaitUntil([&] { return MarkedMode() == Bar::kMoveAndClickCommand; }));
