@@ -68,17 +68,22 @@ std::string PointsCommand(LONG x, LONG y) {
     return "points " + std::to_string(x) + "," + std::to_string(y);
 }
 
-// Clicks the question's confirming button (most of the left half of its bottom row) for real.
+// Clicks the question's confirming button (most of the left half of its bottom row) for real, until
+// the question goes: a click on the window while it still fades in at opacity 0 passes through it.
 bool AcceptTheScreenSize(const ChildProcess& program) {
     const RECT r = WindowRect(program, L"ScreenSizeWindow");
-    // The window fades in; a click on a window still at opacity 0 passes through it.
-    Sleep(500);
-    SetCursorPos(r.left + (r.right - r.left) / 4, r.bottom - 50);
-    INPUT clicks[2] = {};
-    clicks[0].type = clicks[1].type = INPUT_MOUSE;
-    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    return SendInput(2, clicks, sizeof(INPUT)) == 2;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SetCursorPos(r.left + (r.right - r.left) / 4, r.bottom - 50);
+        INPUT clicks[2] = {};
+        clicks[0].type = clicks[1].type = INPUT_MOUSE;
+        clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        if (SendInput(2, clicks, sizeof(INPUT)) != 2)
+            return false;
+        if (WaitShown(program, L"ScreenSizeWindow", false, 1000))
+            return true;
+    }
+    return false;
 }
 
 void ForgetMeasurement(const wchar_t* screen) {
@@ -159,9 +164,10 @@ TEST_F(ModeBarReach, TheAccessButtonAndALookPastTheChosenEdgeToggleTheBar) {
     ASSERT_TRUE(WaitShown(program, L"AccessButtonWindow", true)) << Log();
     EXPECT_FALSE(Shown(program, L"GazeControlWindow"));
 
-    // Size 45: 8.8 % of the 1920 px width; the height keeps the screen's aspect ratio.
+    // Size 45: 8.8 % of the 1920 px width (169 px); the height keeps the screen's aspect ratio (95 px).
+    // Placed from the monitor's last column (1919) and middle row (539).
     const RECT button = WindowRect(program, L"AccessButtonWindow");
-    EXPECT_EQ(Describe(button), Describe(RECT{1920 - 169, 540 - 47, 1920, 540 - 47 + 95}));
+    EXPECT_EQ(Describe(button), Describe(RECT{1919 - 169, 539 - 47, 1919, 539 - 47 + 95}));
     const std::string onButton = PointsCommand((button.left + button.right) / 2, (button.top + button.bottom) / 2);
 
     ASSERT_EQ(AskSimPipe(program.ProcessId(), onButton), "ok");
@@ -207,7 +213,7 @@ TEST_F(ScreenAccessProgramOnTwoMonitors, TheSecondMonitorIsAskedForAndCarriesThe
 
     const RECT button = WindowRect(program, L"AccessButtonWindow");
     EXPECT_TRUE(Inside(button, secondary)) << Describe(button);
-    EXPECT_EQ(button.bottom, secondary.bottom);
+    EXPECT_EQ(button.bottom, secondary.bottom - 1) << "placed from the monitor's last row";
     EXPECT_NEAR((button.left + button.right) / 2, (secondary.left + secondary.right) / 2, 1);
     // The gaze is given in the tracked (secondary) monitor's own coordinates.
     ASSERT_EQ(AskSimPipe(program.ProcessId(), PointsCommand((button.left + button.right) / 2 - secondary.left,
