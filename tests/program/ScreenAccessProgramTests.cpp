@@ -164,7 +164,7 @@ TEST_F(ModeBarReach, TheAccessButtonAndALookPastTheChosenEdgeToggleTheBar) {
     ASSERT_TRUE(WaitShown(program, L"AccessButtonWindow", true)) << Log();
     EXPECT_FALSE(Shown(program, L"GazeControlWindow"));
 
-    // Size 45: 8.8 % of the 1920 px width (169 px); the height keeps the screen's aspect ratio (95 px).
+    // Size 45: 8.8 % of the 1920 px width (169 px); the height keeps the screen's proportions (95 px).
     // Placed from the monitor's last column (1919) and middle row (539).
     const RECT button = WindowRect(program, L"AccessButtonWindow");
     EXPECT_EQ(Describe(button), Describe(RECT{1919 - 169, 539 - 47, 1919, 539 - 47 + 95}));
