@@ -48,6 +48,17 @@ RECT WindowRect(const ChildProcess& program, const wchar_t* className) {
     return r;
 }
 
+// The question's rectangle once it has its own size (800 x 320): the window is made at the
+// system's default place and size before its first showing places it.
+RECT QuestionRect(const ChildProcess& program) {
+    RECT r{};
+    WaitUntil([&] {
+        r = WindowRect(program, L"ScreenSizeWindow");
+        return r.right - r.left == 800 && r.bottom - r.top == 320;
+    });
+    return r;
+}
+
 bool Inside(const RECT& inner, const RECT& outer) {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
            inner.bottom <= outer.bottom && inner.right > inner.left;
@@ -118,7 +129,7 @@ TEST_F(ScreenSizeQuestion, IsAskedOncePerMonitorAndClosingItEndsTheStart) {
         ASSERT_TRUE(Start(program, "", SW_SHOWNORMAL));
         ASSERT_TRUE(WaitShown(program, L"ScreenSizeWindow", true));
         EXPECT_EQ(WaitForSingleObject(program.Handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the start waits";
-        EXPECT_TRUE(Inside(WindowRect(program, L"ScreenSizeWindow"), MonitorRect(true)));
+        EXPECT_TRUE(Inside(QuestionRect(program), MonitorRect(true))) << Describe(QuestionRect(program));
         PostMessageW(ProgramWindow(program, L"ScreenSizeWindow"), WM_CLOSE, 0, 0);
         EXPECT_EQ(program.Wait(kExitWaitMs), 0) << "ends by itself";
         EXPECT_FALSE(TestRegistryKey::ValueExists(kProductKey, L"MeasuredScreenWidth_Primary"));
@@ -201,7 +212,7 @@ TEST_F(ScreenAccessProgramOnTwoMonitors, TheSecondMonitorIsAskedForAndCarriesThe
     ChildProcess program;
     ASSERT_TRUE(Start(program, "blink-interval 0; generator on; " + PointsCommand(100, 100)));
     ASSERT_TRUE(WaitShown(program, L"ScreenSizeWindow", true));
-    const RECT question = WindowRect(program, L"ScreenSizeWindow");
+    const RECT question = QuestionRect(program);
     EXPECT_TRUE(Inside(question, secondary)) << Describe(question) << " on " << Describe(secondary);
     ASSERT_TRUE(AcceptTheScreenSize(program));
     ASSERT_TRUE(WaitShown(program, L"AccessButtonWindow", true)) << Log();
