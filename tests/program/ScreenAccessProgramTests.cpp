@@ -82,7 +82,7 @@ std::string PointsCommand(LONG x, LONG y) {
 // Clicks the question's confirming button (most of the left half of its bottom row) for real, until
 // the question goes: a click on the window while it still fades in at opacity 0 passes through it.
 bool AcceptTheScreenSize(const ChildProcess& program) {
-    const RECT r = WindowRect(program, L"ScreenSizeWindow");
+    const RECT r = QuestionRect(program);
     for (int attempt = 0; attempt < 20; ++attempt) {
         SetCursorPos(r.left + (r.right - r.left) / 4, r.bottom - 50);
         INPUT clicks[2] = {};
