@@ -30,10 +30,12 @@
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsRoot.h"
 #include "windows/AboutWindow.h"
+#include "windows/AccessButtonWindow.h"
 #include "windows/ConfigWindow.h"
 #include "windows/DimBox.h"
 #include "windows/GazeControlWindow.h"
 #include "windows/Notification.h"
+#include "windows/ScreenSizeWindow.h"
 #include "windows/WizardWindow.h"
 
 namespace {
@@ -60,6 +62,11 @@ void EnablePerMonitorDpiAwareness() {
 class WindowsOfTheProgram final : public ProgramWindows {
 public:
     UIWindowsRoot* DimmingBox() override { return DimBox::Existing(); }
+    UIWindowsRoot* AccessButton() override { return AccessButtonWindow::Existing(); }
+    bool AccessButtonHitTest(const Vector2<int>& screenPoint) override {
+        AccessButtonWindow* button = AccessButtonWindow::Existing();
+        return button && button->HitTest(screenPoint);
+    }
     UIWindowsRoot* SettingsWindow() override { return ConfigWindow::Existing(); }
     void OpenSettingsWindow() override {
         if (ConfigWindow* settings = ConfigWindow::Existing())
@@ -186,8 +193,13 @@ void MeasureScreens() {
     ScreenInfo primary(true);
     if (!primary.valid)
         throw L"No display is connected!";
-    // The screen-size question for the primary screen, and for a secondary one when there is
-    // one, joins here with its window; then every later ScreenInfo takes the sizes the user gave.
+    if (!ScreenSizeWindow::EnsureScreenSize(primary))
+        throw L"User break by setting primary screen size";
+    ScreenInfo secondary(false);
+    if (secondary.valid && !ScreenSizeWindow::EnsureScreenSize(secondary))
+        throw L"User break by setting secondary screen size";
+    // From here every ScreenInfo takes the sizes the user gave.
+    ScreenInfo::SizeOverrideHook = &ApplyMeasuredScreenSize;
 }
 
 // Decides whether the tracker connection manages the processor idle states: when this run
@@ -223,7 +235,8 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     tracker->SetApi(std::make_unique<EyeTrackerQvlNG>());
     tracker->suspended = !startedByUser;
     ConfigureTrackedScreen(store, tracker->Api());
-    // The screen-diagonal check of the screen-size question joins here.
+    if (ScreenSizeWindow* screenSize = ScreenSizeWindow::Instance())
+        screenSize->CheckScreenDiagonals(true);
     if (EyeTrackerAPI* api = tracker->Api())
         api->setTrackingMode(TrackingModeOfSetting(store.GetInt(TrackingMode)));
 
@@ -238,7 +251,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
         overlay->Show(ShowDefaultMode);
         dwellOverlay->Show(ShowDefaultMode);
     }
-    // The access button starts here.
+    AccessButtonWindow::Instance();
     ProgramUpdate::Instance();  // before the mode bar and the settings window, which follow its state
     GazeControlWindow::Instance();
     Notification::applicationActions = &lifecycle;
@@ -286,7 +299,8 @@ void StopSubsystems(ConfigStore& store) {
     HookPipe::DestroyInstance();
     if (ConfigWindow* settings = ConfigWindow::Existing())
         settings->Close();
-    // The access button closes here.
+    if (AccessButtonWindow* accessButton = AccessButtonWindow::Existing())
+        accessButton->Close();
     if (GazeControlWindow* bar = GazeControlWindow::Existing())
         bar->Close();
     EyeTracker* tracker = EyeTracker::Existing();

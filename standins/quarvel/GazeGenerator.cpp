@@ -110,13 +110,19 @@ QvSample GazeGenerator::Next(std::int64_t timeUs, const std::optional<GazePoint>
         gaze.y = saccadeFrom_.y + (saccadeTo_.y - saccadeFrom_.y) * progress;
         position_ = gaze;
     }
-    auto onScreen = [this](double value, std::int32_t size) { return std::clamp(value, 1.0, size - 1.0); };
+    // Noise never pushes a gaze on the screen past its edge; a look past the edge (where a real
+    // tracker still sees the eyes) stays there.
+    auto onScreen = [](double value, double intended, std::int32_t size) {
+        if (intended < 1.0 || intended > size - 1.0)
+            return value;
+        return std::clamp(value, 1.0, size - 1.0);
+    };
     double pupil = 3.5 + Noise(0.05);
     QvEyeSample* eyes[] = {&sample.leftEye, &sample.rightEye};
     for (int i = 0; i < 2; ++i) {
         QvEyeSample& eye = *eyes[i];
-        eye.gazeX = onScreen(gaze.x + Noise(kFixationNoisePx) + i * kRightEyeOffsetPx, settings_.screenWidth);
-        eye.gazeY = onScreen(gaze.y + Noise(kFixationNoisePx), settings_.screenHeight);
+        eye.gazeX = onScreen(gaze.x + Noise(kFixationNoisePx) + i * kRightEyeOffsetPx, gaze.x, settings_.screenWidth);
+        eye.gazeY = onScreen(gaze.y + Noise(kFixationNoisePx), gaze.y, settings_.screenHeight);
         eye.pupilDiameter = pupil;
         eye.eyePositionX = NonZero(headX_ + (i == 0 ? -0.5 : 0.5) * kEyeDistanceMm);
         eye.eyePositionY = NonZero(headY_);

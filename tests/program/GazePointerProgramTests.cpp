@@ -85,14 +85,13 @@ protected:
     // Writes the profile, parks the pointer outside the target, opens the target and starts the
     // program with the simulated gaze resting on gaze (no blinks, which would break the dwell).
     void Start(const ProfileSettings& settings, const POINT& gaze) {
-        const std::wstring profile = UseDefaultProfile();
+        const std::wstring& profile = profileKey_;
         TestRegistryKey::SetDword(profile, L"MouseMode", settings.mouseMode);
         TestRegistryKey::SetDword(profile, L"ActivationMethod", settings.activationMethod);
         TestRegistryKey::SetDword(profile, L"ShortcutKeycodeActivate", settings.activateKey);
         TestRegistryKey::SetDword(profile, L"MouseDwellStartDelay", kDwellStartDelayMs);
         TestRegistryKey::SetDword(profile, L"MouseDwellDuration", kDwellDurationMs);
         TestRegistryKey::SetDword(profile, L"MouseMoveDeadArea", 0);
-        TestRegistryKey::SetDword(profile, L"StartupCalibration", 0);  // a calibration would take the gaze
         TestRegistryKey::SetText(profile, L"WindowSetupPLAY", kModeBarPlace);
 
         SetCursorPos(kParked.x, kParked.y);

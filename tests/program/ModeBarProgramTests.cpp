@@ -56,8 +56,6 @@ bool Placed(HWND window, int x, int y, int w, int h) {
 
 TEST_F(ModeBarProgram, TheBarKeepsItsPlaceAcrossTwoStartsAndComesBackWhenASecondStartHandsOver) {
     TempFolder temp(L"tessivo-mode-bar");
-    // Without the start-up calibration, a start by the user shows the bar instead of the wizard.
-    TestRegistryKey::SetDword(programtest::UseDefaultProfile(), L"StartupCalibration", 0);
     ChildProcess first;
     ASSERT_TRUE(first.Start(L"Tessivo.exe", L"", temp.TempEnvironment()));
     ASSERT_NE(WaitForLog(temp, "Current Config:").find("Current Config:"), std::string::npos);

@@ -406,10 +406,7 @@ private:
 class RunningProgramPipes : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
-        programtest::AnswerScreenSizeQuestions();
-        TestRegistryKey::SetText(kProductKey, L"UpdateServer", L"127.0.0.1");
-        const std::wstring profile = programtest::UseDefaultProfile();
+        const std::wstring profile = programtest::PrepareProductKey();
         TestRegistryKey::SetDword(profile, L"ShortcutKeycodeSingleClick", kSingleClickKey);
         TestRegistryKey::SetDword(profile, L"ShortcutKeycodeDoubleClick", kDoubleClickKey);
         temp_ = std::make_unique<TempFolder>(L"tessivo-pipes");

@@ -70,15 +70,34 @@ inline void AnswerScreenSizeQuestions() {
     }
 }
 
+// The product key a started program finds: a clean one with the screens' sizes answered, an update
+// check that stays on this machine and "default" as the current profile. The start-up calibration is
+// chosen here, so a test sees the mode bar (off) or the wizard (on) by its own choice, never by the
+// setting's default. Returns the profile's key.
+inline std::wstring PrepareProductKey(bool startupCalibration = false) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
+    AnswerScreenSizeQuestions();
+    TestRegistryKey::SetText(kProductKey, L"UpdateServer", L"127.0.0.1");
+    const std::wstring profile = UseDefaultProfile();
+    TestRegistryKey::SetDword(profile, L"StartupCalibration", startupCalibration ? 1 : 0);
+    return profile;
+}
+
 class ProgramTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { profileKey_ = PrepareProductKey(); }
+    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str()); }
+
+    // For a test of the start-up calibration: the program shows the wizard instead of the bar.
+    void StartWithStartupCalibration() { TestRegistryKey::SetDword(profileKey_, L"StartupCalibration", 1); }
+    // For a test of the very first start: no profile yet (its start-up calibration is then on).
+    void ForgetProfiles() {
         RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
         AnswerScreenSizeQuestions();
-        // The update check goes to this machine, where nothing listens, instead of the network.
         TestRegistryKey::SetText(kProductKey, L"UpdateServer", L"127.0.0.1");
     }
-    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str()); }
+
+    std::wstring profileKey_;  // the current profile's key
 };
 
 }  // namespace programtest

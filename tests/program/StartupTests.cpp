@@ -51,6 +51,7 @@ TEST_F(ProgramRun, QuitBeforeTheMessageLoopIsNotLost) {
 }
 
 TEST_F(ProgramRun, FirstStartCreatesTheDefaultProfileAndLogsTheConfiguration) {
+    ForgetProfiles();
     ASSERT_EQ(RunUntilStartedThenQuit(L""), 0);
     EXPECT_EQ(TestRegistryKey::GetText(kProductKey, L"CurrentUserProfile"), L"default");
     EXPECT_NE(log_.find("\tCurrentUserProfile: default\r\n"), std::string::npos) << log_;
@@ -59,7 +60,7 @@ TEST_F(ProgramRun, FirstStartCreatesTheDefaultProfileAndLogsTheConfiguration) {
 }
 
 TEST_F(ProgramRun, StartOnDemandSwitchesOffInMemoryButKeepsTheUsersValues) {
-    const std::wstring profileKey = UseDefaultProfile();
+    const std::wstring& profileKey = profileKey_;
     TestRegistryKey::SetDword(profileKey, L"MouseMode", 2);
     TestRegistryKey::SetDword(profileKey, L"OffScreenActivation", 3);
     TestRegistryKey::SetDword(profileKey, L"AccessButton", 4);

@@ -91,12 +91,11 @@ protected:
     static std::filesystem::path SensorySoftware() { return Documents() / L"Sensory Software"; }
 
     void StartProgram(const POINT& gaze) {
-        const std::wstring profile = UseDefaultProfile();
+        const std::wstring& profile = profileKey_;
         TestRegistryKey::SetDword(profile, L"MouseMode", 2);
         TestRegistryKey::SetDword(profile, L"ActivationMethod", 0);
         TestRegistryKey::SetDword(profile, L"MouseDwellStartDelay", 200);
         TestRegistryKey::SetDword(profile, L"MouseDwellDuration", 600);
-        TestRegistryKey::SetDword(profile, L"StartupCalibration", 0);
         const std::string script = "blink-interval 0; generator on; " + PointsCommand(gaze);
         // Minimised: the mode bar stays hidden, so the gaze drives the pointer from the start.
         ASSERT_TRUE(

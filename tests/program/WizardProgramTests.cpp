@@ -42,8 +42,7 @@ protected:
 };
 
 TEST_F(WizardProgram, ARemoteCalibrationIsSavedUnderTheProfileAndLoadedAtTheNextStart) {
-    const std::wstring profile = UseDefaultProfile();
-    TestRegistryKey::SetDword(profile, L"StartupCalibration", 0);
+    const std::wstring& profile = profileKey_;
     TestRegistryKey::SetDword(profile, L"CalibrationMethod", 2);
     TestRegistryKey::SetDword(profile, L"AutoAcceptPoints", 1);
 
