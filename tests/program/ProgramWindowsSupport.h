@@ -54,6 +54,25 @@ inline bool BecomesShown(HWND window, bool shown) {
     return WaitUntil([&] { return (IsWindowVisible(window) != FALSE) == shown; });
 }
 
+// Whether a person sees the window: some of a grid of its pixels on the screen have its colour
+// (a layered window drawn fully transparent shows only what lies below it).
+inline bool ShowsColour(HWND window, COLORREF colour) {
+    RECT r{};
+    if (!GetWindowRect(window, &r))
+        return false;
+    HDC screen = GetDC(nullptr);
+    int matches = 0;
+    for (int i = 1; i < 10; ++i) {
+        for (int j = 1; j < 10; ++j) {
+            const int x = r.left + (r.right - r.left) * i / 10;
+            const int y = r.top + (r.bottom - r.top) * j / 10;
+            matches += GetPixel(screen, x, y) == colour ? 1 : 0;
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    return matches > 0;
+}
+
 // The program's mouse mode: the mode-change command answers with the mode it replaces, and a
 // second one puts that mode back.
 inline std::optional<uint8_t> ReadMouseMode(remotetest::RemoteClient& client) {

@@ -137,15 +137,17 @@ TEST_F(RemoteControlProgram, EveryWindowCommandActsOnTheProgramsWindows) {
     ASSERT_TRUE(client.Send(Code(kShowModes)));
     EXPECT_TRUE(BecomesShown(bar, true));
     EXPECT_TRUE(BecomesShown(dimming, true));
+    ASSERT_TRUE(client.Send(Code(kMinimize)));
+    EXPECT_TRUE(BecomesShown(dimming, false));
 
-    // The mode bar makes way for the settings window.
+    // The settings window, hidden when the command above put the windows away, opens drawn; the
+    // mode bar makes way for it.
     ASSERT_TRUE(client.Send(Code(kOpenConfig)));
     EXPECT_TRUE(BecomesShown(settings, true));
+    EXPECT_TRUE(WaitUntil([&] { return ShowsColour(settings, RGB(255, 255, 255)); })) << "the settings window is not drawn";
     EXPECT_TRUE(BecomesShown(bar, false));
-
     ASSERT_TRUE(client.Send(Code(kMinimize)));
     EXPECT_TRUE(BecomesShown(settings, false));
-    EXPECT_TRUE(BecomesShown(dimming, false));
 
     ASSERT_TRUE(client.Send(Code(kOpenWizard)));
     const HWND wizard = FindProgramWindow(program, L"WizardWindow");
