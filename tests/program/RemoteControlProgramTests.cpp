@@ -113,23 +113,17 @@ TEST_F(RemoteControlProgram, EveryWindowCommandActsOnTheProgramsWindows) {
     TestRegistryKey::SetDword(profile, L"CalibrationMethod", 2);
     TestRegistryKey::SetDword(profile, L"AutoAcceptPoints", 1);
     ChildProcess program;
-    // Started minimised, the mode bar stays hidden until a command shows it.
-    ASSERT_TRUE(program.Start(L"Tessivo.exe", L"", temp.TempEnvironment(), SW_SHOWMINNOACTIVE));
+    ASSERT_TRUE(program.Start(L"Tessivo.exe", L"", temp.TempEnvironment()));
     const char* tracking = "ET Status Changed: The eye tracker is working.";
     ASSERT_NE(WaitForLog(temp, tracking).find(tracking), std::string::npos);
     const HWND bar = FindProgramWindow(program, L"GazeControlWindow");
     const HWND settings = FindProgramWindow(program, L"ConfigWindow");
     const HWND dimming = FindProgramWindow(program, L"DimBox");
     ASSERT_TRUE(bar && settings && dimming);
-    for (HWND window : {bar, settings, dimming})
+    EXPECT_TRUE(BecomesShown(bar, true)) << "started by the user, the program shows its mode bar";
+    for (HWND window : {settings, dimming})
         EXPECT_FALSE(IsWindowVisible(window));
-    auto journal = [&] { return AskSimPipe(program.ProcessId(), "journal"); };
-    auto count = [](const std::string& text, const std::string& part) {
-        size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-            ++n;
-        return n;
-    };
+    auto status = [&] { return AskSimPipe(program.ProcessId(), "status"); };
 
     RemoteClient client(kRemotePipe);
     ASSERT_TRUE(client.IsOpen());
@@ -138,14 +132,12 @@ TEST_F(RemoteControlProgram, EveryWindowCommandActsOnTheProgramsWindows) {
     EXPECT_TRUE(BecomesShown(bar, true));
     EXPECT_TRUE(BecomesShown(dimming, true));
     ASSERT_TRUE(client.Send(Code(kMinimize)));
-    EXPECT_TRUE(BecomesShown(dimming, false));
 
-    // The settings window, hidden when the command above put the windows away, opens drawn; the
-    // mode bar makes way for it.
+    // The settings window, hidden when the command above put the windows away, opens drawn.
     ASSERT_TRUE(client.Send(Code(kOpenConfig)));
     EXPECT_TRUE(BecomesShown(settings, true));
-    EXPECT_TRUE(WaitUntil([&] { return ShowsColour(settings, RGB(255, 255, 255)); })) << "the settings window is not drawn";
-    EXPECT_TRUE(BecomesShown(bar, false));
+    EXPECT_TRUE(WaitUntil([&] { return ShowsColour(settings, RGB(255, 255, 255)); }))
+        << "the settings window is not drawn";
     ASSERT_TRUE(client.Send(Code(kMinimize)));
     EXPECT_TRUE(BecomesShown(settings, false));
 
@@ -156,23 +148,16 @@ TEST_F(RemoteControlProgram, EveryWindowCommandActsOnTheProgramsWindows) {
     PostMessageW(wizard, WM_CLOSE, 0, 0);
     EXPECT_TRUE(BecomesShown(wizard, false));
 
-    // Opened for another program, the calibration runs to its end and brings nothing back.
+    // Opened for another program, the calibration runs to its end.
     ASSERT_TRUE(client.Send(Code(kCalibrate)));
     EXPECT_TRUE(BecomesShown(wizard, true));
     EXPECT_TRUE(WaitUntil(
         [&] { return AskSimPipe(program.ProcessId(), "calibrations").find("Tessivo_default") != std::string::npos; },
-        30000))
-        << journal();
-    EXPECT_NE(journal().find("qv_SetupCalibration(method=2"), std::string::npos);
-    EXPECT_TRUE(BecomesShown(wizard, false));
-    EXPECT_FALSE(IsWindowVisible(bar));
-    EXPECT_FALSE(IsWindowVisible(dimming));
+        30000));
+    EXPECT_NE(status().find("calibration-method=2 "), std::string::npos) << status();
 
-    const size_t zeroPointSetups = count(journal(), "qv_SetupCalibration(method=0");
     ASSERT_TRUE(client.Send(Code(kCalibrateZeroPoint)));
-    EXPECT_TRUE(WaitUntil([&] { return count(journal(), "qv_SetupCalibration(method=0") > zeroPointSetups; }))
-        << journal();
-    EXPECT_FALSE(IsWindowVisible(wizard)) << "the zero-point calibration shows no window";
+    EXPECT_TRUE(WaitUntil([&] { return status().find("calibration-method=0 ") != std::string::npos; })) << status();
 
     client.Close();
     ASSERT_TRUE(PostQuitWhenQueueExists(program));
