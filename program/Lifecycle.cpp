@@ -27,15 +27,17 @@ void PutSettingsAside(AppStateData& app) {
     store->SetInt(AccessButton, 0);
 }
 
+// Queued, not waited for: a client's suspend or resume answers at once even while an overlay is
+// still drawing its first frame, which has taken seconds under load.
 void ShowOverlays(bool show) {
     for (UIWindowsRoot* overlay : {static_cast<UIWindowsRoot*>(TessivoOverlay::Existing()),
                                    static_cast<UIWindowsRoot*>(UIWindowsDwellOverlay::Existing())}) {
         if (!overlay)
             continue;
         if (show)
-            overlay->Show(ShowDefaultMode);
+            overlay->ShowLater(ShowDefaultMode);
         else
-            overlay->Hide();
+            overlay->HideLater();
     }
 }
 

@@ -64,6 +64,10 @@ public:
     int SetRect(const Vector2<int>& pos, const Vector2<int>& newSize, bool noParentLayout) override;
     int Show(ShowFlags showFlags) override;
     int Hide() override;
+    // Show and Hide queued for the GUI thread, for callers that must not wait for a window still
+    // busy (a first frame can take seconds under load). Calls from one thread keep their order.
+    void ShowLater(ShowFlags showFlags);
+    void HideLater();
     UIWindows* ChildAt(const Vector2<int>& point, bool recursive) override;
     void ChildrenAt(const Vector2<int>& point, bool recursive, std::vector<UIWindows*>& out) override;
     void DrawBackground(RenderContext* context, const Rect<int>& rect) override;
@@ -202,6 +206,7 @@ private:
     // The part of Close that runs on the GUI thread.
     void CloseWindowHere();
     void HideHere();
+    void ShowHere(ShowFlags showFlags) { Show(showFlags); }
     void ComputeStyles(ShowFlags showFlags);
     void ApplyStyles();
     void CentreOnMonitorAtMinimumSize(const Rect<int>& monitor);

@@ -132,6 +132,18 @@ int UIWindowsRoot::Hide() {
     return 0;
 }
 
+void UIWindowsRoot::ShowLater(ShowFlags showFlags) {
+    if (!PostToGuiThread(this, this, &UIWindowsRoot::ShowHere, showFlags))
+        Show(showFlags);
+}
+
+void UIWindowsRoot::HideLater() {
+    if (!thread.HasThread())
+        HideHere();
+    else if (!PostToGuiThread(this, this, &UIWindowsRoot::HideHere))
+        HideHere();
+}
+
 void UIWindowsRoot::HideHere() {
     TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     UIWindows::Hide();

@@ -210,6 +210,24 @@ TEST(MarshalledCalls, RunOnTheGuiThreadInTheOrderTheyWereMade) {
         EXPECT_EQ(thread, root.GuiThreadId());
 }
 
+TEST(MarshalledCalls, ShowAndHideLaterDoNotWaitForABusyGuiThreadAndKeepTheirOrder) {
+    CountingRoot root(160, 300, 40, 40);
+    root.Show(ShowDefaultMode);
+    CallTarget target;
+    UniqueEvent release = test_events::NewEvent();
+    root.PostCall(MarshalledCall(&root, &target, &CallTarget::Block, release.Get()));
+    root.HideLater();
+    root.ShowLater(ShowDefaultMode);
+    root.HideLater();
+    EXPECT_TRUE(IsWindowVisible(root.hwnd));  // nothing ran yet: the GUI thread is still held
+    SetEvent(release.Get());
+    int doubled = 0;
+    root.SendCall(MarshalledCall(&root, &target, &CallTarget::Twice, &doubled, 1));  // after the others
+    EXPECT_FALSE(IsWindowVisible(root.hwnd));
+    EXPECT_EQ(root.shows, 2);
+    EXPECT_EQ(root.hides, 2);
+}
+
 TEST(MarshalledCalls, OnTheGuiThreadACallRunsAtOnce) {
     TestRoot root(60, 300, 40, 40);
     CallTarget target;
