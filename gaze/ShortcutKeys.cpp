@@ -45,6 +45,13 @@ Rect<int> OffScreenZone(int edge, int width, int height) {
     return zone;
 }
 
+// A hidden window is left alone: fading it would make 0 the opacity it shows with next time, so a
+// later Show would bring it up invisible.
+void PutAwayIfShown(UIWindowsRoot* window) {
+    if (IsWindowShown(window))
+        window->FadeTo(0);
+}
+
 }  // namespace
 
 HookPipe* TessivoOverlay::Hooks() const {
@@ -85,8 +92,7 @@ void TessivoOverlay::CheckOffScreenActivation(bool gazeValid, const Vector2<doub
     if (!IsWindowShown(modeBar)) {
         lastOffScreenActivation = now;
         modeBar->Show(ShowDefaultMode);
-        if (UIWindowsRoot* settings = windows.SettingsWindow())
-            settings->FadeTo(0);
+        PutAwayIfShown(windows.SettingsWindow());
     } else if (modeBar->gazeActivationEnabled) {
         lastOffScreenActivation = now;
         modeBar->FadeTo(0);
@@ -110,10 +116,6 @@ void TessivoOverlay::OnHookKey() {
         return code != 0 && code == key;
     };
     ProgramWindows& windows = ProgramWindows::Current();
-    auto hide = [](UIWindowsRoot* window) {
-        if (window)
-            window->FadeTo(0);
-    };
 
     if (matches(ShortcutKeycodePause)) {
         store.SetInt(MouseMode, store.GetInt(MouseMode) == Paused ? MoveOnly : Paused);
@@ -127,11 +129,11 @@ void TessivoOverlay::OnHookKey() {
         store.SetInt(MouseMode, DoubleClick);
     } else if (matches(ShortcutKeycodePosGuide)) {
         windows.OpenWizardAtPositionGuide();
-        hide(windows.SettingsWindow());
-        hide(windows.ModeBar());
+        PutAwayIfShown(windows.SettingsWindow());
+        PutAwayIfShown(windows.ModeBar());
     } else if (matches(ShortcutKeycodeCalibration)) {
         windows.OpenWizardCalibration();
-        hide(windows.SettingsWindow());
+        PutAwayIfShown(windows.SettingsWindow());
     } else if (matches(ShortcutKeycodeDecDwellDuration)) {
         if (store.GetInt(MouseMode) != Paused)
             store.SetInt(MouseDwellDuration,

@@ -6,7 +6,9 @@
 #include "gaze/TessivoOverlay.h"
 #include "tracking/EyeTracker.h"
 #include "ui/UIWindowsDwellOverlay.h"
+#include "windows/ConfigWindow.h"
 #include "windows/GazeControlWindow.h"
+#include "windows/WizardWindow.h"
 
 namespace {
 
@@ -62,9 +64,9 @@ void SuspendApplication() {
     if (app.suspended)
         return;
     LogInfo(L"Suspending application");
-    // The settings window, the mode bar and the wizard are remembered and faded out here once
-    // they exist.
+    app.configWindowWasVisible = PutAway(ConfigWindow::Existing());
     app.gazeControlWindowWasVisible = PutAway(GazeControlWindow::Existing());
+    app.wizardWindowWasVisible = PutAway(WizardWindow::Existing());
     PutSettingsAside(app);
     ShowOverlays(false);
     if (EyeTracker* tracker = EyeTracker::Existing())
@@ -91,8 +93,9 @@ void ResumeApplication() {
         return;
     LogInfo(L"Resuming application");
     ShowOverlays(true);
-    // The remembered windows fade in here.
+    BringBack(ConfigWindow::Existing(), app.configWindowWasVisible);
     BringBack(GazeControlWindow::Existing(), app.gazeControlWindowWasVisible);
+    BringBack(WizardWindow::Existing(), app.wizardWindowWasVisible);
     ConfigStore* store = ConfigStore::Instance();
     if (app.savedOffScreenActivation != 0)
         store->SetBool(OffScreenActivation, app.savedOffScreenActivation);

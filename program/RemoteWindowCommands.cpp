@@ -44,7 +44,9 @@ void RemoteWindowCommands::OpenCalibration() {
 }
 
 void RemoteWindowCommands::Minimize() {
-    if (ConfigWindow* settings = ConfigWindow::Existing())
+    // A hidden settings window is left alone: fading it would make 0 the opacity it shows with,
+    // and the next opening would bring it up invisible.
+    if (ConfigWindow* settings = ConfigWindow::Existing(); settings && settings->IsShown())
         settings->FadeTo(0);
     FadeDimBox(0);
 }

@@ -182,6 +182,9 @@ TEST_F(OverlayWindow, ShortcutKeysChangeTheMouseModeAndTheDwellDuration) {
         EXPECT_EQ(f.store.GetInt(MouseDwellDuration), c.dwellDuration);
         const bool guide = c.presses.front().key == kGuide;
         EXPECT_EQ(f.windows.calls, guide ? std::vector<std::string>{"position guide"} : std::vector<std::string>{});
+        // Windows already hidden are left alone: a fade would leave them to show up invisible.
+        EXPECT_EQ(f.windows.modeBar.shownOpacity, 255);
+        EXPECT_EQ(f.windows.settings.shownOpacity, 255);
         VisibleEditCount = 0;
         ShortcutRecorderActive = 0;
     }

@@ -1,6 +1,7 @@
 // Whole calibrations run by the wizard against the stand-in tracker: every point shown where the
 // tracker asks, accepted automatically or by key, skipped after the tracker refused it, Improve,
-// Esc and a tracker lost midway, and what comes back when the wizard closes.
+// Esc and a tracker lost midway, what comes back when the wizard closes, and its buttons used by
+// gaze.
 #include "WizardSupport.h"
 
 namespace {
@@ -163,6 +164,54 @@ TEST_F(WizardCalibration, ClosingBringsTheModeBarBackUnlessAnotherProgramOpenedI
         }
         Sleep(50);  // a mode bar shown late would show here
         EXPECT_EQ(windows.modeBarShown.load(), c.modeBar);
+    }
+}
+
+// The stand-in's gaze rests on Close: the wizard's buttons take a dwell only when the program
+// offers the user a way back to it by gaze (the access button or off-screen activation).
+TEST_F(WizardCalibration, ADwellOnCloseClosesTheWizardOnlyWhenGazeCanBringItBack) {
+    const struct {
+        int accessButton;
+        int offScreen;
+        bool closes;
+    } cases[] = {{1, 0, true}, {0, 2, true}, {0, 0, false}};
+    struct DwellActivation {
+        explicit DwellActivation(EyeTracker& t) : tracker(t) {
+            tracker.SetActivationMethodFlags(EyeTracker::kActivateByDwell);
+            tracker.dwellStartDelayMs = 100;
+            tracker.dwellDurationMs = 400;
+        }
+        ~DwellActivation() {
+            tracker.SetActivationMethodFlags(0);
+            tracker.dwellStartDelayMs = tracker.dwellDurationMs = 0;
+            ConfigStore::Instance()->SetInt(AccessButton, 0);
+            ConfigStore::Instance()->SetBool(OffScreenActivation, 0);
+        }
+        EyeTracker& tracker;
+    } dwell(*tracker);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "access button " << c.accessButton << ", off-screen " << c.offScreen);
+        ConfigStore& store = *ConfigStore::Instance();
+        store.SetInt(AccessButton, c.accessButton);
+        store.SetBool(OffScreenActivation, static_cast<uint8_t>(c.offScreen));
+        windows.modeBarShown = 0;
+        sim.Run("points 100,100");
+        wizard->OpenSetup(false);
+        ASSERT_TRUE(WaitShown(true));
+        const Rect<int> close = Read<Rect<int>>(
+            [&] { return wizard->FindChild<UIWindowsButton>(WizardWindow::kCloseCommand)->GetScreenRect(); });
+        sim.Run("points " + std::to_string((close.left + close.right) / 2) + "," +
+                std::to_string((close.top + close.bottom) / 2));
+        if (c.closes) {
+            EXPECT_TRUE(WaitShown(false));
+            EXPECT_TRUE(WaitUntil([&] { return windows.modeBarShown.load() == 1; }));
+        } else {
+            // Many dwell times of the fast clock.
+            EXPECT_FALSE(WaitUntil([&] { return !Shown(); }, 1500));
+            EXPECT_EQ(windows.modeBarShown.load(), 0);
+            wizard->Hide();
+            ASSERT_TRUE(WaitShown(false));
+        }
     }
 }
 
