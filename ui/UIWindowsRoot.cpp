@@ -283,8 +283,23 @@ bool UIWindowsRoot::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
 void UIWindowsRoot::OnCreate() {
     if (EyeTracker* tracker = EyeTracker::Existing()) {
         // Every tick of the tracker manager runs the tree's GazeTick on this GUI thread.
-        tracker->listeners.Add(this, MakeMarshalledCallback(this, this, &UIWindowsRoot::GazeTick, nullptr));
+        tracker->listeners.Add(this, MakeDirectCallback(this, &UIWindowsRoot::QueueGazeTick));
     }
+}
+
+// GazeTick reads the tracker's state as it is when it runs, so a tick queued behind another adds
+// nothing; and a queue that never empties, when ticks come faster than a loaded thread draws,
+// would hold back the window's timers (and with them every fade) for as long as the ticks come.
+void UIWindowsRoot::QueueGazeTick() {
+    if (gazeTickQueued.exchange(true))
+        return;
+    if (!PostCall(MakeDirectCallback(this, &UIWindowsRoot::RunQueuedGazeTick).release()))
+        gazeTickQueued = false;
+}
+
+void UIWindowsRoot::RunQueuedGazeTick() {
+    gazeTickQueued = false;
+    GazeTick();
 }
 
 void UIWindowsRoot::OnDestroy() {

@@ -194,6 +194,7 @@ public:
     ShowFlags currentShowMode = 16;  // no real mode: the first Show counts as a change
     ElementTimers timerRecords;
     MarshalQueue marshalQueue;
+    std::atomic<bool> gazeTickQueued{false};
     std::unique_ptr<RenderContext> renderContext;
     UIWindows* focusElement = nullptr;
 
@@ -207,6 +208,9 @@ private:
     void CloseWindowHere();
     void HideHere();
     void ShowHere(ShowFlags showFlags) { Show(showFlags); }
+    // From the tracker's thread: queues one GazeTick unless one is still waiting.
+    void QueueGazeTick();
+    void RunQueuedGazeTick();
     void ComputeStyles(ShowFlags showFlags);
     void ApplyStyles();
     void CentreOnMonitorAtMinimumSize(const Rect<int>& monitor);
