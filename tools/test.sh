@@ -4,9 +4,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
+SECONDS=0
 "$root/tools/check-format.sh"
 "$root/tools/build.sh" i686 "$root/build/i686" -DTESSIVO_WERROR=ON
 "$root/tools/build.sh" x86_64 "$root/build/x86_64" -DTESSIVO_WERROR=ON
+echo "Both builds done in ${SECONDS} s"
 "$root/tests/check-deliverables.sh" "$root/build/i686/bin" "$root/build/x86_64/bin"
 cd "$root/build/x86_64"
-ctest --output-on-failure -j2
+# The environments run side by side (tests/CMakeLists.txt); half the cores' worth of test programs
+# at a time leaves room for the programs they start.
+jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 2 ] || jobs=2
+ctest --output-on-failure -j"$jobs"
