@@ -23,6 +23,8 @@
 // One thread at a time drives a channel; it has no lock.
 #pragma once
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include <cstdint>
@@ -35,8 +37,7 @@
 
 class PipeChannel {
 public:
-    // Both buffers are reserved for this many bytes; a message up to MaxMessageBytes() (at least
-    // this) is received whole.
+    // Both buffers are reserved for this many bytes; a message up to this long is received whole.
     static constexpr unsigned kBufferBytes = 2048;
 
     // Opens nothing.
@@ -89,8 +90,10 @@ public:
     DWORD OpenError() const { return openError; }
     // The unread rest of the last message received.
     const StringA& Input() const { return input; }
-    // The longest message received whole; a longer one is dropped whole.
-    uint32_t MaxMessageBytes() const { return input.StorageBytes() - 1; }
+    // The longest message received whole; a longer one is dropped whole. Fixed, not the buffer's
+    // capacity: a reused string block can be larger than asked for, and the limit must not vary
+    // with what the process did before.
+    uint32_t MaxMessageBytes() const { return std::min<uint32_t>(kBufferBytes, input.StorageBytes() - 1); }
 
 private:
     // An OVERLAPPED that knows its channel, so a completion routine finds it.

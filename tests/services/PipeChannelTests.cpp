@@ -129,7 +129,7 @@ TEST_F(PipeChannelServer, WritesTheOutputBufferAsOneMessage) {
 
 TEST_F(PipeChannelServer, MessageLongerThanTheBufferIsDroppedWhole) {
     const uint32_t longest = server.MaxMessageBytes();
-    ASSERT_GE(longest, PipeChannel::kBufferBytes);
+    ASSERT_EQ(longest, PipeChannel::kBufferBytes);
     const std::string fits = Pattern(longest);
     // Each longer message must vanish whole, however it splits over the reads: no piece of it may
     // pass for a message of its own.
