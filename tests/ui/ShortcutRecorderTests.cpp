@@ -81,21 +81,28 @@ TEST_F(ShortcutRecorder, TakesTheFocusWhenShown) {
 
 TEST_F(ShortcutRecorder, ARealKeyPressIsRecordedAndReportedOnce) {
     Recorder* recorder = Open();
-    // Keys go to the active window: the GUI thread activates its own window.
-    ASSERT_TRUE(WaitUntil([&] {
-        HWND focused = nullptr;
-        GuiCall::On(&root, [&] {
-            SetForegroundWindow(root.hwnd);
-            SetActiveWindow(root.hwnd);
-            SetFocus(root.hwnd);
-            focused = GetFocus();
+    // Keys go to the active window: the GUI thread activates its own window. The X server may still
+    // be moving its input focus and hand the foreground elsewhere, dropping a press, so each attempt
+    // activates the window again and presses once it has kept the foreground for a moment; a press
+    // that merely came late meets the fading panel, which swallows it.
+    const auto activate = [&] {
+        return WaitUntil([&] {
+            HWND focused = nullptr;
+            GuiCall::On(&root, [&] {
+                SetForegroundWindow(root.hwnd);
+                SetActiveWindow(root.hwnd);
+                SetFocus(root.hwnd);
+                focused = GetFocus();
+            });
+            if (GetForegroundWindow() != root.hwnd.load() || focused != root.hwnd.load())
+                return false;
+            Sleep(300);
+            return GetForegroundWindow() == root.hwnd.load();
         });
-        return GetForegroundWindow() == root.hwnd.load() && focused == root.hwnd.load();
-    }));
-    // The X server may still be moving its input focus to the window and drop the first press; a
-    // press that merely came late meets the fading panel, which swallows it.
+    };
     bool heard = false;
     for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
+        ASSERT_TRUE(activate());
         ASSERT_TRUE(PressKey('K'));
         heard = WaitUntil([&] { return root.log.Count() >= 1; }, 3000);
     }
