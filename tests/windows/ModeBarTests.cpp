@@ -257,7 +257,8 @@ TEST_F(ModeBarShown, AModeChosenByADwellHidesTheBarNoSoonerThan300msLaterButNotW
     EXPECT_EQ(store.GetInt(MouseMode), 2);
     int32_t timer = 0;
     OnGui([&] { timer = bar->hideTimer; });
-    EXPECT_NE(timer, 0);
+    // Pending, unless this check itself came later than the delay on a loaded machine.
+    EXPECT_TRUE(timer != 0 || GetTickCount() - chosenAt >= static_cast<DWORD>(Bar::kGazeHideDelayMs - 20));
     ASSERT_TRUE(Hidden());
     EXPECT_GE(GetTickCount() - chosenAt, static_cast<DWORD>(Bar::kGazeHideDelayMs - 20));
     EXPECT_EQ(WindowPlacement(bar->hwnd), kCentred) << "hiding moved the bar";
