@@ -118,7 +118,16 @@ case "${1:-}" in
         shift
         display_alive || with_lock start_locked </dev/null >>"$STATE/start.log" 2>&1
         export DISPLAY; DISPLAY=$(cat "$STATE/display")
-        exec "$WINE" "$@"
+        # The program writes to a file that is followed until it ends: a process it started and
+        # left running (a tracker server of a program that did not quit) keeps the file open, not
+        # the caller's pipe, which ctest would wait on for ever.
+        output=$(mktemp "$STATE/run-output.XXXXXX")
+        "$WINE" "$@" >"$output" 2>&1 </dev/null &
+        program=$!
+        tail -n +1 -s 0.2 -f --pid="$program" "$output"
+        status=0; wait "$program" || status=$?
+        rm -f "$output"
+        exit "$status"
         ;;
     *) echo "usage: $0 start|run prog [args]|stop" >&2; exit 2 ;;
 esac

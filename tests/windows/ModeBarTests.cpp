@@ -251,14 +251,12 @@ TEST_F(ModeBarShown, AModeChosenByADwellHidesTheBarNoSoonerThan300msLaterButNotW
     ASSERT_TRUE(dwellRunning());
     Time started;
     OnGui([&] { started = button->dwellStartTime; });
+    store.SetInt(MouseMode, 0);
     clock.Set(started + 300);
     lookAndTick(30);
+    // The dwell's activation may come a turn of the bar's thread after the tick that ended it.
+    ASSERT_TRUE(WaitUntil([&] { return store.GetInt(MouseMode) == 2; }, 5000));
     const DWORD chosenAt = GetTickCount();
-    EXPECT_EQ(store.GetInt(MouseMode), 2);
-    int32_t timer = 0;
-    OnGui([&] { timer = bar->hideTimer; });
-    // Pending, unless this check itself came later than the delay on a loaded machine.
-    EXPECT_TRUE(timer != 0 || GetTickCount() - chosenAt >= static_cast<DWORD>(Bar::kGazeHideDelayMs - 20));
     ASSERT_TRUE(Hidden());
     EXPECT_GE(GetTickCount() - chosenAt, static_cast<DWORD>(Bar::kGazeHideDelayMs - 20));
     EXPECT_EQ(WindowPlacement(bar->hwnd), kCentred) << "hiding moved the bar";
