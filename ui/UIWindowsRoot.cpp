@@ -146,8 +146,10 @@ void UIWindowsRoot::ThreadMain() {
             DispatchDueTimers();
         }
     }
-    // Calls posted while the window was going away never got their message.
+    // Calls posted while the window was going away never got their message; a gaze tick among
+    // them would otherwise count as queued for ever, and the next window would get no ticks.
     marshalQueue.DropAll();
+    gazeTickQueued = false;
     SetEvent(threadEnded.Get());
 }
 

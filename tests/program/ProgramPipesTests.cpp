@@ -401,6 +401,12 @@ private:
     uint32_t markers_ = 0;
 };
 
+// The window commands among the messages open windows, which keep their places when they close.
+std::map<std::wstring, std::string> WithoutWindowPlacements(std::map<std::wstring, std::string> values) {
+    std::erase_if(values, [](const auto& value) { return value.first.find(L"WindowSetup") != std::wstring::npos; });
+    return values;
+}
+
 // One program for the tests of its pipes, started on demand (suspended: the gaze moves no pointer)
 // with two shortcut keys, and with a hook library that installs nothing: the tests are the hooks.
 class RunningProgramPipes : public testing::Test {
@@ -466,12 +472,13 @@ TEST_F(RunningProgramPipes, TheyKeepServingThroughMessagesOfEveryShape) {
     fuzzer.FuzzRemotePipe();
     fuzzer.FuzzHookPipe();
     EXPECT_EQ(WaitForSingleObject(program_->Handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the program runs";
-    EXPECT_EQ(TestRegistryKey::Snapshot(kProductKey), registryBefore) << "no setting was saved";
+    EXPECT_EQ(WithoutWindowPlacements(TestRegistryKey::Snapshot(kProductKey)), WithoutWindowPlacements(registryBefore))
+        << "no setting was saved";
 
     ASSERT_TRUE(fuzzer.Remote().Send(B(kUnregister) + U32(self)));
     EXPECT_TRUE(fuzzer.Remote().RepliesUntil(B(kUnregister + 1) + U32(self) + B(2))) << "its last client left";
     fuzzer.Remote().Close();
-    EXPECT_EQ(program_->Wait(kExitWaitMs), 0);
+    EXPECT_EQ(program_->Wait(kExitWaitMs), 0) << WaitForLog(*temp_, "Tessivo will exit");
 }
 
 // Servers of someone else's under the program's pipe names, there before the program starts.
