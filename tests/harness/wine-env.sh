@@ -55,22 +55,26 @@ start_xorg_two_monitors() {
 }
 
 ensure_prefix() {
-    if [ ! -f "$WINEPREFIX/.tessivo-ready-2" ]; then
+    if [ ! -f "$WINEPREFIX/.tessivo-ready-3" ]; then
         rm -rf "$WINEPREFIX"
         "$WINE" wineboot --init 9>&- >"$STATE/wineboot.log" 2>&1
         "$WINESERVER" -w
         # DirectWrite draws nothing for a family that is not installed.
         "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Helvetica /t REG_SZ /d 'DejaVu Sans' /f >/dev/null 2>&1
-        # No window manager runs on these displays: a managed window that hides waits two seconds
-        # for one to withdraw it, which made every window's close and every hide take that long.
-        "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-        "$WINESERVER" -w
+        if [ "$MONITORS" != 2 ]; then
+            # No window manager runs on these displays: a managed window that hides waits two
+            # seconds for one to withdraw it, which made every window's close and hide take that
+            # long. The two-monitor display keeps managed windows: unmanaged ones were placed
+            # elsewhere on its second monitor than the program put them.
+            "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+            "$WINESERVER" -w
+        fi
         if [ "$MONITORS" = 2 ]; then
             # With XVidMode Wine reports only the first Xinerama screen.
             "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXVidMode /t REG_SZ /d N /f >/dev/null 2>&1
             "$WINESERVER" -w
         fi
-        touch "$WINEPREFIX/.tessivo-ready-2"
+        touch "$WINEPREFIX/.tessivo-ready-3"
     fi
     register_wine_fonts
 }

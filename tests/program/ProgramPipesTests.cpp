@@ -49,6 +49,8 @@ const wchar_t kHookPipe[] = L"\\\\.\\pipe\\QVLXTHook";
 constexpr uint8_t kRegister = 10, kUnregister = 12, kRegistrationState = 14, kTrackerState = 16, kChangeMode = 18,
                   kSuspend = 22, kResume = 24;
 constexpr uint8_t kLastMouseMode = 4, kLastTrackerState = 17;
+// The commands that open the program's windows: show modes, wizard, settings, calibrations.
+constexpr uint8_t kFirstWindowCommand = 1, kLastWindowCommand = 5;
 constexpr uint32_t kKeyDown = 0, kKeyUp = 2;
 constexpr size_t kHookRecordBytes = 56;
 // The shortcut keys the test gives the profile: single click (mouse mode 2) and double click (4).
@@ -288,7 +290,19 @@ public:
         return B(withPid[random_() % std::size(withPid)]) + U32(self_).substr(0, random_() % 4);
     }
 
+    // Window commands are left out (their codes, wherever a message holds them, become unknown
+    // ones): an opened settings window or wizard rightly keeps shortcut keys from acting and makes
+    // the program the user's, which the checks here would take for faults. Every window command
+    // has a test of its own.
     std::string RandomRemoteMessage() {
+        std::string message = AnyRemoteMessage();
+        for (char& byte : message)
+            if (static_cast<uint8_t>(byte) >= kFirstWindowCommand && static_cast<uint8_t>(byte) <= kLastWindowCommand)
+                byte = static_cast<char>(byte + 0x40);
+        return message;
+    }
+
+    std::string AnyRemoteMessage() {
         switch (random_() % 10) {
         case 0:
         case 1:

@@ -222,6 +222,7 @@ TEST_F(ModeBarShown, EachModeButtonChoosesItsModeOrGoesBackToMovingAndTheChoiceI
 }
 
 TEST_F(ModeBarShown, AModeChosenByADwellHidesTheBarNoSoonerThan300msLaterButNotWhileTheWizardIsShown) {
+    store.SetInt(MouseMode, 0);  // so that the dwell's choice shows
     ScopedTestClock clock;
     controltest::GazeRig rig{EyeTracker::kActivateByDwell, {0, 0}};
     UIWindowsButton* button = Button(Bar::kMoveAndClickCommand);
@@ -251,7 +252,6 @@ TEST_F(ModeBarShown, AModeChosenByADwellHidesTheBarNoSoonerThan300msLaterButNotW
     ASSERT_TRUE(dwellRunning());
     Time started;
     OnGui([&] { started = button->dwellStartTime; });
-    store.SetInt(MouseMode, 0);
     clock.Set(started + 300);
     lookAndTick(30);
     // The dwell's activation may come a turn of the bar's thread after the tick that ended it.
