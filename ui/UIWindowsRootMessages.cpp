@@ -76,9 +76,8 @@ bool UIWindowsRoot::OnWindowPosChanged(WPARAM, LPARAM lParam, LRESULT*) {
             SetWindowSize({change->cx, change->cy});
         LONG current = GetWindowLongW(hwnd, GWL_STYLE);
         style = (style & ~static_cast<uint32_t>(WS_MINIMIZE)) | (static_cast<uint32_t>(current) & WS_MINIMIZE);
-        // Minimised windows are parked off screen, where the system parks them at all.
-        const bool parked = !(how & SWP_NOMOVE) && change->x == kMinimisedParking && change->y == kMinimisedParking;
-        if (HasFrame(FrameHideWhenMinimised) && (parked || (current & WS_MINIMIZE)) && (current & WS_VISIBLE))
+        if (HasFrame(FrameHideWhenMinimised) && !(how & SWP_NOMOVE) && change->x == kMinimisedParking &&
+            change->y == kMinimisedParking && (current & WS_VISIBLE))
             Hide();
     }
     // Showing and hiding come with no size (and a zero size in the notice): the tree hears of them
@@ -103,7 +102,10 @@ bool UIWindowsRoot::OnDestroyMessage(WPARAM, LPARAM, LRESULT*) {
     return false;
 }
 
-bool UIWindowsRoot::OnSize(WPARAM, LPARAM, LRESULT*) {
+bool UIWindowsRoot::OnSize(WPARAM wParam, LPARAM, LRESULT*) {
+    // Also where the system does not park minimised windows at the spot above.
+    if (wParam == SIZE_MINIMIZED && HasFrame(FrameHideWhenMinimised) && IsShown())
+        Hide();
     return false;
 }
 
