@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr unsigned kTitleText = 1003;
-constexpr uint8_t kFadeStep = 20;
+constexpr unsigned kAccessButtonTitleText = 1003;
+constexpr uint8_t kAccessButtonFadeStep = 20;
 constexpr uint8_t kResting = 128;
 constexpr uint8_t kLit = 255;
 constexpr int kFrame = 5;
@@ -31,7 +31,7 @@ constexpr int32_t kDwellMethod = 0;
 // The icon of each mouse mode, by mode (0 paused ... 4 double click).
 constexpr unsigned kModeIcons[] = {107, 103, 105, 132, 106};
 
-ConfigStore* Store() {
+ConfigStore* ExistingStore() {
     // Existing: a notice late in the shutdown must not bring a store that is gone back to life.
     return ConfigStore::Existing();
 }
@@ -65,7 +65,7 @@ void AccessButton::GazeActivate() {
     if (UIWindows* target = CommandTarget())
         target->OnCommand(this, commandId);
 
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     if (!store || store->GetInt(MouseMode) == kPausedMode || store->GetInt(ActivationMethod) != kDwellMethod)
         return;
     POINT cursor{};
@@ -88,7 +88,7 @@ AccessButtonWindow::AccessButtonWindow() {
     borderWidths = Rect<int>(kFrame, kFrame, kFrame, kFrame);
     backgroundColor = Color32i{0, 0, 0, 0};
     gazeActivationEnabled = true;
-    fadeStep = kFadeStep;
+    fadeStep = kAccessButtonFadeStep;
     if (ConfigStore* store = ConfigStore::Instance())
         store->changeListeners.Add(
             this, MakeMarshalledCallback<UIWindowsRoot>(this, this, &AccessButtonWindow::ApplyPlacement));
@@ -119,7 +119,7 @@ void AccessButtonWindow::PublishHitArea() {
 }
 
 StringW AccessButtonWindow::GetWindowTitle() {
-    return LocalizedText(kTitleText).GetText();
+    return LocalizedText(kAccessButtonTitleText).GetText();
 }
 
 void AccessButtonWindow::OnCreate() {
@@ -141,7 +141,7 @@ void AccessButtonWindow::OnCreate() {
 }
 
 void AccessButtonWindow::ApplyPlacement() {
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     if (!store || !button)
         return;
     SetMonitor(store->GetInt(ActiveScreen));
@@ -152,7 +152,7 @@ void AccessButtonWindow::ApplyPlacement() {
 }
 
 void AccessButtonWindow::Place() {
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     if (!store)
         return;
     const Rect<int>& m = screen.bounds;
@@ -192,7 +192,7 @@ void AccessButtonWindow::ShowModeIcon(int32_t mouseMode) {
 void AccessButtonWindow::UpdateOpacity() {
     if (WizardShown())
         return;
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     if (!store || store->GetInt(AccessButton) == Hidden) {
         FadeTo(0);
         return;

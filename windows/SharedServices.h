@@ -1,0 +1,20 @@
+// The settings store and the tracker's interface, as the windows' code reaches them.
+#pragma once
+
+#include "core/ConfigStore.h"
+#include "tracking/EyeTracker.h"
+#include "tracking/EyeTrackerAPI.h"
+
+namespace windowservices {
+
+inline ConfigStore& Store() {
+    return *ConfigStore::Instance();
+}
+
+// Null while no tracker exists.
+inline EyeTrackerAPI* TrackerApi() {
+    EyeTracker* tracker = EyeTracker::Existing();
+    return tracker ? tracker->Api() : nullptr;
+}
+
+}  // namespace windowservices
