@@ -11,7 +11,7 @@ dir="${2:-$root/build/$arch}"
 shift $(($# < 2 ? $# : 2))
 case "$arch" in
     i686) defaults=(-DTESSIVO_TESTS=OFF -DTESSIVO_ASSERTS=OFF -DTESSIVO_PCH=OFF) ;;
-    x86_64) defaults=(-DTESSIVO_TESTS=ON -DTESSIVO_ASSERTS=ON -DTESSIVO_PCH=ON) ;;
+    x86_64) defaults=(-DTESSIVO_TESTS=ON -DTESSIVO_ASSERTS=ON -DTESSIVO_PCH=ON -DTESSIVO_DEBUG_INFO=OFF) ;;
     *) echo "tools/build.sh: unknown architecture $arch" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" "${defaults[@]}" "$@" >/dev/null

@@ -13,6 +13,11 @@
 #include "ui/GuiThreadCall.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsImage.h"
+#include "windows/SharedServices.h"
+#include "windows/WindowLayout.h"
+
+using windowlayout::FillParent;
+using windowservices::ExistingStore;
 
 namespace {
 
@@ -31,20 +36,8 @@ constexpr int32_t kDwellMethod = 0;
 // The icon of each mouse mode, by mode (0 paused ... 4 double click).
 constexpr unsigned kModeIcons[] = {107, 103, 105, 132, 106};
 
-ConfigStore* ExistingStore() {
-    // Existing: a notice late in the shutdown must not bring a store that is gone back to life.
-    return ConfigStore::Existing();
-}
-
 bool WizardShown() {
     return IsWindowShown(ProgramWindows::Current().Wizard());
-}
-
-void FillParent(UIWindows& element, int margin) {
-    element.layout.x = {LayoutPixels, 0.0f, margin};
-    element.layout.y = {LayoutPixels, 0.0f, margin};
-    element.layout.right = {LayoutPixels, 0.0f, margin};
-    element.layout.bottom = {LayoutPixels, 0.0f, margin};
 }
 
 }  // namespace

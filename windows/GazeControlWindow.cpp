@@ -20,6 +20,11 @@
 #include "ui/UIWindowsTrackingMonitor.h"
 #include "windows/EyeTrackingStatusStatic.h"
 #include "windows/FollowedUpdate.h"
+#include "windows/SharedServices.h"
+#include "windows/WindowLayout.h"
+
+using windowlayout::FillParent;
+using windowservices::ExistingStore;
 
 namespace {
 
@@ -73,18 +78,6 @@ constexpr ModeButton kModeButtons[] = {
 };
 constexpr unsigned kGazeControlSettingsText = 1017;
 constexpr unsigned kGazeControlSettingsPicture = 102;
-
-ConfigStore* ExistingStore() {
-    // Existing: a notice late in the shutdown must not bring a store that is gone back to life.
-    return ConfigStore::Existing();
-}
-
-void FillParent(UIWindows& element, int inset) {
-    element.layout.x = {LayoutPixels, 0.0f, inset};
-    element.layout.y = {LayoutPixels, 0.0f, inset};
-    element.layout.right = {LayoutPixels, 0.0f, inset};
-    element.layout.bottom = {LayoutPixels, 0.0f, inset};
-}
 
 template <typename T>
 T* AddShownControl(UIWindows& parent, std::unique_ptr<T> child) {

@@ -11,6 +11,11 @@ inline ConfigStore& Store() {
     return *ConfigStore::Instance();
 }
 
+// Null once the store is gone: a notice late in the shutdown must not bring it back to life.
+inline ConfigStore* ExistingStore() {
+    return ConfigStore::Existing();
+}
+
 // Null while no tracker exists.
 inline EyeTrackerAPI* TrackerApi() {
     EyeTracker* tracker = EyeTracker::Existing();
