@@ -103,7 +103,18 @@ bool MarshalQueue::RunQueued(DWORD sender) {
             }
         }
     }
-    for (std::list<Entry> taken = TakeFirst(0); !taken.empty(); taken = TakeFirst(0)) {
+    // Only what is queued now: calls queued while these run come with messages of their own, and a
+    // drain that took them too would never end while calls keep coming (gaze ticks under load),
+    // holding back sent messages, timers and painting for as long.
+    size_t queued = 0;
+    {
+        ScopedLock lock(lock_);
+        queued = queue_.size();
+    }
+    for (; queued > 0; --queued) {
+        std::list<Entry> taken = TakeFirst(0);
+        if (taken.empty())
+            break;
         handled = true;
         Entry& entry = taken.front();
         entry.Finish(entry.call->Invoke(false));

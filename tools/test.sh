@@ -11,7 +11,7 @@ SECONDS=0
 echo "Both builds done in ${SECONDS} s"
 "$root/tests/check-deliverables.sh" "$root/build/i686/bin" "$root/build/x86_64/bin"
 cd "$root/build/x86_64"
-# The environments run side by side (tests/CMakeLists.txt); half the cores' worth of test programs
-# at a time leaves room for the programs they start.
-jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 2 ] || jobs=2
+# The environments run side by side (tests/CMakeLists.txt); three quarters of the cores' worth of
+# test programs at a time leaves room for the programs they start.
+jobs=$(( $(nproc) * 3 / 4 )); [ "$jobs" -ge 2 ] || jobs=2
 ctest --output-on-failure -j"$jobs"

@@ -143,11 +143,28 @@ void UIWindowsRoot::ThreadMain() {
         while (hwnd != nullptr && GetMessageW(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
+            DispatchDueTimers();
         }
     }
-    // Calls posted while the window was going away never got their message.
+    // Calls posted while the window was going away never got their message; a gaze tick among
+    // them would otherwise count as queued for ever, and the next window would get no ticks.
     marshalQueue.DropAll();
+    gazeTickQueued = false;
     SetEvent(threadEnded.Get());
+}
+
+// A timer's message is made only when the queue holds nothing else, so a thread that is never
+// idle (gaze ticks, marshalled calls, input under load) would never see one: after each message
+// the timers that are due are fetched by asking for them alone. Bounded, so timers that come due
+// again while they run cannot hold the queue.
+void UIWindowsRoot::DispatchDueTimers() {
+    constexpr int kMostTimersPerMessage = 8;
+    MSG timer;
+    for (int i = 0; i < kMostTimersPerMessage && hwnd != nullptr; ++i) {
+        if (!PeekMessageW(&timer, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+            break;
+        DispatchMessageW(&timer);
+    }
 }
 
 void UIWindowsRoot::UnsetPlacementFromWindow() {

@@ -211,6 +211,8 @@ private:
     // From the tracker's thread: queues one GazeTick unless one is still waiting.
     void QueueGazeTick();
     void RunQueuedGazeTick();
+    // Runs the timers that are due although other messages wait (fades run on timers).
+    void DispatchDueTimers();
     void ComputeStyles(ShowFlags showFlags);
     void ApplyStyles();
     void CentreOnMonitorAtMinimumSize(const Rect<int>& monitor);

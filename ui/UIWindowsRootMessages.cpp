@@ -76,8 +76,9 @@ bool UIWindowsRoot::OnWindowPosChanged(WPARAM, LPARAM lParam, LRESULT*) {
             SetWindowSize({change->cx, change->cy});
         LONG current = GetWindowLongW(hwnd, GWL_STYLE);
         style = (style & ~static_cast<uint32_t>(WS_MINIMIZE)) | (static_cast<uint32_t>(current) & WS_MINIMIZE);
-        if (HasFrame(FrameHideWhenMinimised) && !(how & SWP_NOMOVE) && change->x == kMinimisedParking &&
-            change->y == kMinimisedParking && (current & WS_VISIBLE))
+        // Minimised windows are parked off screen, where the system parks them at all.
+        const bool parked = !(how & SWP_NOMOVE) && change->x == kMinimisedParking && change->y == kMinimisedParking;
+        if (HasFrame(FrameHideWhenMinimised) && (parked || (current & WS_MINIMIZE)) && (current & WS_VISIBLE))
             Hide();
     }
     // Showing and hiding come with no size (and a zero size in the notice): the tree hears of them

@@ -223,7 +223,12 @@ void WizardWindow::OnCalibrationAnimation() {
     EyeTrackerAPI* api = tracker ? tracker->Api() : nullptr;
     if (!api || !calibrationDisplay)
         return;
-    if (ReadCalibrationPoint(*tracker).number == 0 || calibrationDisplay->IsTravelling())
+    const EyeTracker::CalibrationPoint point = ReadCalibrationPoint(*tracker);
+    if (point.number == 0 || calibrationDisplay->IsTravelling())
+        return;
+    // A report the tick has not shown yet is the next point, and the pulse still running is the
+    // last one's: accepting now would take a point the user never saw.
+    if (point.number != shownPoint || Vector2<int>{point.x, point.y} != shownPlace_)
         return;
     const Transition sizeTransition = calibrationDisplay->GetSizeTransition();
     if (sizeTransition == UIWindowsCalibration::TransitionPulse) {

@@ -35,7 +35,7 @@ void ComposeMonitor(gallery::Stage& stage, const EyeReport& eyes, Loss loss, int
     // Made now, after the manager: the window subscribes to its ticks.
     stage.Show();
     stage.FreezeClock(Time::Now());
-    monitortest::ReportEyes(*tracker, eyes);
+    monitortest::ReportEyes(*tracker, eyes, monitortest::kColourPasses, [&] { stage.OnGui([] {}); });
     switch (loss) {
     case Loss::None: break;
     case Loss::RightEye:

@@ -55,19 +55,26 @@ start_xorg_two_monitors() {
 }
 
 ensure_prefix() {
-    if [ ! -f "$WINEPREFIX/.tessivo-ready" ]; then
+    if [ ! -f "$WINEPREFIX/.tessivo-ready-3" ]; then
         rm -rf "$WINEPREFIX"
         "$WINE" wineboot --init 9>&- >"$STATE/wineboot.log" 2>&1
         "$WINESERVER" -w
         # DirectWrite draws nothing for a family that is not installed.
         "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Helvetica /t REG_SZ /d 'DejaVu Sans' /f >/dev/null 2>&1
-        "$WINESERVER" -w
+        if [ "$MONITORS" != 2 ]; then
+            # No window manager runs on these displays: a managed window that hides waits two
+            # seconds for one to withdraw it, which made every window's close and hide take that
+            # long. The two-monitor display keeps managed windows: unmanaged ones were placed
+            # elsewhere on its second monitor than the program put them.
+            "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+            "$WINESERVER" -w
+        fi
         if [ "$MONITORS" = 2 ]; then
             # With XVidMode Wine reports only the first Xinerama screen.
             "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXVidMode /t REG_SZ /d N /f >/dev/null 2>&1
             "$WINESERVER" -w
         fi
-        touch "$WINEPREFIX/.tessivo-ready"
+        touch "$WINEPREFIX/.tessivo-ready-3"
     fi
     register_wine_fonts
 }
@@ -118,7 +125,16 @@ case "${1:-}" in
         shift
         display_alive || with_lock start_locked </dev/null >>"$STATE/start.log" 2>&1
         export DISPLAY; DISPLAY=$(cat "$STATE/display")
-        exec "$WINE" "$@"
+        # The program writes to a file that is followed until it ends: a process it started and
+        # left running (a tracker server of a program that did not quit) keeps the file open, not
+        # the caller's pipe, which ctest would wait on for ever.
+        output=$(mktemp "$STATE/run-output.XXXXXX")
+        "$WINE" "$@" >"$output" 2>&1 </dev/null &
+        program=$!
+        tail -n +1 -s 0.2 -f --pid="$program" "$output"
+        status=0; wait "$program" || status=$?
+        rm -f "$output"
+        exit "$status"
         ;;
     *) echo "usage: $0 start|run prog [args]|stop" >&2; exit 2 ;;
 esac

@@ -49,6 +49,8 @@ const wchar_t kHookPipe[] = L"\\\\.\\pipe\\QVLXTHook";
 constexpr uint8_t kRegister = 10, kUnregister = 12, kRegistrationState = 14, kTrackerState = 16, kChangeMode = 18,
                   kSuspend = 22, kResume = 24;
 constexpr uint8_t kLastMouseMode = 4, kLastTrackerState = 17;
+// The commands that open the program's windows: show modes, wizard, settings, calibrations.
+constexpr uint8_t kFirstWindowCommand = 1, kLastWindowCommand = 5;
 constexpr uint32_t kKeyDown = 0, kKeyUp = 2;
 constexpr size_t kHookRecordBytes = 56;
 // The shortcut keys the test gives the profile: single click (mouse mode 2) and double click (4).
@@ -289,7 +291,19 @@ public:
         return B(withPid[random_() % std::size(withPid)]) + U32(self_).substr(0, random_() % 4);
     }
 
+    // Window commands are left out (their codes, wherever a message holds them, become unknown
+    // ones): an opened settings window or wizard rightly keeps shortcut keys from acting and makes
+    // the program the user's, which the checks here would take for faults. Every window command
+    // has a test of its own.
     std::string RandomRemoteMessage() {
+        std::string message = AnyRemoteMessage();
+        for (char& byte : message)
+            if (static_cast<uint8_t>(byte) >= kFirstWindowCommand && static_cast<uint8_t>(byte) <= kLastWindowCommand)
+                byte = static_cast<char>(byte + 0x40);
+        return message;
+    }
+
+    std::string AnyRemoteMessage() {
         switch (random_() % 10) {
         case 0:
         case 1:
@@ -402,6 +416,12 @@ private:
     uint32_t markers_ = 0;
 };
 
+// The window commands among the messages open windows, which keep their places when they close.
+std::map<std::wstring, std::string> WithoutWindowPlacements(std::map<std::wstring, std::string> values) {
+    std::erase_if(values, [](const auto& value) { return value.first.find(L"WindowSetup") != std::wstring::npos; });
+    return values;
+}
+
 // One program for the tests of its pipes, started on demand (suspended: the gaze moves no pointer)
 // with two shortcut keys, and with a hook library that installs nothing: the tests are the hooks.
 class RunningProgramPipes : public testing::Test {
@@ -467,12 +487,13 @@ TEST_F(RunningProgramPipes, TheyKeepServingThroughMessagesOfEveryShape) {
     fuzzer.FuzzRemotePipe();
     fuzzer.FuzzHookPipe();
     EXPECT_EQ(WaitForSingleObject(program_->Handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the program runs";
-    EXPECT_EQ(TestRegistryKey::Snapshot(kProductKey), registryBefore) << "no setting was saved";
+    EXPECT_EQ(WithoutWindowPlacements(TestRegistryKey::Snapshot(kProductKey)), WithoutWindowPlacements(registryBefore))
+        << "no setting was saved";
 
     ASSERT_TRUE(fuzzer.Remote().Send(B(kUnregister) + U32(self)));
     EXPECT_TRUE(fuzzer.Remote().RepliesUntil(B(kUnregister + 1) + U32(self) + B(2))) << "its last client left";
     fuzzer.Remote().Close();
-    EXPECT_EQ(program_->Wait(kProgramPipesExitWaitMs), 0);
+    EXPECT_EQ(program_->Wait(kProgramPipesExitWaitMs), 0) << WaitForLog(*temp_, "Tessivo will exit");
 }
 
 // Servers of someone else's under the program's pipe names, there before the program starts.

@@ -106,9 +106,7 @@ TEST_F(RemoteControlProgram, TheGazeOverlaysWaitHiddenUntilAClientResumesTheProg
 
 // Every window command of the protocol, one after another on one running program, judged by the
 // program's windows and by what its tracker was asked to do.
-// Disabled: on a loaded machine its window checks do not hold in every run (the dimming box or the
-// settings window stays as it was after a command); to be made steady.
-TEST_F(RemoteControlProgram, DISABLED_EveryWindowCommandActsOnTheProgramsWindows) {
+TEST_F(RemoteControlProgram, EveryWindowCommandActsOnTheProgramsWindows) {
     TempFolder temp(L"tessivo-window-commands");
     const std::wstring profile = programtest::UseDefaultProfile();
     TestRegistryKey::SetDword(profile, L"StartupCalibration", 0);

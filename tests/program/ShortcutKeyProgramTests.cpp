@@ -97,9 +97,7 @@ protected:
     bool started_ = false;
 };
 
-// Disabled: on a loaded machine its window checks do not hold in every run (windows faded out by a
-// key or command stay on screen, a save misses the keys' dwell duration); to be made steady.
-TEST_F(ShortcutKeyProgram, DISABLED_EachKeyPressedForRealDoesItsActionOnce) {
+TEST_F(ShortcutKeyProgram, EachKeyPressedForRealDoesItsActionOnce) {
     RemoteClient client(kRemotePipe);
     ASSERT_TRUE(client.IsOpen());
     const HWND bar = FindProgramWindow(program_, L"GazeControlWindow");
@@ -150,9 +148,7 @@ TEST_F(ShortcutKeyProgram, DISABLED_EachKeyPressedForRealDoesItsActionOnce) {
         << Status();
 }
 
-// Disabled: in some runs the suspend's reply does not come within ten seconds and the wizard stays
-// on screen (the remote command thread waits on a window's GUI thread); to be found and mended.
-TEST_F(ShortcutKeyProgram, DISABLED_TheWizardAKeyOpenedIsKeptAcrossASuspend) {
+TEST_F(ShortcutKeyProgram, TheWizardAKeyOpenedIsKeptAcrossASuspend) {
     RemoteClient client(kRemotePipe);
     ASSERT_TRUE(client.IsOpen());
     const HWND wizard = OpenWizardByKey();

@@ -4,6 +4,8 @@
 // tracking monitor's tests and its gallery pictures.
 #pragma once
 
+#include <functional>
+
 #include "core/Time.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
@@ -31,7 +33,10 @@ struct EyeReport {
 // Passes enough for the status colour to reach its target: it moves an eighth of the way per pass.
 constexpr int kColourPasses = 80;
 
-inline void ReportEyes(EyeTracker& tracker, const EyeReport& eyes, int passes = kColourPasses) {
+// A window keeps at most one tick queued, so a caller that needs every pass to tick it (the eyes
+// are smoothed per tick) waits for the window in `afterPass`.
+inline void ReportEyes(EyeTracker& tracker, const EyeReport& eyes, int passes = kColourPasses,
+                       const std::function<void()>& afterPass = {}) {
     for (int i = 0; i < passes; ++i) {
         TrackingStatus status;
         status.left.relativePosition = eyes.left;
@@ -49,6 +54,8 @@ inline void ReportEyes(EyeTracker& tracker, const EyeReport& eyes, int passes = 
         sample.rightEyePosition = eyes.right.HasNaN() ? kMissing : Vector3<double>(30.0, 0.0, 600.0);
         tracker.OnGazeSample(sample);
         tracker.RunPass();
+        if (afterPass)
+            afterPass();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
@@ -226,6 +227,68 @@ TEST(MarshalledCalls, ShowAndHideLaterDoNotWaitForABusyGuiThreadAndKeepTheirOrde
     EXPECT_FALSE(IsWindowVisible(root.hwnd));
     EXPECT_EQ(root.shows, 2);
     EXPECT_EQ(root.hides, 2);
+}
+
+// An element that counts its timer's firings.
+class TimedElement : public UIWindows {
+public:
+    int OnTimer(int) override {
+        ++fired;
+        return 0;
+    }
+    std::atomic<int> fired{0};
+};
+
+// Keeps its root's GUI thread busy: every call takes a few milliseconds and posts the next before
+// it returns, so the queue is never empty, as under a stream of gaze ticks on a loaded machine.
+class Flood {
+public:
+    explicit Flood(UIWindowsRoot* root) : root(root) {}
+    void Step() {
+        Sleep(3);
+        if (!stopped)
+            root->PostCall(MakeMarshalledCallback(root, this, &Flood::Step).release());
+    }
+    UIWindowsRoot* root;
+    std::atomic<bool> stopped{false};
+};
+
+TEST(MarshalledCalls, TimersStillFireWhilePostedCallsNeverLetTheQueueEmpty) {
+    TestRoot root(210, 300, 40, 40);
+    auto* element = root.AddChild(std::make_unique<TimedElement>());
+    root.Show(ShowDefaultMode);
+    Flood flood(&root);
+    int timer = 0;
+    ASSERT_TRUE(GuiCall::On(&root, [&] {
+        flood.Step();
+        timer = root.StartTimer(element, 10);
+    }));
+    ASSERT_NE(timer, 0);
+    Sleep(500);
+    const int fired = element->fired;
+    flood.stopped = true;
+    GuiCall::On(&root, [&] { root.StopTimer(element, timer); });
+    EXPECT_GE(fired, 10);  // 50 are due; a starved timer fires not at all
+}
+
+TEST(MarshalledCalls, ACallSentFromAnotherThreadIsAnsweredWhilePostedCallsKeepComing) {
+    TestRoot root(260, 300, 40, 40);
+    root.Show(ShowDefaultMode);
+    Flood flood(&root);
+    ASSERT_TRUE(GuiCall::On(&root, [&] { flood.Step(); }));
+    Sleep(100);
+    CallTarget target;
+    auto answer = std::async(std::launch::async, [&] {
+        int doubled = 0;
+        root.SendCall(MarshalledCall(&root, &target, &CallTarget::Twice, &doubled, 4));
+        return doubled;
+    });
+    // A drain that also took the calls queued while it ran never returned to the message loop, and
+    // the sender waited in SendMessage for as long as the flood lasted.
+    const bool answered = answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    flood.stopped = true;
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(answer.get(), 8);
 }
 
 TEST(MarshalledCalls, OnTheGuiThreadACallRunsAtOnce) {

@@ -65,9 +65,9 @@ protected:
 
     // The tracker reports the eyes `passes` times; every pass ticks the window.
     void Report(const EyeReport& eyes, int passes = kColourPasses) {
-        ReportEyes(*tracker, eyes, passes);
-        // Every tick the passes posted has run.
-        ASSERT_TRUE(root.FlushPosted());
+        bool flushed = true;
+        ReportEyes(*tracker, eyes, passes, [&] { flushed = root.FlushPosted() && flushed; });
+        ASSERT_TRUE(flushed);
     }
     // One tick of the window at the test clock's time, as the manager's pass would run it.
     void Tick() {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,13 @@ protected:
 
 // ---- Bound controls ----
 
+static int32_t DefaultOf(EID id) {
+    for (const ConfigEntry* entry = ConfigTable(); entry->id != EndOfTable; ++entry)
+        if (entry->id == id)
+            return entry->defaultValue;
+    return 0;
+}
+
 TEST_F(ConfigWindowTest, EveryKindOfBoundControlStoresItsSettingInMemoryAndInTheRegistry) {
     enum Kind { Slider, Option, Check };
     struct Case {
@@ -245,8 +253,12 @@ TEST_F(ConfigWindowTest, EveryKindOfBoundControlStoresItsSettingInMemoryAndInThe
         });
         const int expected = c.kind == Check ? !before : c.value;
         EXPECT_EQ(store->GetInt(c.setting), expected);
-        EXPECT_EQ(TestRegistryKey::GetDword(KeyOf(c.setting), c.valueName).value_or(0xFFFF),
-                  static_cast<uint32_t>(expected));
+        // A value back at its default is removed from the registry.
+        const std::optional<uint32_t> stored = TestRegistryKey::GetDword(KeyOf(c.setting), c.valueName);
+        if (expected == DefaultOf(c.setting))
+            EXPECT_FALSE(stored.has_value());
+        else
+            EXPECT_EQ(stored.value_or(0xFFFF), static_cast<uint32_t>(expected));
     }
 }
 

@@ -222,6 +222,7 @@ TEST_F(ModeBarShown, EachModeButtonChoosesItsModeOrGoesBackToMovingAndTheChoiceI
 }
 
 TEST_F(ModeBarShown, AModeChosenByADwellHidesTheBarNoSoonerThan300msLaterButNotWhileTheWizardIsShown) {
+    store.SetInt(MouseMode, 0);  // so that the dwell's choice shows
     ScopedTestClock clock;
     controltest::GazeRig rig{EyeTracker::kActivateByDwell, {0, 0}};
     UIWindowsButton* button = Button(Bar::kMoveAndClickCommand);
@@ -253,11 +254,9 @@ TEST_F(ModeBarShown, AModeChosenByADwellHidesTheBarNoSoonerThan300msLaterButNotW
     OnGui([&] { started = button->dwellStartTime; });
     clock.Set(started + 300);
     lookAndTick(30);
+    // The dwell's activation may come a turn of the bar's thread after the tick that ended it.
+    ASSERT_TRUE(WaitUntil([&] { return store.GetInt(MouseMode) == 2; }, 5000));
     const DWORD chosenAt = GetTickCount();
-    EXPECT_EQ(store.GetInt(MouseMode), 2);
-    int32_t timer = 0;
-    OnGui([&] { timer = bar->hideTimer; });
-    EXPECT_NE(timer, 0);
     ASSERT_TRUE(Hidden());
     EXPECT_GE(GetTickCount() - chosenAt, static_cast<DWORD>(Bar::kGazeHideDelayMs - 20));
     EXPECT_EQ(WindowPlacement(bar->hwnd), kCentred) << "hiding moved the bar";
