@@ -14,16 +14,16 @@
 namespace {
 
 // The cached blocks are freed when the process ends normally.
-[[maybe_unused]] const int kFlushRegistered = (atexit(&StringA::FlushBlockCache), 0);
+[[maybe_unused]] const int kNarrowFlushRegistered = (atexit(&StringA::FlushBlockCache), 0);
 
-size_t TextLength(const char* text) {
+size_t NarrowTextLength(const char* text) {
     return text ? strlen(text) : 0;
 }
 
 }  // namespace
 
 StringA::StringA(const char* text) noexcept : StringA() {
-    Store::Assign(*this, text, TextLength(text));
+    Store::Assign(*this, text, NarrowTextLength(text));
 }
 
 StringA::StringA(const StringW& wide) noexcept : StringA() {
@@ -69,7 +69,7 @@ StringA& StringA::operator=(StringA&& other) noexcept {
 }
 
 void StringA::Assign(const char* text) noexcept {
-    Store::Assign(*this, text, TextLength(text));
+    Store::Assign(*this, text, NarrowTextLength(text));
 }
 
 void StringA::Assign(const char* p, unsigned count) noexcept {
@@ -104,7 +104,7 @@ void StringA::FormatV(const char* fmt, va_list args) noexcept {
 }
 
 StringA& StringA::Append(const char* text) noexcept {
-    Store::Append(*this, text, TextLength(text));
+    Store::Append(*this, text, NarrowTextLength(text));
     return *this;
 }
 

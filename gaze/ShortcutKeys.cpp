@@ -24,7 +24,7 @@ constexpr int32_t kDwellDurationStep = 100;
 constexpr int32_t kShortestDwell = 400;
 constexpr int32_t kLongestDwell = 2000;
 
-enum MouseModes : int32_t { Paused = 0, MoveOnly = 1, LeftClick = 2, DoubleClick = 4 };
+enum KeyMouseModes : int32_t { ModePaused = 0, ModeMoveOnly = 1, ModeLeftClick = 2, ModeDoubleClick = 4 };
 constexpr int32_t kSwitchMethod = 2;
 
 // The middle third of the chosen edge, 50 to 249 px beyond the monitor's first or last row or
@@ -118,15 +118,15 @@ void TessivoOverlay::OnHookKey() {
     ProgramWindows& windows = ProgramWindows::Current();
 
     if (matches(ShortcutKeycodePause)) {
-        store.SetInt(MouseMode, store.GetInt(MouseMode) == Paused ? MoveOnly : Paused);
+        store.SetInt(MouseMode, store.GetInt(MouseMode) == ModePaused ? ModeMoveOnly : ModePaused);
     } else if (matches(ShortcutKeycodeActivate)) {
         EyeTracker* tracker = Tracker();
         if (tracker && !tracker->IsUserMouseHoldActive() && store.GetInt(ActivationMethod) == kSwitchMethod)
             SwitchActivation();
     } else if (matches(ShortcutKeycodeSingleClick)) {
-        store.SetInt(MouseMode, LeftClick);
+        store.SetInt(MouseMode, ModeLeftClick);
     } else if (matches(ShortcutKeycodeDoubleClick)) {
-        store.SetInt(MouseMode, DoubleClick);
+        store.SetInt(MouseMode, ModeDoubleClick);
     } else if (matches(ShortcutKeycodePosGuide)) {
         windows.OpenWizardAtPositionGuide();
         PutAwayIfShown(windows.SettingsWindow());
@@ -135,11 +135,11 @@ void TessivoOverlay::OnHookKey() {
         windows.OpenWizardCalibration();
         PutAwayIfShown(windows.SettingsWindow());
     } else if (matches(ShortcutKeycodeDecDwellDuration)) {
-        if (store.GetInt(MouseMode) != Paused)
+        if (store.GetInt(MouseMode) != ModePaused)
             store.SetInt(MouseDwellDuration,
                          std::max(store.GetInt(MouseDwellDuration) - kDwellDurationStep, kShortestDwell));
     } else if (matches(ShortcutKeycodeIncDwellDuration)) {
-        if (store.GetInt(MouseMode) != Paused)
+        if (store.GetInt(MouseMode) != ModePaused)
             store.SetInt(MouseDwellDuration,
                          std::min(store.GetInt(MouseDwellDuration) + kDwellDurationStep, kLongestDwell));
     }
@@ -162,6 +162,6 @@ void TessivoOverlay::SwitchActivation() {
         tracker->RequestSwitchActivation();
         return;
     }
-    if (Store().GetInt(MouseMode) != Paused)
+    if (Store().GetInt(MouseMode) != ModePaused)
         Click(gaze.Round());
 }

@@ -27,7 +27,7 @@ constexpr unsigned kParkPauseMs = 50;
 constexpr unsigned kAfterClickPauseMs = 100;
 constexpr Color32i kCellColour{255, 0, 0, 64};
 
-enum ActivationMethods : int32_t { ByDwell = 0, ByBlink = 1 };
+enum Grid2ActivationMethods : int32_t { Grid2ByDwell = 0, Grid2ByBlink = 1 };
 constexpr int32_t kFirstClickingMouseMode = 2;  // 0 paused and 1 move only never click
 
 const Rect<int> kNoRect = Inclusive(0, 0, -1, -1);
@@ -293,11 +293,11 @@ bool TheGrid2Support::HandleGaze() {
         const Vector2<int> marker{centre.x - screen.left, centre.y - screen.top};
         if (!(*cell == currentCell_)) {
             switch (Store().GetInt(ActivationMethod)) {
-            case ByDwell:
+            case Grid2ByDwell:
                 dwell.StartDwellAt(marker, this);
                 showingIcon_ = true;
                 break;
-            case ByBlink:
+            case Grid2ByBlink:
                 dwell.ShowMarkerAt(marker, this);
                 showingIcon_ = true;
                 break;

@@ -7,7 +7,7 @@
 namespace {
 
 // Highest calibration point number the tracker knows.
-constexpr int32_t kMaxCalibrationPoint = 13;
+constexpr int32_t kMaxQvlCalibrationPoint = 13;
 // Between the two loads of the second family, which needs a moment before the second one holds.
 constexpr DWORD kSecondLoadDelayMs = 750;
 
@@ -88,7 +88,7 @@ bool EyeTrackerQvlNG::loadCalibration(const StringW& name) {
     provisionalCalibration = false;
 
     bool anyQuality = false;
-    for (int32_t number = 1; number <= kMaxCalibrationPoint && !anyQuality; ++number)
+    for (int32_t number = 1; number <= kMaxQvlCalibrationPoint && !anyQuality; ++number)
         anyQuality = getCalibrationQuality(number, nullptr);
     if (!anyQuality) {
         LogInfo(L"...not any quality return true");

@@ -28,7 +28,7 @@ constexpr int64_t kMergeGapBoundMs = 200000;
 constexpr int32_t kBlinkNeighbourMinMs = 100;
 constexpr int32_t kStatusAgeLimitMs = 500;
 
-constexpr Color32i kGrey(128, 128, 128, 255);
+constexpr Color32i kNoDataGrey(128, 128, 128, 255);
 constexpr Color32i kRed(255, 0, 0, 255);
 constexpr Color32i kGreen(0, 255, 0, 255);
 
@@ -366,7 +366,7 @@ void EyeTracker::UpdateStatusColour() {
         return;
     TrackingStatus& newest = statuses_.back();
 
-    Color32i target = kGrey;  // no current data
+    Color32i target = kNoDataGrey;  // no current data
     if (age <= kStatusAgeLimitMs) {
         double rating = WorstRating(newest);
         // Tracking both eyes with one of them lost is never better than yellow.

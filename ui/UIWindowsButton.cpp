@@ -11,8 +11,8 @@ namespace {
 
 constexpr Color32i kCaptionWhite{255, 255, 255, 255};
 constexpr Color32i kButtonBackground{155, 211, 218, 255};
-constexpr int kFrameInset = 3;
-constexpr double kFrameWidth = 6.0;
+constexpr int kButtonFrameInset = 3;
+constexpr double kButtonFrameWidth = 6.0;
 constexpr int kPressedFrameInset = 5;
 constexpr double kPressedFrameWidth = 10.0;
 constexpr int kFaceInset = 6;
@@ -22,7 +22,7 @@ constexpr int kMinIndicator = 16;
 constexpr int kMaxIndicator = 64;
 constexpr uint8_t kFaceWeight = 128;  // plus a quarter of the highlight
 constexpr uint8_t kDotWeight = 80;    // the same for the indicator dot
-constexpr double kFitMargin = 2.0;
+constexpr double kButtonFitMargin = 2.0;
 constexpr int kFlashIntervalMs = 20;
 
 Color32i DisabledGrey(uint8_t alpha) {
@@ -61,8 +61,8 @@ Rect<int> UIWindowsButton::DrawFace(RenderContext* context, const Rect<int>& r) 
 
     const Color32i frame = pressed ? Color32i(77, 105, 109, bg.a) : HighlightedFrameColor();
     if (frame.a != 0) {
-        context->StrokeRect(Inset(r, pressed ? kPressedFrameInset : kFrameInset), frame,
-                            pressed ? kPressedFrameWidth : kFrameWidth);
+        context->StrokeRect(Inset(r, pressed ? kPressedFrameInset : kButtonFrameInset), frame,
+                            pressed ? kPressedFrameWidth : kButtonFrameWidth);
     }
 
     Color32i face = bg;
@@ -135,7 +135,7 @@ void UIWindowsButton::DrawContent(RenderContext* context, const Rect<int>& conte
                 textRect.top = pictureRect.bottom + imageTextGap;
             }
             const double textHeight = captionFont.Measure(text).y;
-            if (textHeight + kFitMargin >= HeightOf(textRect))
+            if (textHeight + kButtonFitMargin >= HeightOf(textRect))
                 textRect.top = textRect.bottom - Ceil(textHeight);
             DrawCaptionText(context, textRect, text, WidthOf(textRect));
         }

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kAnimationIntervalMs = 20;
-constexpr double kPi = 3.141592653589793;
+constexpr double kCalibrationPi = 3.141592653589793;
 
 // Elapsed fraction of the span from start to end at the instant at, in whole milliseconds.
 double Fraction(Time start, Time end, Time at) {
@@ -52,11 +52,11 @@ UIWindowsCalibration::~UIWindowsCalibration() {
 
 double UIWindowsCalibration::TransitionFraction(ETransitionType transition, double t) {
     switch (transition) {
-    case TransitionPulse: return 0.5 + 0.5 * std::sin((t - 0.5) * kPi);
+    case TransitionPulse: return 0.5 + 0.5 * std::sin((t - 0.5) * kCalibrationPi);
     case TransitionSmooth: {
         if (t >= 1.0)
             return 1.0;
-        return 0.5 + 0.5 * std::sin((std::max(t, 0.0) - 0.5) * kPi);
+        return 0.5 + 0.5 * std::sin((std::max(t, 0.0) - 0.5) * kCalibrationPi);
     }
     case TransitionImmediate:  // never animated; clamped like the linear curve should a tick reach it
     case TransitionLinear:

@@ -11,12 +11,12 @@ constexpr double kGlyphPoints = 20.0;
 // In the symbol font these are a box with a check mark and an empty box.
 constexpr wchar_t kCheckedGlyph[] = L"\u00FE";
 constexpr wchar_t kUncheckedGlyph[] = L"o";
-constexpr Color32i kDisabledFrame{128, 128, 128, 255};
-constexpr Color32i kPressedFrame{77, 105, 109, 255};
-constexpr int kFrameInset = 3;
-constexpr double kFrameWidth = 6.0;
-constexpr int kCaptionLeft = 10;
-constexpr int kCaptionGap = 5;  // between the caption and the glyph, and above and below the caption
+constexpr Color32i kCheckboxDisabledFrame{128, 128, 128, 255};
+constexpr Color32i kCheckboxPressedFrame{77, 105, 109, 255};
+constexpr int kCheckboxFrameInset = 3;
+constexpr double kCheckboxFrameWidth = 6.0;
+constexpr int kCheckboxCaptionLeft = 10;
+constexpr int kCheckboxCaptionGap = 5;  // between the caption and the glyph, and above and below the caption
 
 }  // namespace
 
@@ -54,11 +54,11 @@ void UIWindowsCheckbox::Draw(RenderContext* context, const Rect<int>& r) {
     ScopedLock lock(elementLock);
     Color32i frame = HighlightedFrameColor();
     if (!IsEnabled())
-        frame = kDisabledFrame;
+        frame = kCheckboxDisabledFrame;
     else if (pressed)
-        frame = kPressedFrame;
+        frame = kCheckboxPressedFrame;
     if (frame.a != 0)
-        context->StrokeRect(Inset(r, kFrameInset), frame, kFrameWidth);
+        context->StrokeRect(Inset(r, kCheckboxFrameInset), frame, kCheckboxFrameWidth);
 
     const Rect<int> glyph =
         Inclusive(r.left + glyphBox.left, r.top + glyphBox.top, r.left + glyphBox.right, r.top + glyphBox.bottom);
@@ -69,7 +69,8 @@ void UIWindowsCheckbox::Draw(RenderContext* context, const Rect<int>& r) {
     const StringW text = ResolvedCaption();
     if (text.length == 0)
         return;
-    const Rect<int> captionRect = Inclusive(r.left + kCaptionLeft, r.top + kCaptionGap,
-                                            r.left + glyphBox.left - kCaptionGap, r.bottom - kCaptionGap);
+    const Rect<int> captionRect =
+        Inclusive(r.left + kCheckboxCaptionLeft, r.top + kCheckboxCaptionGap,
+                  r.left + glyphBox.left - kCheckboxCaptionGap, r.bottom - kCheckboxCaptionGap);
     context->DrawText(captionRect, captionFont, text);
 }

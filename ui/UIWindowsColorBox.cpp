@@ -15,15 +15,15 @@ using modalpanel::Pixels;
 
 namespace {
 
-constexpr Color32i kDisabledFrame{128, 128, 128, 255};
-constexpr Color32i kPressedFrame{77, 105, 109, 255};
-constexpr Color32i kClearWhite{255, 255, 255, 0};  // the highlight blend starts from nothing
+constexpr Color32i kColorBoxDisabledFrame{128, 128, 128, 255};
+constexpr Color32i kColorBoxPressedFrame{77, 105, 109, 255};
+constexpr Color32i kColorBoxClearWhite{255, 255, 255, 0};  // the highlight blend starts from nothing
 constexpr Color32i kSwatchOutline{0, 0, 0, 255};
-constexpr int kFrameInset = 3;
-constexpr double kFrameWidth = 6.0;
-constexpr int kInnerInset = 5;
+constexpr int kColorBoxFrameInset = 3;
+constexpr double kColorBoxFrameWidth = 6.0;
+constexpr int kColorBoxInnerInset = 5;
 constexpr int kSwatchRightGap = 10;
-constexpr int kCaptionGap = 5;
+constexpr int kColorBoxCaptionGap = 5;
 constexpr double kSwatchOutlineWidth = 2.0;
 
 constexpr double kCloseButtonPoints = 24.0;
@@ -34,7 +34,7 @@ constexpr int kPointInset = 40;  // the calibration point inside its swatch butt
 constexpr Color32i kFirstRow[] = {{255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}};
 constexpr Color32i kSecondRow[] = {{255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
 
-bool HasArea(const Rect<int>& r) {
+bool ColorBoxHasArea(const Rect<int>& r) {
     return r.right >= r.left && r.bottom >= r.top;
 }
 
@@ -77,7 +77,7 @@ std::unique_ptr<UIWindowsButton> MakeSwatch(UIWindows* list, int32_t pointType, 
 
 UIWindowsColorBox::UIWindowsColorBox() {
     captionFont.SetAlignment(kAlignLeft | kAlignCentreY);
-    borderColor = kClearWhite;
+    borderColor = kColorBoxClearWhite;
     controlFlags |= ControlGazeEnabled;
 }
 
@@ -102,23 +102,26 @@ Rect<int> UIWindowsColorBox::SwatchRect(const Rect<int>& r) const {
 
 void UIWindowsColorBox::Draw(RenderContext* context, const Rect<int>& r) {
     ScopedLock lock(elementLock);
-    const Color32i state = !IsEnabled() ? kDisabledFrame : pressed ? kPressedFrame : HighlightedFrameColor();
-    const Rect<int> frame = Inset(r, kFrameInset);
-    if (state.a != 0 && HasArea(frame))
-        context->StrokeRect(frame, state, kFrameWidth);
+    const Color32i state = !IsEnabled() ? kColorBoxDisabledFrame
+                           : pressed    ? kColorBoxPressedFrame
+                                        : HighlightedFrameColor();
+    const Rect<int> frame = Inset(r, kColorBoxFrameInset);
+    if (state.a != 0 && ColorBoxHasArea(frame))
+        context->StrokeRect(frame, state, kColorBoxFrameWidth);
 
     const Rect<int> swatch = SwatchRect(r);
-    if (HasArea(swatch)) {
+    if (ColorBoxHasArea(swatch)) {
         context->StrokeRect(swatch, kSwatchOutline, kSwatchOutlineWidth);
         const Rect<int> fill = Inset(swatch, 2);
-        if (color.a != 0 && HasArea(fill))
+        if (color.a != 0 && ColorBoxHasArea(fill))
             context->FillRect(fill, color);
     }
 
     const StringW captionText = ResolvedCaption();
-    const Rect<int> inner = Inset(r, kInnerInset);
-    const Rect<int> text = Inclusive(inner.left + kCaptionGap, inner.top, swatch.left - kCaptionGap, inner.bottom);
-    if (captionText.length != 0 && HasArea(text))
+    const Rect<int> inner = Inset(r, kColorBoxInnerInset);
+    const Rect<int> text =
+        Inclusive(inner.left + kColorBoxCaptionGap, inner.top, swatch.left - kColorBoxCaptionGap, inner.bottom);
+    if (captionText.length != 0 && ColorBoxHasArea(text))
         DrawCaptionText(context, text, captionText, WidthOf(text));
 }
 

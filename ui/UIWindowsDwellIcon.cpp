@@ -9,12 +9,12 @@
 namespace {
 
 constexpr Color32i kCircleColor{255, 0, 0, 255};
-constexpr uint8_t kShownOpacity = 160;
+constexpr uint8_t kDwellIconShownOpacity = 160;
 
 }  // namespace
 
 UIWindowsDwellIcon::UIWindowsDwellIcon() {
-    shownOpacity = kShownOpacity;
+    shownOpacity = kDwellIconShownOpacity;
 }
 
 // The root forgets the icon's timers as the element goes (UIWindows' destructor).

@@ -9,19 +9,19 @@
 
 namespace {
 
-constexpr Color32i kDisabledFrame{128, 128, 128, 255};
-constexpr Color32i kPressedFrame{77, 105, 109, 255};
-constexpr Color32i kClearWhite{255, 255, 255, 0};  // the highlight blend starts from nothing
+constexpr Color32i kImageBoxDisabledFrame{128, 128, 128, 255};
+constexpr Color32i kImageBoxPressedFrame{77, 105, 109, 255};
+constexpr Color32i kImageBoxClearWhite{255, 255, 255, 0};  // the highlight blend starts from nothing
 constexpr Color32i kPictureOutline{0, 0, 0, 255};
-constexpr int kFrameInset = 3;
-constexpr double kFrameWidth = 6.0;
-constexpr int kInnerInset = 5;
+constexpr int kImageBoxFrameInset = 3;
+constexpr double kImageBoxFrameWidth = 6.0;
+constexpr int kImageBoxInnerInset = 5;
 constexpr int kCaptionLeft = 10;
-constexpr int kCaptionGap = 5;
+constexpr int kImageBoxCaptionGap = 5;
 constexpr double kPictureOutlineWidth = 2.0;
 constexpr int kPassedOnCommand = 1;
 
-bool HasArea(const Rect<int>& r) {
+bool ImageBoxHasArea(const Rect<int>& r) {
     return r.right >= r.left && r.bottom >= r.top;
 }
 
@@ -29,7 +29,7 @@ bool HasArea(const Rect<int>& r) {
 
 UIWindowsImageBox::UIWindowsImageBox() : fileDialog(std::make_unique<SystemImageFileDialog>()) {
     captionFont.SetAlignment(kAlignLeft | kAlignCentreY);
-    borderColor = kClearWhite;
+    borderColor = kImageBoxClearWhite;
     controlFlags |= ControlGazeEnabled;
 }
 
@@ -91,7 +91,7 @@ int UIWindowsImageBox::OnCommand(UIWindowsControl*, int id) {
 }
 
 Rect<int> UIWindowsImageBox::PictureRect(const Rect<int>& r) {
-    Rect<int> square = Inset(Inset(r, kInnerInset), pictureInset);
+    Rect<int> square = Inset(Inset(r, kImageBoxInnerInset), pictureInset);
     if (GetText().GetText().length != 0)
         square.left = std::max(square.left, square.right - (square.bottom - square.top + 1));
     return square;
@@ -99,20 +99,22 @@ Rect<int> UIWindowsImageBox::PictureRect(const Rect<int>& r) {
 
 void UIWindowsImageBox::Draw(RenderContext* context, const Rect<int>& r) {
     ScopedLock lock(elementLock);
-    const Color32i state = !IsEnabled() ? kDisabledFrame : pressed ? kPressedFrame : HighlightedFrameColor();
-    const Rect<int> frame = Inset(r, kFrameInset);
-    if (state.a != 0 && HasArea(frame))
-        context->StrokeRect(frame, state, kFrameWidth);
+    const Color32i state = !IsEnabled() ? kImageBoxDisabledFrame
+                           : pressed    ? kImageBoxPressedFrame
+                                        : HighlightedFrameColor();
+    const Rect<int> frame = Inset(r, kImageBoxFrameInset);
+    if (state.a != 0 && ImageBoxHasArea(frame))
+        context->StrokeRect(frame, state, kImageBoxFrameWidth);
 
     const Rect<int> square = PictureRect(r);
-    if (HasArea(square)) {
+    if (ImageBoxHasArea(square)) {
         context->DrawImage(square, &picture);
         context->StrokeRect(square, kPictureOutline, kPictureOutlineWidth);
     }
 
     const StringW captionText = ResolvedCaption();
-    const Rect<int> inner = Inset(r, kInnerInset);
-    const Rect<int> text = Inclusive(r.left + kCaptionLeft, inner.top, square.left - kCaptionGap, inner.bottom);
-    if (captionText.length != 0 && HasArea(text))
+    const Rect<int> inner = Inset(r, kImageBoxInnerInset);
+    const Rect<int> text = Inclusive(r.left + kCaptionLeft, inner.top, square.left - kImageBoxCaptionGap, inner.bottom);
+    if (captionText.length != 0 && ImageBoxHasArea(text))
         DrawCaptionText(context, text, captionText, WidthOf(text));
 }

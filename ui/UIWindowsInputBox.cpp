@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kEditPoints = 24.0;
 constexpr Color32i kUnderline{128, 128, 128, 255};
-constexpr int kButtonMargin = 20;
+constexpr int kInputBoxButtonMargin = 20;
 // Title, a gap, an edit of at least 60 px and the buttons: below this height the edit vanishes.
 constexpr int kLeastHeight = 240;
 
@@ -43,9 +43,9 @@ UIWindowsInputBox::UIWindowsInputBox() {
 
     auto buttons = modalpanel::MakeButtonRow(100);
     buttons->AddChild(
-        modalpanel::MakeRowButton(this, kFirstButtonId, LocalizedText(modalpanel::kCloseText), kButtonMargin));
-    buttons->AddChild(
-        modalpanel::MakeRowButton(this, kSecondButtonId, LocalizedText(modalpanel::kConfirmText), kButtonMargin));
+        modalpanel::MakeRowButton(this, kFirstButtonId, LocalizedText(modalpanel::kCloseText), kInputBoxButtonMargin));
+    buttons->AddChild(modalpanel::MakeRowButton(this, kSecondButtonId, LocalizedText(modalpanel::kConfirmText),
+                                                kInputBoxButtonMargin));
     AddChild(std::move(buttons));
 }
 

@@ -15,15 +15,15 @@ constexpr Color32i kWhite{255, 255, 255, 255};
 constexpr Color32i kBorderGrey{128, 128, 128, 255};
 constexpr Color32i kTitleBackground{155, 211, 218, 255};
 constexpr Color32i kMark{0, 0, 0, 255};
-constexpr double kTitlePoints = 24.0;
-constexpr double kButtonPoints = 20.0;
+constexpr double kListTitlePoints = 24.0;
+constexpr double kListButtonPoints = 20.0;
 constexpr double kItemPoints = 24.0;
-constexpr unsigned kCloseText = 2002;
+constexpr unsigned kListCloseText = 2002;
 // The mark is a ring just inside the item's face.
 constexpr int kMarkInset = 9;
 constexpr double kMarkWidth = 4.0;
 
-constexpr LayoutRule Pixels(int pixels) {
+constexpr LayoutRule ListPixels(int pixels) {
     return {LayoutPixels, 0.0f, pixels};
 }
 
@@ -90,37 +90,37 @@ UIWindowsList::UIWindowsList(bool withCloseButton) {
     controlFlags &= ~ControlGazeEnabled;
 
     title = Attach(this, std::make_unique<UIWindowsStatic>());
-    title->layout.x = Pixels(0);
-    title->layout.right = Pixels(0);
-    title->layout.y = Pixels(0);
-    title->layout.height = Pixels(60);
+    title->layout.x = ListPixels(0);
+    title->layout.right = ListPixels(0);
+    title->layout.y = ListPixels(0);
+    title->layout.height = ListPixels(60);
     title->backgroundColor = kTitleBackground;
     title->captionFont.SetAlignment(kAlignCentre);
-    title->captionFont.SetSize(kTitlePoints);
+    title->captionFont.SetSize(kListTitlePoints);
 
     bottomPanel = Attach(this, std::make_unique<UIWindows>());
-    bottomPanel->layout.x = Pixels(10);
-    bottomPanel->layout.right = Pixels(10);
-    bottomPanel->layout.bottom = Pixels(10);
-    bottomPanel->layout.height = Pixels(80);
+    bottomPanel->layout.x = ListPixels(10);
+    bottomPanel->layout.right = ListPixels(10);
+    bottomPanel->layout.bottom = ListPixels(10);
+    bottomPanel->layout.height = ListPixels(80);
     if (withCloseButton)
-        closeButton = NewBottomButton(LocalizedText(kCloseText), kCloseCommand, this);
+        closeButton = NewBottomButton(LocalizedText(kListCloseText), kCloseCommand, this);
 
-    previousButton = Attach(this, NewButton(L"<", kPreviousCommand, this, kButtonPoints));
-    previousButton->layout.x = Pixels(10);
-    previousButton->layout.width = Pixels(90);
-    previousButton->layout.y = Pixels(70);
-    previousButton->layout.bottom = Pixels(90);
+    previousButton = Attach(this, NewButton(L"<", kPreviousCommand, this, kListButtonPoints));
+    previousButton->layout.x = ListPixels(10);
+    previousButton->layout.width = ListPixels(90);
+    previousButton->layout.y = ListPixels(70);
+    previousButton->layout.bottom = ListPixels(90);
 
-    nextButton = Attach(this, NewButton(L">", kNextCommand, this, kButtonPoints));
-    nextButton->layout.right = Pixels(10);
-    nextButton->layout.width = Pixels(90);
-    nextButton->layout.y = Pixels(70);
-    nextButton->layout.bottom = Pixels(90);
+    nextButton = Attach(this, NewButton(L">", kNextCommand, this, kListButtonPoints));
+    nextButton->layout.right = ListPixels(10);
+    nextButton->layout.width = ListPixels(90);
+    nextButton->layout.y = ListPixels(70);
+    nextButton->layout.bottom = ListPixels(90);
 
     itemArea = Attach(this, std::make_unique<UIWindows>());
-    itemArea->layout.y = Pixels(70);
-    itemArea->layout.bottom = Pixels(90);
+    itemArea->layout.y = ListPixels(70);
+    itemArea->layout.bottom = ListPixels(90);
     itemArea->backgroundColor = kWhite;
 
     // No items yet: no paging.
@@ -130,10 +130,10 @@ UIWindowsList::UIWindowsList(bool withCloseButton) {
 UIWindowsList::~UIWindowsList() = default;
 
 UIWindowsButton* UIWindowsList::NewBottomButton(const LocalizedText& text, int commandId, UIWindows* listener) {
-    UIWindowsButton* button = Attach(bottomPanel, NewButton(text, commandId, listener, kButtonPoints));
+    UIWindowsButton* button = Attach(bottomPanel, NewButton(text, commandId, listener, kListButtonPoints));
     button->layout.x = {LayoutSpread, 0.0f, 0};
-    button->layout.y = Pixels(0);
-    button->layout.bottom = Pixels(0);
+    button->layout.y = ListPixels(0);
+    button->layout.bottom = ListPixels(0);
     button->layout.width = {LayoutStack, 0.0f, 10};
     bottomPanel->Layout();
     return button;
@@ -175,10 +175,10 @@ void UIWindowsList::AddItem(int value, const LocalizedText& text, const Image* i
 
     if (pages.empty() || pages.back()->children.size() >= kItemsPerPage) {
         auto page = std::make_unique<UIWindows>();
-        page->layout.x = Pixels(0);
-        page->layout.right = Pixels(0);
-        page->layout.y = Pixels(0);
-        page->layout.bottom = Pixels(0);
+        page->layout.x = ListPixels(0);
+        page->layout.right = ListPixels(0);
+        page->layout.y = ListPixels(0);
+        page->layout.bottom = ListPixels(0);
         page->backgroundColor = kWhite;
         pages.push_back(itemArea->AddChild(std::move(page)));
     }
@@ -198,8 +198,8 @@ void UIWindowsList::ShowPagingButtons() {
             button->Hide();
     }
     const int margin = paging ? 100 : 0;
-    itemArea->layout.x = Pixels(margin);
-    itemArea->layout.right = Pixels(margin);
+    itemArea->layout.x = ListPixels(margin);
+    itemArea->layout.right = ListPixels(margin);
     Layout();
 }
 

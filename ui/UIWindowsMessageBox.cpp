@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr Color32i kPanelBackground{255, 255, 255, 255};
-constexpr Color32i kPanelBorder{128, 128, 128, 255};
-constexpr Color32i kTitleBackground{155, 211, 218, 255};
-constexpr double kTitlePoints = 24.0;
+constexpr Color32i kBoxPanelBackground{255, 255, 255, 255};
+constexpr Color32i kBoxPanelBorder{128, 128, 128, 255};
+constexpr Color32i kBoxTitleBackground{155, 211, 218, 255};
+constexpr double kBoxTitlePoints = 24.0;
 constexpr double kTextPoints = 18.0;
-constexpr double kButtonPoints = 20.0;
-constexpr unsigned kCloseText = 2002;
+constexpr double kBoxButtonPoints = 20.0;
+constexpr unsigned kBoxCloseText = 2002;
 constexpr unsigned kConfirmText = 2003;
 constexpr int kSpaceKey = 0x20;
 
@@ -38,20 +38,20 @@ public:
     }
 };
 
-LayoutRule Pixels(int value) {
+LayoutRule BoxPixels(int value) {
     return {LayoutPixels, 0.0f, value};
 }
 
-std::unique_ptr<UIWindowsButton> NewButton(UIWindows* box, int commandId, const LocalizedText& caption) {
+std::unique_ptr<UIWindowsButton> NewBoxButton(UIWindows* box, int commandId, const LocalizedText& caption) {
     auto button = std::make_unique<UIWindowsButton>();
     button->layout.x.mode = LayoutSpread;
     button->layout.width = {LayoutStack, 0.0f, 10};
-    button->layout.height = Pixels(80);
-    button->layout.bottom = Pixels(10);
+    button->layout.height = BoxPixels(80);
+    button->layout.bottom = BoxPixels(10);
     button->commandId = commandId;
     button->owner = box;
     button->SetText(caption);
-    button->captionFont.SetSize(kButtonPoints);
+    button->captionFont.SetSize(kBoxButtonPoints);
     button->flags |= ElementVisible;
     button->currentOpacity = button->shownOpacity;
     return button;
@@ -61,35 +61,35 @@ std::unique_ptr<UIWindowsButton> NewButton(UIWindows* box, int commandId, const 
 
 UIWindowsMessageBox::UIWindowsMessageBox(bool withFirstButton, LocalizedText secondButtonText)
     : withFirstButton(withFirstButton) {
-    backgroundColor = kPanelBackground;
-    borderColor = kPanelBorder;
+    backgroundColor = kBoxPanelBackground;
+    borderColor = kBoxPanelBorder;
     borderWidths = Rect<int>(1, 1, 1, 1);
 
     title = AddChild(std::make_unique<UIWindowsStatic>());
-    title->layout.x = Pixels(0);
-    title->layout.right = Pixels(0);
-    title->layout.y = Pixels(0);
-    title->layout.height = Pixels(60);
-    title->captionFont.SetSize(kTitlePoints);
+    title->layout.x = BoxPixels(0);
+    title->layout.right = BoxPixels(0);
+    title->layout.y = BoxPixels(0);
+    title->layout.height = BoxPixels(60);
+    title->captionFont.SetSize(kBoxTitlePoints);
     title->captionFont.SetAlignment(kAlignCentre);
-    title->backgroundColor = kTitleBackground;
+    title->backgroundColor = kBoxTitleBackground;
 
     text = AddChild(std::make_unique<WrappedText>());
-    text->layout.x = Pixels(kTextSide);
-    text->layout.right = Pixels(kTextSide);
-    text->layout.y = Pixels(kTextTop);
-    text->layout.bottom = Pixels(kTextBottom);
+    text->layout.x = BoxPixels(kTextSide);
+    text->layout.right = BoxPixels(kTextSide);
+    text->layout.y = BoxPixels(kTextTop);
+    text->layout.bottom = BoxPixels(kTextBottom);
     text->captionFont.SetSize(kTextPoints);
     text->captionFont.SetAlignment(kAlignCentre);
-    text->backgroundColor = kPanelBackground;
+    text->backgroundColor = kBoxPanelBackground;
     text->flags |= ElementVisible;
     text->currentOpacity = text->shownOpacity;
 
     if (withFirstButton)
-        firstButton = AddChild(NewButton(this, kFirstButtonId, LocalizedText(kCloseText)));
+        firstButton = AddChild(NewBoxButton(this, kFirstButtonId, LocalizedText(kBoxCloseText)));
     if (secondButtonText.IsEmpty())
         secondButtonText = LocalizedText(kConfirmText);
-    secondButton = AddChild(NewButton(this, kSecondButtonId, secondButtonText));
+    secondButton = AddChild(NewBoxButton(this, kSecondButtonId, secondButtonText));
 }
 
 UIWindowsMessageBox::~UIWindowsMessageBox() {

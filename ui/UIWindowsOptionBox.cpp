@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr Color32i kDisabledFrame{128, 128, 128, 255};
-constexpr Color32i kPressedFrame{77, 105, 109, 255};
+constexpr Color32i kOptionBoxDisabledFrame{128, 128, 128, 255};
+constexpr Color32i kOptionBoxPressedFrame{77, 105, 109, 255};
 constexpr Color32i kClearWhite{255, 255, 255, 0};  // the highlight blend starts from nothing
 constexpr Color32i kArrow{0, 0, 0, 255};
-constexpr int kFrameInset = 3;
-constexpr double kFrameWidth = 6.0;
+constexpr int kOptionBoxFrameInset = 3;
+constexpr double kOptionBoxFrameWidth = 6.0;
 constexpr int kInnerInset = 5;
 constexpr int kTextMargin = 10;
 constexpr int kImageShrink = 10;
@@ -40,10 +40,12 @@ UIWindowsFramedBox::~UIWindowsFramedBox() = default;
 
 void UIWindowsFramedBox::Draw(RenderContext* context, const Rect<int>& r) {
     ScopedLock lock(elementLock);
-    const Color32i state = !IsEnabled() ? kDisabledFrame : pressed ? kPressedFrame : HighlightedFrameColor();
-    const Rect<int> frame = Inset(r, kFrameInset);
+    const Color32i state = !IsEnabled() ? kOptionBoxDisabledFrame
+                           : pressed    ? kOptionBoxPressedFrame
+                                        : HighlightedFrameColor();
+    const Rect<int> frame = Inset(r, kOptionBoxFrameInset);
     if (state.a != 0 && HasArea(frame))
-        context->StrokeRect(frame, state, kFrameWidth);
+        context->StrokeRect(frame, state, kOptionBoxFrameWidth);
 
     const Rect<int> inner = Inset(r, kInnerInset);
     if (!HasArea(inner))

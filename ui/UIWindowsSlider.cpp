@@ -13,7 +13,7 @@
 namespace {
 
 constexpr double kLabelPoints = 12.0;
-constexpr double kButtonPoints = 20.0;
+constexpr double kSliderButtonPoints = 20.0;
 constexpr Color32i kBlack{0, 0, 0, 255};
 constexpr Color32i kGrooveEdge{215, 215, 215, 255};
 constexpr Color32i kGrooveInside{235, 235, 235, 255};
@@ -27,7 +27,7 @@ UIWindowsButton* NewEndButton(UIWindowsSlider* slider, int commandId, const wcha
     owned->commandId = commandId;
     owned->owner = slider;
     owned->caption = LocalizedText(text);
-    owned->captionFont.SetSize(kButtonPoints);
+    owned->captionFont.SetSize(kSliderButtonPoints);
     UIWindowsButton* button = slider->AddChild(std::move(owned));
     button->Show(0);
     return button;

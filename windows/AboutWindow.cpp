@@ -14,9 +14,9 @@
 namespace {
 
 constexpr unsigned kBannerIcon = 200;
-constexpr unsigned kProgramNameText = 1001;
-constexpr unsigned kTitleText = 1005;
-constexpr unsigned kCloseText = 1006;
+constexpr unsigned kAboutProgramNameText = 1001;
+constexpr unsigned kAboutTitleText = 1005;
+constexpr unsigned kAboutCloseText = 1006;
 constexpr unsigned kInfoTexts[] = {1160, 1161, 1162};
 constexpr unsigned kCopyrightText = 1163;
 constexpr const wchar_t* kVersion = L"1.9.4.0";
@@ -32,7 +32,7 @@ constexpr int kButtonMargin = 5;
 constexpr int kRoomBelowBanner = kLineCount * kLineHeight + kButtonHeight + 2 * kButtonMargin;
 constexpr float kButtonWidthPercent = 40.0f;
 
-constexpr Color32i kWhite{255, 255, 255, 255};
+constexpr Color32i kAboutWhite{255, 255, 255, 255};
 constexpr Color32i kFrameColour{155, 211, 218, 255};
 
 // Full width, stacked below the previous child.
@@ -59,7 +59,7 @@ AboutWindow::AboutWindow() {
     windowClass.lpszClassName = L"AboutWindow";
     frameFlags = FrameCustom | FrameTopmostTool | FrameCloseHides | FrameEscCloses | FrameLayered;
     behaviourFlags &= static_cast<uint8_t>(~WindowHasCaption);
-    backgroundColor = kWhite;
+    backgroundColor = kAboutWhite;
     borderColor = kFrameColour;
     borderWidths = Rect<int>(1, 1, 1, 1);
     gazeActivationEnabled = true;
@@ -79,7 +79,7 @@ AboutWindow::~AboutWindow() {
 }
 
 StringW AboutWindow::GetWindowTitle() {
-    return LocalizedText(kTitleText).GetText();
+    return LocalizedText(kAboutTitleText).GetText();
 }
 
 void AboutWindow::CentreOnActiveScreen() {
@@ -101,7 +101,7 @@ void AboutWindow::BuildContents() {
     StackFullWidth(*banner, bannerHeight_);
     AddChild(std::move(banner));
 
-    StringW title = LocalizedText(kProgramNameText).GetText();
+    StringW title = LocalizedText(kAboutProgramNameText).GetText();
     title += L" ";
     title += kVersion;
     AddChild(Line(LocalizedText(title)));
@@ -111,7 +111,7 @@ void AboutWindow::BuildContents() {
 
     auto close = std::make_unique<UIWindowsButton>();
     close->commandId = kCloseCommand;
-    close->SetText(LocalizedText(kCloseText));
+    close->SetText(LocalizedText(kAboutCloseText));
     close->layout.right = {LayoutPixels, 0.0f, kButtonMargin};
     close->layout.bottom = {LayoutPixels, 0.0f, kButtonMargin};
     close->layout.width = {LayoutPercent, kButtonWidthPercent, 0};

@@ -13,11 +13,16 @@
 #include "ui/GuiThreadCall.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsImage.h"
+#include "windows/SharedServices.h"
+#include "windows/WindowLayout.h"
+
+using windowlayout::FillParent;
+using windowservices::ExistingStore;
 
 namespace {
 
-constexpr unsigned kTitleText = 1003;
-constexpr uint8_t kFadeStep = 20;
+constexpr unsigned kAccessButtonTitleText = 1003;
+constexpr uint8_t kAccessButtonFadeStep = 20;
 constexpr uint8_t kResting = 128;
 constexpr uint8_t kLit = 255;
 constexpr int kFrame = 5;
@@ -31,20 +36,8 @@ constexpr int32_t kDwellMethod = 0;
 // The icon of each mouse mode, by mode (0 paused ... 4 double click).
 constexpr unsigned kModeIcons[] = {107, 103, 105, 132, 106};
 
-ConfigStore* Store() {
-    // Existing: a notice late in the shutdown must not bring a store that is gone back to life.
-    return ConfigStore::Existing();
-}
-
 bool WizardShown() {
     return IsWindowShown(ProgramWindows::Current().Wizard());
-}
-
-void FillParent(UIWindows& element, int margin) {
-    element.layout.x = {LayoutPixels, 0.0f, margin};
-    element.layout.y = {LayoutPixels, 0.0f, margin};
-    element.layout.right = {LayoutPixels, 0.0f, margin};
-    element.layout.bottom = {LayoutPixels, 0.0f, margin};
 }
 
 }  // namespace
@@ -65,7 +58,7 @@ void AccessButton::GazeActivate() {
     if (UIWindows* target = CommandTarget())
         target->OnCommand(this, commandId);
 
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     if (!store || store->GetInt(MouseMode) == kPausedMode || store->GetInt(ActivationMethod) != kDwellMethod)
         return;
     POINT cursor{};
@@ -88,7 +81,7 @@ AccessButtonWindow::AccessButtonWindow() {
     borderWidths = Rect<int>(kFrame, kFrame, kFrame, kFrame);
     backgroundColor = Color32i{0, 0, 0, 0};
     gazeActivationEnabled = true;
-    fadeStep = kFadeStep;
+    fadeStep = kAccessButtonFadeStep;
     if (ConfigStore* store = ConfigStore::Instance())
         store->changeListeners.Add(
             this, MakeMarshalledCallback<UIWindowsRoot>(this, this, &AccessButtonWindow::ApplyPlacement));
@@ -119,7 +112,7 @@ void AccessButtonWindow::PublishHitArea() {
 }
 
 StringW AccessButtonWindow::GetWindowTitle() {
-    return LocalizedText(kTitleText).GetText();
+    return LocalizedText(kAccessButtonTitleText).GetText();
 }
 
 void AccessButtonWindow::OnCreate() {
@@ -141,7 +134,7 @@ void AccessButtonWindow::OnCreate() {
 }
 
 void AccessButtonWindow::ApplyPlacement() {
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     if (!store || !button)
         return;
     SetMonitor(store->GetInt(ActiveScreen));
@@ -152,7 +145,7 @@ void AccessButtonWindow::ApplyPlacement() {
 }
 
 void AccessButtonWindow::Place() {
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     if (!store)
         return;
     const Rect<int>& m = screen.bounds;
@@ -192,7 +185,7 @@ void AccessButtonWindow::ShowModeIcon(int32_t mouseMode) {
 void AccessButtonWindow::UpdateOpacity() {
     if (WizardShown())
         return;
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     if (!store || store->GetInt(AccessButton) == Hidden) {
         FadeTo(0);
         return;

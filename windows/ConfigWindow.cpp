@@ -25,10 +25,13 @@
 #include "ui/UIWindowsOptionBox.h"
 #include "ui/UIWindowsSlider.h"
 #include "windows/ConfigWindowPages.h"
+#include "windows/SharedServices.h"
+
+using windowservices::Store;
 
 namespace {
 
-constexpr unsigned kTitleText = 1001;
+constexpr unsigned kConfigTitleText = 1001;
 constexpr unsigned kWindowIcon = 101;
 constexpr unsigned kLockedPicture = 210;
 constexpr unsigned kUnlockedPicture = 209;
@@ -37,13 +40,9 @@ constexpr unsigned kAccessWarningText = 1132;
 constexpr int kCaptionHeight = 40;
 constexpr Vector2<int> kMinimumSize{960, 760};
 
-constexpr Color32i kWhite{255, 255, 255, 255};
+constexpr Color32i kConfigWhite{255, 255, 255, 255};
 constexpr Color32i kCaptionColour{155, 211, 218, 255};
 constexpr Color32i kPanelFrame{220, 220, 220, 255};
-
-ConfigStore& Store() {
-    return *ConfigStore::Instance();
-}
 
 uint8_t ShownOpacity(const UIWindows& element) {
     return element.shownOpacity != 0 ? element.shownOpacity : 255;
@@ -68,7 +67,7 @@ ConfigWindow::ConfigWindow() {
     image.LoadIcon(kWindowIcon);
     const Vector2<double> dpi = RenderContext::GetDpiScale();
     borderWidths = Rect<int>(0, RoundToInt(kCaptionHeight * dpi.y), 0, 0);
-    backgroundColor = kWhite;
+    backgroundColor = kConfigWhite;
     borderColor = kCaptionColour;
 }
 
@@ -82,7 +81,7 @@ ConfigWindow::~ConfigWindow() {
 }
 
 StringW ConfigWindow::GetWindowTitle() {
-    return LocalizedText(kTitleText).GetText();
+    return LocalizedText(kConfigTitleText).GetText();
 }
 
 void ConfigWindow::BuildContents() {
@@ -94,7 +93,7 @@ void ConfigWindow::BuildContents() {
     panel->layout.y = {LayoutPixels, 0.0f, 0};
     panel->layout.right = {LayoutPixels, 0.0f, 0};
     panel->layout.bottom = {LayoutPixels, 0.0f, 0};
-    panel->backgroundColor = kWhite;
+    panel->backgroundColor = kConfigWhite;
     panel->borderColor = kPanelFrame;
     panel->borderWidths = Rect<int>(1, 0, 1, 1);
     panel->Show(ShowDefaultMode);

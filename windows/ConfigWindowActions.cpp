@@ -20,6 +20,10 @@
 #include "ui/UIWindowsOptionBox.h"
 #include "ui/UIWindowsStatic.h"
 #include "windows/ConfigWindow.h"
+#include "windows/SharedServices.h"
+
+using windowservices::Store;
+using windowservices::TrackerApi;
 
 namespace {
 
@@ -27,15 +31,6 @@ constexpr int kZeroPointNoticeMs = 4000;
 constexpr int kUpdateBlinkMs = 10000;
 constexpr int kHideBeforeNextWindowMs = 40;
 constexpr wchar_t kUserGuide[] = L"Docs\\Quarvel Tessivo Play User Guide.chm";
-
-ConfigStore& Store() {
-    return *ConfigStore::Instance();
-}
-
-EyeTrackerAPI* TrackerApi() {
-    EyeTracker* tracker = EyeTracker::Existing();
-    return tracker ? tracker->Api() : nullptr;
-}
 
 // HTML Help from the system folder (never through the search path); null when it is missing.
 using HtmlHelpFunction = HWND(WINAPI*)(HWND, const wchar_t*, UINT, DWORD_PTR);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kCaptionPoints = 22.0;
 constexpr double kValuePoints = 24.0;
-constexpr Color32i kWhite{255, 255, 255, 255};
+constexpr Color32i kPageWhite{255, 255, 255, 255};
 constexpr Color32i kHeaderGrey{220, 220, 220, 255};
 constexpr Color32i kLineColour{77, 105, 109, 128};
 constexpr Color32i kUpdateGrey{235, 235, 235, 255};
@@ -30,7 +30,7 @@ void ApplySliderRowLayout(UIWindowsSlider& slider) {
     slider.layout.y = Stacked(10);
     slider.layout.right = Pixels(10);
     slider.layout.height = Pixels(90);
-    slider.backgroundColor = kWhite;
+    slider.backgroundColor = kPageWhite;
 }
 
 template <typename T>

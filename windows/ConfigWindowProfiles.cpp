@@ -9,20 +9,15 @@
 #include "ui/UIWindowsMessageBox.h"
 #include "ui/UIWindowsOptionBox.h"
 #include "windows/ConfigWindow.h"
+#include "windows/SharedServices.h"
+
+using windowservices::Store;
+using windowservices::TrackerApi;
 
 namespace {
 
 constexpr wchar_t kDefaultProfile[] = L"default";
 constexpr unsigned kDefaultProfileLabel = 1166;
-
-ConfigStore& Store() {
-    return *ConfigStore::Instance();
-}
-
-EyeTrackerAPI* TrackerApi() {
-    EyeTracker* tracker = EyeTracker::Existing();
-    return tracker ? tracker->Api() : nullptr;
-}
 
 StringW CalibrationName(const StringW& profile) {
     StringW name(L"Tessivo_");

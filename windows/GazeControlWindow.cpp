@@ -20,22 +20,27 @@
 #include "ui/UIWindowsTrackingMonitor.h"
 #include "windows/EyeTrackingStatusStatic.h"
 #include "windows/FollowedUpdate.h"
+#include "windows/SharedServices.h"
+#include "windows/WindowLayout.h"
+
+using windowlayout::FillParent;
+using windowservices::ExistingStore;
 
 namespace {
 
-constexpr unsigned kTitleText = 1001;
+constexpr unsigned kGazeControlTitleText = 1001;
 constexpr unsigned kDefaultProfileText = 1166;
-constexpr unsigned kWindowIcon = 101;
+constexpr unsigned kGazeControlWindowIcon = 101;
 constexpr unsigned kProfilePicture = 108;
 constexpr unsigned kModeStateImage = 134;
-constexpr unsigned kLockPicture = 210;
+constexpr unsigned kGazeControlLockPicture = 210;
 constexpr wchar_t kUserGuideFile[] = L"Docs\\Quarvel Tessivo Play User Guide.chm";
 
-constexpr int kCaptionHeight = 40;
-constexpr Vector2<int> kMinimumSize{630, 520};
+constexpr int kGazeControlCaptionHeight = 40;
+constexpr Vector2<int> kGazeControlMinimumSize{630, 520};
 
-constexpr Color32i kWhite{255, 255, 255, 255};
-constexpr Color32i kFrameColour{155, 211, 218, 255};
+constexpr Color32i kGazeControlWhite{255, 255, 255, 255};
+constexpr Color32i kGazeControlFrameColour{155, 211, 218, 255};
 constexpr Color32i kNone{0, 0, 0, 0};
 constexpr Color32i kProfileGrey{220, 220, 220, 255};
 constexpr Color32i kStatusDark{29, 29, 29, 255};
@@ -71,23 +76,11 @@ constexpr ModeButton kModeButtons[] = {
     {GazeControlWindow::kDoubleClickCommand, kDoubleClick, 1011, 132},
     {GazeControlWindow::kDragCommand, kDrag, 1012, 105},
 };
-constexpr unsigned kSettingsText = 1017;
-constexpr unsigned kSettingsPicture = 102;
-
-ConfigStore* Store() {
-    // Existing: a notice late in the shutdown must not bring a store that is gone back to life.
-    return ConfigStore::Existing();
-}
-
-void Fill(UIWindows& element, int inset) {
-    element.layout.x = {LayoutPixels, 0.0f, inset};
-    element.layout.y = {LayoutPixels, 0.0f, inset};
-    element.layout.right = {LayoutPixels, 0.0f, inset};
-    element.layout.bottom = {LayoutPixels, 0.0f, inset};
-}
+constexpr unsigned kGazeControlSettingsText = 1017;
+constexpr unsigned kGazeControlSettingsPicture = 102;
 
 template <typename T>
-T* AddShown(UIWindows& parent, std::unique_ptr<T> child) {
+T* AddShownControl(UIWindows& parent, std::unique_ptr<T> child) {
     child->Show(ShowDefaultMode);
     return parent.AddChild(std::move(child));
 }
@@ -99,7 +92,7 @@ std::unique_ptr<UIWindowsButton> RowButton(int commandId, unsigned text, unsigne
     button->captionFont.SetSize(46.0);
     button->captionImage.reset(Image::FromIcon(picture));
     button->buttonFlags &= static_cast<uint8_t>(~ButtonShowCaption);
-    Fill(*button, 5);
+    FillParent(*button, 5);
     return button;
 }
 
@@ -164,15 +157,15 @@ std::wstring GazeControlWindow::UserGuidePath() {
 
 GazeControlWindow::GazeControlWindow() {
     windowClass.lpszClassName = L"GazeControlWindow";
-    image.LoadIcon(kWindowIcon);
+    image.LoadIcon(kGazeControlWindowIcon);
     gazeActivationEnabled = true;
     defaultShowMode = ShowFramed;
     frameFlags =
         FrameCustom | FrameTopmostTool | FrameCloseHides | FrameHideWhenMinimised | FrameResizable | FrameLayered;
     behaviourFlags = WindowHasCaption;  // not brought to the foreground when shown
     fadeStep = 20;
-    backgroundColor = kWhite;
-    borderColor = kFrameColour;
+    backgroundColor = kGazeControlWhite;
+    borderColor = kGazeControlFrameColour;
     Start();
 }
 
@@ -183,11 +176,11 @@ GazeControlWindow::~GazeControlWindow() {
 }
 
 StringW GazeControlWindow::GetWindowTitle() {
-    return LocalizedText(kTitleText).GetText();
+    return LocalizedText(kGazeControlTitleText).GetText();
 }
 
 void GazeControlWindow::Unsubscribe() {
-    if (ConfigStore* store = Store())
+    if (ConfigStore* store = ExistingStore())
         store->changeListeners.Remove(this);
     if (ProgramUpdate* update = FollowedUpdate())
         update->observers.Remove(this);
@@ -198,11 +191,11 @@ void GazeControlWindow::Unsubscribe() {
 void GazeControlWindow::BuildContents() {
     auto strip = std::make_unique<UIWindows>();
     strip->layout.x = {LayoutPixels, 0.0f, 0};
-    strip->layout.y = {LayoutPixels, 0.0f, -kCaptionHeight};
+    strip->layout.y = {LayoutPixels, 0.0f, -kGazeControlCaptionHeight};
     strip->layout.right = {LayoutPixels, 0.0f, 0};
     strip->layout.bottom = {LayoutPixels, 0.0f, 0};
     strip->flags |= ElementClickThrough;
-    captionStrip = AddShown(*this, std::move(strip));
+    captionStrip = AddShownControl(*this, std::move(strip));
     BuildCaptionButtons();
     BuildProfilePanel();
     BuildRows();
@@ -221,14 +214,14 @@ void GazeControlWindow::BuildCaptionButtons() {
         button->layout.y = {LayoutPixels, 0.0f, 0};
         button->layout.right = {LayoutStack, 0.0f, 10};
         button->layout.width = {LayoutPixels, 0.0f, 80};
-        button->layout.height = {LayoutPixels, 0.0f, kCaptionHeight};
+        button->layout.height = {LayoutPixels, 0.0f, kGazeControlCaptionHeight};
         if (entry.commandId == kUpdateCommand) {
             // Shown only while an update waits to be installed.
             button->tintNormal = {255, 32, 32, 255};
             button->flashColor = {255, 255, 224, 255};
             captionStrip->AddChild(std::move(button));
         } else {
-            AddShown(*captionStrip, std::move(button));
+            AddShownControl(*captionStrip, std::move(button));
         }
     }
 }
@@ -239,7 +232,7 @@ void GazeControlWindow::BuildProfilePanel() {
     panel->layout.y = {LayoutStack, 0.0f, 50};
     panel->layout.width = {LayoutPercent, 50.0f, 0};
     panel->layout.height = {LayoutPixels, 0.0f, 45};
-    UIWindows* profilePanel = AddShown(*captionStrip, std::move(panel));
+    UIWindows* profilePanel = AddShownControl(*captionStrip, std::move(panel));
 
     auto box = std::make_unique<UIWindows>();
     box->layout.x = {LayoutPixels, 0.0f, 5};
@@ -247,7 +240,7 @@ void GazeControlWindow::BuildProfilePanel() {
     box->layout.right = {LayoutPixels, 0.0f, 5};
     box->layout.bottom = {LayoutPixels, 0.0f, 0};
     box->backgroundColor = kProfileGrey;
-    UIWindows* profileBox = AddShown(*profilePanel, std::move(box));
+    UIWindows* profileBox = AddShownControl(*profilePanel, std::move(box));
 
     auto picture = std::make_unique<UIWindowsStatic>();
     picture->layout.x = {LayoutPixels, 0.0f, 5};
@@ -257,7 +250,7 @@ void GazeControlWindow::BuildProfilePanel() {
     picture->captionImage.reset(Image::FromIcon(kProfilePicture));
     picture->backgroundColor = kProfileGrey;
     picture->captionFont.SetSize(12.0);
-    AddShown(*profileBox, std::move(picture));
+    AddShownControl(*profileBox, std::move(picture));
 
     auto label = std::make_unique<UIWindowsStatic>();
     label->layout.x = {LayoutPixels, 0.0f, 65};
@@ -267,7 +260,7 @@ void GazeControlWindow::BuildProfilePanel() {
     label->backgroundColor = kProfileGrey;
     label->captionFont.SetSize(24.0);
     label->slideDistance = 0;
-    profileLabel = AddShown(*profilePanel, std::move(label));
+    profileLabel = AddShownControl(*profilePanel, std::move(label));
 }
 
 UIWindows* GazeControlWindow::AddRow(UIWindows& body) {
@@ -276,7 +269,7 @@ UIWindows* GazeControlWindow::AddRow(UIWindows& body) {
     row->layout.right = {LayoutPixels, 0.0f, 0};
     row->layout.y = {LayoutSpread, 0.0f, 0};
     row->layout.height = {LayoutStack, 0.0f, 10};
-    UIWindows* added = AddShown(body, std::move(row));
+    UIWindows* added = AddShownControl(body, std::move(row));
     // Three cells: left and middle a third each, the right one the rest.
     auto first = std::make_unique<UIWindows>();
     first->layout.x = {LayoutPixels, 0.0f, 0};
@@ -291,9 +284,9 @@ UIWindows* GazeControlWindow::AddRow(UIWindows& body) {
         cell->layout.y = {LayoutPixels, 0.0f, 0};
         cell->layout.bottom = {LayoutPixels, 0.0f, 0};
     }
-    AddShown(*added, std::move(first));
-    AddShown(*added, std::move(second));
-    AddShown(*added, std::move(third));
+    AddShownControl(*added, std::move(first));
+    AddShownControl(*added, std::move(second));
+    AddShownControl(*added, std::move(third));
     return added;
 }
 
@@ -303,7 +296,7 @@ void GazeControlWindow::BuildRows() {
     bodyElement->layout.y = {LayoutStack, 0.0f, 0};
     bodyElement->layout.right = {LayoutPixels, 0.0f, 0};
     bodyElement->layout.bottom = {LayoutPixels, 0.0f, 0};
-    UIWindows* body = AddShown(*captionStrip, std::move(bodyElement));
+    UIWindows* body = AddShownControl(*captionStrip, std::move(bodyElement));
     UIWindows* rows[] = {AddRow(*body), AddRow(*body)};
 
     // Row 1: pause, move and click, the status; row 2: double click, drag, settings.
@@ -313,11 +306,11 @@ void GazeControlWindow::BuildRows() {
         auto button = RowButton(mode.commandId, mode.text, mode.picture);
         button->buttonFlags |= ButtonIndicator1;
         button->selectedImage.reset(Image::FromIcon(kModeStateImage));
-        AddShown(*modeCells[i], std::move(button));
+        AddShownControl(*modeCells[i], std::move(button));
     }
-    auto settings = RowButton(kSettingsCommand, kSettingsText, kSettingsPicture);
+    auto settings = RowButton(kSettingsCommand, kGazeControlSettingsText, kGazeControlSettingsPicture);
     settings->buttonFlags |= ButtonInnerMargin;
-    settingsButton = AddShown(*rows[1]->children[2], std::move(settings));
+    settingsButton = AddShownControl(*rows[1]->children[2], std::move(settings));
     AddStatusCell(*rows[0]->children[2]);
 }
 
@@ -328,7 +321,7 @@ void GazeControlWindow::AddStatusCell(UIWindows& cell) {
     box->layout.right = {LayoutStack, 0.0f, 11};
     box->layout.bottom = {LayoutPixels, 0.0f, 11};
     box->backgroundColor = kStatusDark;
-    UIWindows* darkBox = AddShown(cell, std::move(box));
+    UIWindows* darkBox = AddShownControl(cell, std::move(box));
 
     auto monitor = std::make_unique<UIWindowsTrackingMonitor>();
     monitor->layout.x = {LayoutPixels, 0.0f, 0};
@@ -337,11 +330,11 @@ void GazeControlWindow::AddStatusCell(UIWindows& cell) {
     monitor->layout.height = {LayoutPercent, 100.0f, 0};
     monitor->backgroundColor = kStatusDark;
     monitor->slideDistance = 0;  // a sliding fade would draw it beside the dark box
-    trackingMonitor = AddShown(*darkBox, std::move(monitor));
+    trackingMonitor = AddShownControl(*darkBox, std::move(monitor));
 
     auto stack = std::make_unique<UIWindows>();
-    Fill(*stack, 0);
-    UIWindows* statusStack = AddShown(*darkBox, std::move(stack));
+    FillParent(*stack, 0);
+    UIWindows* statusStack = AddShownControl(*darkBox, std::move(stack));
 
     auto label = std::make_unique<EyeTrackingStatusStatic>();
     label->alwaysShow = false;
@@ -349,12 +342,12 @@ void GazeControlWindow::AddStatusCell(UIWindows& cell) {
     label->layout.y = {LayoutPixels, 0.0f, 0};
     label->layout.right = {LayoutPixels, 0.0f, 0};
     label->layout.height = {LayoutPercent, 60.0f, 0};
-    label->captionFont.SetColor(kWhite);
+    label->captionFont.SetColor(kGazeControlWhite);
     label->captionFont.SetSize(16.0);
     label->captionFont.SetAlignment(kAlignCentre);
     label->captionWraps = true;  // the cell is narrow: a state's text would shrink unreadably
     label->slideDistance = 0;
-    statusLabel = AddShown(*statusStack, std::move(label));
+    statusLabel = AddShownControl(*statusStack, std::move(label));
 
     auto indicator = std::make_unique<UIWindowsProgressIndicator>();
     indicator->layout.x = {LayoutPixels, 0.0f, 0};
@@ -362,7 +355,7 @@ void GazeControlWindow::AddStatusCell(UIWindows& cell) {
     indicator->layout.bottom = {LayoutPixels, 0.0f, 0};
     indicator->layout.height = {LayoutPercent, 40.0f, 0};
     indicator->slideDistance = 0;
-    progressIndicator = AddShown(*statusStack, std::move(indicator));
+    progressIndicator = AddShownControl(*statusStack, std::move(indicator));
 }
 
 // ---- Life cycle ----
@@ -370,11 +363,11 @@ void GazeControlWindow::AddStatusCell(UIWindows& cell) {
 void GazeControlWindow::OnCreate() {
     BuildContents();
     // The monitor comes before the placement: choosing it later would centre the restored bar.
-    if (ConfigStore* store = Store())
+    if (ConfigStore* store = ExistingStore())
         SetMonitor(store->GetInt(ActiveScreen));
     MakeFloating();
     UpdatePlacement();
-    if (ConfigStore* store = Store())
+    if (ConfigStore* store = ExistingStore())
         store->changeListeners.Add(
             this, MakeMarshalledCallback<UIWindowsRoot>(this, this, &GazeControlWindow::ApplySettings));
     if (ProgramUpdate* update = FollowedUpdate())
@@ -405,7 +398,7 @@ void GazeControlWindow::ApplySettings() {
     static bool applyingSettings = false;
     if (applyingSettings)
         return;
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     if (!store)
         return;
     applyingSettings = true;
@@ -418,7 +411,7 @@ void GazeControlWindow::ApplySettings() {
 }
 
 void GazeControlWindow::ApplySettingsLock() {
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     if (!settingsButton || !store)
         return;
     const bool locked = store->GetBool(ConfigLocked);
@@ -429,7 +422,7 @@ void GazeControlWindow::ApplySettingsLock() {
     settingsButton->selectedKeepsFace = locked;
     if (locked) {
         settingsButton->buttonFlags |= ButtonIndicator1;
-        settingsButton->selectedImage.reset(Image::FromIcon(kLockPicture));
+        settingsButton->selectedImage.reset(Image::FromIcon(kGazeControlLockPicture));
         settingsButton->SetStyle(ButtonStyleSelected);
     } else {
         settingsButton->buttonFlags &= static_cast<uint8_t>(~ButtonIndicator1);
@@ -444,7 +437,7 @@ void GazeControlWindow::RefreshButtons() {
         RunOnGuiThread(this, this, &GazeControlWindow::RefreshButtons);
         return;
     }
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     if (!store)
         return;
     const int mode = store->GetInt(MouseMode);
@@ -466,7 +459,7 @@ void GazeControlWindow::RefreshButtons() {
 // ---- Commands ----
 
 void GazeControlWindow::ChangeMouseMode(int commandId) {
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     if (!store)
         return;
     const int mode = store->GetInt(MouseMode);
@@ -573,12 +566,13 @@ void GazeControlWindow::MakeFloating() {
     SavePlacement();
     const Vector2<int> centre = IsUnset(position) || IsUnset(size) ? CentreOf(screen.bounds) : CentreOf(GetRect());
     const Vector2<double> dpi = RenderContext::GetDpiScale();
-    const Vector2<int> minimum{RoundToInt(kMinimumSize.x * dpi.x), RoundToInt(kMinimumSize.y * dpi.y)};
+    const Vector2<int> minimum{RoundToInt(kGazeControlMinimumSize.x * dpi.x),
+                               RoundToInt(kGazeControlMinimumSize.y * dpi.y)};
     SetMinSize(minimum);
     FadeToShown(captionStrip);
     behaviourFlags |= WindowHasCaption;
-    SetBorder(Rect<int>(0, RoundToInt(kCaptionHeight * dpi.y), 0, 0));
-    SetBackgroundColor(kWhite);
+    SetBorder(Rect<int>(0, RoundToInt(kGazeControlCaptionHeight * dpi.y), 0, 0));
+    SetBackgroundColor(kGazeControlWhite);
     placementMode = kFloating;
     if (!RestorePlacement()) {
         // First run: centred at the minimum size.
@@ -592,7 +586,7 @@ bool GazeControlWindow::SavePlacement() {
         return false;
     if (HWND window = hwnd; window && (GetWindowLongW(window, GWL_STYLE) & WS_MINIMIZE))
         return false;
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     if (placementMode != kFloating || !store)
         return false;
     store->SetString(WindowSetupPLAY, StringW(L"%d;%d;%d;%d", position.x, position.y, size.x, size.y));
@@ -603,7 +597,7 @@ bool GazeControlWindow::SavePlacement() {
 bool GazeControlWindow::RestorePlacement() {
     if (placementMode == kNotPlaced)
         return false;
-    ConfigStore* store = Store();
+    ConfigStore* store = ExistingStore();
     Rect<int> stored;
     if (!store || !ParsePlacement(store->GetString(WindowSetupPLAY), stored))
         return false;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr unsigned kTitleText = 1001;
+constexpr unsigned kScreenSizeTitleText = 1001;
 constexpr unsigned kQuestionText = 1174;
 constexpr unsigned kInchesText = 1175;
 constexpr unsigned kAcceptText = 2003;
@@ -31,7 +31,7 @@ constexpr int kFirstDiagonal = 190;
 constexpr double kMmPerInch = 25.4;
 constexpr double kInchesPerMm = 0.0393701;
 
-constexpr Color32i kWhite{255, 255, 255, 255};
+constexpr Color32i kScreenSizeWhite{255, 255, 255, 255};
 
 struct MeasurementSettings {
     EID id;
@@ -98,7 +98,7 @@ bool ApplyMeasuredScreenSize(ScreenInfo& info) {
 ScreenSizeWindow::ScreenSizeWindow() : answerEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
     windowClass.lpszClassName = L"ScreenSizeWindow";
     frameFlags = FrameCustom | FrameCloseHides | FrameLayered;
-    backgroundColor = kWhite;
+    backgroundColor = kScreenSizeWhite;
     if (!answerEvent_)
         LogWin32Failure(L"Screen-size question", L"CreateEventW", GetLastError());
 }
@@ -154,7 +154,7 @@ void ScreenSizeWindow::Ask(bool wait) {
 }
 
 StringW ScreenSizeWindow::GetWindowTitle() {
-    return LocalizedText(kTitleText).GetText();
+    return LocalizedText(kScreenSizeTitleText).GetText();
 }
 
 void ScreenSizeWindow::OnCreate() {

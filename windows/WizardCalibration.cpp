@@ -12,6 +12,9 @@
 #include "ui/ClickSound.h"
 #include "ui/UIWindowsCalibration.h"
 #include "windows/WizardWindow.h"
+#include "windows/SharedServices.h"
+
+using windowservices::Store;
 
 namespace {
 
@@ -32,10 +35,6 @@ constexpr wchar_t kSpace = 32;
 constexpr wchar_t kEnter = 13;
 
 constexpr int32_t kEndedPointMark = -1;
-
-ConfigStore& Store() {
-    return *ConfigStore::Instance();
-}
 
 Color32i PointColour(int32_t setting) {
     const auto channel = [setting](int shift) { return static_cast<uint8_t>((setting >> shift) & 0xFF); };

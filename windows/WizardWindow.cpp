@@ -16,6 +16,10 @@
 #include "ui/UIWindowsProgressIndicator.h"
 #include "ui/UIWindowsTrackingMonitor.h"
 #include "windows/EyeTrackingStatusStatic.h"
+#include "windows/SharedServices.h"
+
+using windowservices::Store;
+using windowservices::TrackerApi;
 
 namespace {
 
@@ -40,10 +44,10 @@ constexpr unsigned kImprovePicture = 156;
 constexpr unsigned kLockPicture = 210;
 
 constexpr Color32i kGrey{128, 128, 128, 255};
-constexpr Color32i kWhite{255, 255, 255, 255};
+constexpr Color32i kWizardWhite{255, 255, 255, 255};
 constexpr Color32i kGoodPoint{255, 255, 0, 255};
 constexpr Color32i kBadPoint{128, 128, 128, 255};
-constexpr uint8_t kFadeStep = 15;
+constexpr uint8_t kWizardFadeStep = 15;
 
 enum OpenMode : int32_t { OpenPlain, OpenAtSetup, OpenAtCalibration };
 
@@ -56,28 +60,19 @@ LayoutRule Pct(float percent) {
 LayoutRule Centred(float percent) {
     return {LayoutPercentCentred, percent, 0};
 }
-LayoutRule Stacked(int pixels) {
+LayoutRule StackedPart(int pixels) {
     return {LayoutStack, 0.0f, pixels};
 }
 
-void Fill(UIWindows& element) {
+void FillWhole(UIWindows& element) {
     element.layout.x = element.layout.y = element.layout.right = element.layout.bottom = Px(0);
 }
 
 template <typename T>
-T* AddShown(UIWindows& parent, std::unique_ptr<T> child) {
+T* AddShownPart(UIWindows& parent, std::unique_ptr<T> child) {
     T* added = parent.AddChild(std::move(child));
     added->Show(ShowDefaultMode);
     return added;
-}
-
-ConfigStore& Store() {
-    return *ConfigStore::Instance();
-}
-
-EyeTrackerAPI* TrackerApi() {
-    EyeTracker* tracker = EyeTracker::Existing();
-    return tracker ? tracker->Api() : nullptr;
 }
 
 bool IsBusyState(int32_t state) {
@@ -97,7 +92,7 @@ WizardWindow::WizardWindow() {
     windowClass.lpszClassName = L"WizardWindow";
     frameFlags |= FrameLayered | FrameTopmostTool | FrameCloseHides;
     backgroundColor = kGrey;
-    fadeStep = kFadeStep;
+    fadeStep = kWizardFadeStep;
     // 60 % of the desktop, centred, until the first opening covers the whole monitor.
     RECT desktop{};
     GetClientRect(GetDesktopWindow(), &desktop);
@@ -140,41 +135,41 @@ void WizardWindow::OnCreate() {
 
 void WizardWindow::BuildSetupPage() {
     auto page = std::make_unique<UIWindows>();
-    Fill(*page);
+    FillWhole(*page);
     page->slideDistance = 0;
-    setupPage = AddShown(*this, std::move(page));
+    setupPage = AddShownPart(*this, std::move(page));
 
     auto monitor = std::make_unique<UIWindowsTrackingMonitor>();
-    Fill(*monitor);
+    FillWhole(*monitor);
     monitor->bottomPercent = 15;
-    trackingMonitor = AddShown(*setupPage, std::move(monitor));
+    trackingMonitor = AddShownPart(*setupPage, std::move(monitor));
 
     auto profile = std::make_unique<UIWindowsStatic>();
     profile->layout.x = Centred(50.0f);
-    profile->layout.y = Stacked(5);
+    profile->layout.y = StackedPart(5);
     profile->layout.width = Pct(100.0f);
     profile->layout.height = Pct(15.0f);
-    profile->captionFont.SetColor(kWhite);
+    profile->captionFont.SetColor(kWizardWhite);
     profile->captionFont.SetSize(60.0);
     profile->captionFont.SetAlignment(kAlignCentre);
-    profileLabel = AddShown(*setupPage, std::move(profile));
+    profileLabel = AddShownPart(*setupPage, std::move(profile));
 
     auto panel = std::make_unique<UIWindows>();
     panel->layout.x = Px(5);
-    panel->layout.y = Stacked(5);
+    panel->layout.y = StackedPart(5);
     panel->layout.width = Pct(30.0f);
     panel->layout.height = Pct(5.0f);
-    resultPanel = AddShown(*setupPage, std::move(panel));
+    resultPanel = AddShownPart(*setupPage, std::move(panel));
     resultPanel->SetOpacity(128);
     for (UIWindowsImage*& icon : resultIcons) {
         auto image = std::make_unique<UIWindowsImage>();
-        image->layout.x = Stacked(5);
+        image->layout.x = StackedPart(5);
         image->layout.y = Px(5);
         image->layout.width = Pct(10.0f);
         image->layout.bottom = Px(5);
         image->SetImage(Image::FromIcon(kResultPicture));
         image->tintImage = true;
-        icon = AddShown(*resultPanel, std::move(image));
+        icon = AddShownPart(*resultPanel, std::move(image));
     }
 
     auto lock = std::make_unique<UIWindowsImage>();
@@ -183,7 +178,7 @@ void WizardWindow::BuildSetupPage() {
     lock->layout.width = Px(100);
     lock->layout.height = Px(100);
     lock->SetImage(Image::FromIcon(kLockPicture));
-    lockIcon = AddShown(*setupPage, std::move(lock));
+    lockIcon = AddShownPart(*setupPage, std::move(lock));
     lockIcon->SetOpacity(50);
 
     auto status = std::make_unique<EyeTrackingStatusStatic>();
@@ -192,10 +187,10 @@ void WizardWindow::BuildSetupPage() {
     status->layout.y = Centred(50.0f);
     status->layout.width = Pct(100.0f);
     status->layout.height = Pct(15.0f);
-    status->captionFont.SetColor(kWhite);
+    status->captionFont.SetColor(kWizardWhite);
     status->captionFont.SetAlignment(kAlignCentre);
     status->slideDistance = 0;
-    statusLabel = AddShown(*setupPage, std::move(status));
+    statusLabel = AddShownPart(*setupPage, std::move(status));
 
     auto busy = std::make_unique<UIWindowsProgressIndicator>();
     busy->layout.x = Centred(50.0f);
@@ -203,7 +198,7 @@ void WizardWindow::BuildSetupPage() {
     busy->layout.width = Pct(20.0f);
     busy->layout.height = Pct(20.0f);
     busy->slideDistance = 0;
-    progressIndicator = AddShown(*setupPage, std::move(busy));
+    progressIndicator = AddShownPart(*setupPage, std::move(busy));
 
     auto makeButton = [](int commandId, unsigned picture, unsigned text) {
         auto button = std::make_unique<UIWindowsButton>();
@@ -218,15 +213,15 @@ void WizardWindow::BuildSetupPage() {
         holder->layout.bottom = Px(5);
         holder->layout.width = Pct(15.0f);
         holder->layout.height = Pct(30.0f);
-        return AddShown(*setupPage, std::move(holder));
+        return AddShownPart(*setupPage, std::move(holder));
     };
     UIWindows* left = column(false);
-    AddShown(*left, makeButton(kImproveCommand, kImprovePicture, kImproveText));
-    AddShown(*left, makeButton(kSettingsCommand, kSettingsPicture, kSettingsText));
+    AddShownPart(*left, makeButton(kImproveCommand, kImprovePicture, kImproveText));
+    AddShownPart(*left, makeButton(kSettingsCommand, kSettingsPicture, kSettingsText));
     left->ArrangeChildrenInColumn();
     UIWindows* right = column(true);
-    AddShown(*right, makeButton(kCalibrateCommand, kCalibratePicture, kCalibrateText))->SetEnabled(false);
-    AddShown(*right, makeButton(kCloseCommand, kClosePicture, kCloseText));
+    AddShownPart(*right, makeButton(kCalibrateCommand, kCalibratePicture, kCalibrateText))->SetEnabled(false);
+    AddShownPart(*right, makeButton(kCloseCommand, kClosePicture, kCloseText));
     right->ArrangeChildrenInColumn();
 
     auto row = std::make_unique<UIWindows>();
@@ -234,23 +229,23 @@ void WizardWindow::BuildSetupPage() {
     row->layout.bottom = Px(5);
     row->layout.width = Pct(60.0f);
     row->layout.height = Pct(15.0f);
-    UIWindows* methods = AddShown(*setupPage, std::move(row));
+    UIWindows* methods = AddShownPart(*setupPage, std::move(row));
     for (size_t i = 0; i < std::size(kMethodCommands); ++i)
-        AddShown(*methods, makeButton(kMethodCommands[i], kMethodPictures[i], kMethodTexts[i]));
+        AddShownPart(*methods, makeButton(kMethodCommands[i], kMethodPictures[i], kMethodTexts[i]));
     methods->ArrangeChildrenInRow();
 }
 
 void WizardWindow::BuildCalibrationPage() {
     auto page = std::make_unique<UIWindows>();
-    Fill(*page);
+    FillWhole(*page);
     page->backgroundColor = kGrey;
-    page->fadeStep = kFadeStep;
+    page->fadeStep = kWizardFadeStep;
     page->slideDistance = 0;
-    calibrationPage = AddShown(*this, std::move(page));
+    calibrationPage = AddShownPart(*this, std::move(page));
 
     auto display = std::make_unique<UIWindowsCalibration>();
-    Fill(*display);
-    calibrationDisplay = AddShown(*calibrationPage, std::move(display));
+    FillWhole(*display);
+    calibrationDisplay = AddShownPart(*calibrationPage, std::move(display));
     calibrationDisplay->animationEvent.Add(
         this, MakeMarshalledCallback<UIWindowsRoot>(this, this, &WizardWindow::OnCalibrationAnimation));
     calibrationPage->Hide();

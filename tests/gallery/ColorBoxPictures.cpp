@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kBoxWidth = 460;
-constexpr int kBoxHeight = 76;
+constexpr int kColorBoxBoxWidth = 460;
+constexpr int kColorBoxBoxHeight = 76;
 constexpr int kCellWidth = 490;
 constexpr int kCellHeight = 115;
 
@@ -31,7 +31,7 @@ struct BoxState {
     std::function<void(UIWindowsColorBox&)> apply;  // after the window is shown
 };
 
-void ComposeStates(gallery::Stage& stage) {
+void ColorBoxComposeStates(gallery::Stage& stage) {
     const BoxState states[] = {
         {L"normal, yellow", {255, 255, 0}, [](UIWindowsColorBox&) {}},
         {L"highlighted, red", {255, 0, 0}, [](UIWindowsColorBox& b) { b.highlightLevel = 255; }},
@@ -44,8 +44,8 @@ void ComposeStates(gallery::Stage& stage) {
     for (size_t i = 0; i < std::size(states); ++i) {
         const int x = 15 + static_cast<int>(i % 2) * kCellWidth;
         const int y = 15 + static_cast<int>(i / 2) * kCellHeight;
-        boxes.push_back(stage.Place(NewColorBox(states[i].color), x, y, kBoxWidth, kBoxHeight));
-        stage.Caption(states[i].name, x, y + kBoxHeight + 2, kBoxWidth, 24);
+        boxes.push_back(stage.Place(NewColorBox(states[i].color), x, y, kColorBoxBoxWidth, kColorBoxBoxHeight));
+        stage.Caption(states[i].name, x, y + kColorBoxBoxHeight + 2, kColorBoxBoxWidth, 24);
     }
     // After the window's first gaze tick, which fades out a highlight that nothing holds.
     stage.Show();
@@ -63,7 +63,7 @@ void ComposeOpenList(gallery::Stage& stage, int32_t pointType) {
     owned->pointType = pointType;
     owned->popupTitleColor = {128, 128, 128, 255};
     owned->SetPopupTitle(LocalizedText(L"Colour of the calibration point"));
-    UIWindowsColorBox* box = stage.Place(std::move(owned), 20, 20, kBoxWidth, kBoxHeight);
+    UIWindowsColorBox* box = stage.Place(std::move(owned), 20, 20, kColorBoxBoxWidth, kColorBoxBoxHeight);
     stage.Show();
     stage.OnGui([&] { box->Activate(); });
     stage.OnGui([&] {
@@ -73,7 +73,7 @@ void ComposeOpenList(gallery::Stage& stage, int32_t pointType) {
 }
 
 const gallery::Registration colorBoxPictures{
-    {"color-box-states", {1000, 360}, ComposeStates},
+    {"color-box-states", {1000, 360}, ColorBoxComposeStates},
     {"color-list-circles", {960, 760}, [](gallery::Stage& s) { ComposeOpenList(s, CalibrationPointCircle); }},
     {"color-list-crosshairs", {960, 760}, [](gallery::Stage& s) { ComposeOpenList(s, CalibrationPointCrosshair); }},
 };

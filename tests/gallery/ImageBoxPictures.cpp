@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr int kBoxWidth = 460;
-constexpr int kBoxHeight = 76;
-constexpr int kCellWidth = 490;
-constexpr int kCellHeight = 115;
+constexpr int kImageBoxBoxWidth = 460;
+constexpr int kImageBoxBoxHeight = 76;
+constexpr int kImageBoxCellWidth = 490;
+constexpr int kImageBoxCellHeight = 115;
 constexpr unsigned kPicture = 152;  // the picture point type's own picture
 
 std::unique_ptr<UIWindowsImageBox> NewImageBox(const wchar_t* caption, bool withPicture) {
@@ -25,15 +25,15 @@ std::unique_ptr<UIWindowsImageBox> NewImageBox(const wchar_t* caption, bool with
     return box;
 }
 
-struct BoxState {
+struct ImageBoxBoxState {
     const wchar_t* name;
     const wchar_t* caption;
     bool withPicture;
     std::function<void(UIWindowsImageBox&)> apply;  // after the window is shown
 };
 
-void ComposeStates(gallery::Stage& stage) {
-    const BoxState states[] = {
+void ImageBoxComposeStates(gallery::Stage& stage) {
+    const ImageBoxBoxState states[] = {
         {L"with a picture", L"Picture of the point", true, [](UIWindowsImageBox&) {}},
         {L"no caption: the picture fills it", L"", true, [](UIWindowsImageBox&) {}},
         {L"highlighted", L"Picture of the point", true, [](UIWindowsImageBox& b) { b.highlightLevel = 255; }},
@@ -43,11 +43,11 @@ void ComposeStates(gallery::Stage& stage) {
     };
     std::vector<UIWindowsImageBox*> boxes;
     for (size_t i = 0; i < std::size(states); ++i) {
-        const int x = 15 + static_cast<int>(i % 2) * kCellWidth;
-        const int y = 15 + static_cast<int>(i / 2) * kCellHeight;
-        boxes.push_back(
-            stage.Place(NewImageBox(states[i].caption, states[i].withPicture), x, y, kBoxWidth, kBoxHeight));
-        stage.Caption(states[i].name, x, y + kBoxHeight + 2, kBoxWidth, 24);
+        const int x = 15 + static_cast<int>(i % 2) * kImageBoxCellWidth;
+        const int y = 15 + static_cast<int>(i / 2) * kImageBoxCellHeight;
+        boxes.push_back(stage.Place(NewImageBox(states[i].caption, states[i].withPicture), x, y, kImageBoxBoxWidth,
+                                    kImageBoxBoxHeight));
+        stage.Caption(states[i].name, x, y + kImageBoxBoxHeight + 2, kImageBoxBoxWidth, 24);
     }
     if (boxes[0]->picture.width == 0)
         stage.Fail("the picture did not load");
@@ -61,7 +61,7 @@ void ComposeStates(gallery::Stage& stage) {
 }
 
 const gallery::Registration imageBoxPictures{
-    {"image-box-states", {1000, 360}, ComposeStates},
+    {"image-box-states", {1000, 360}, ImageBoxComposeStates},
 };
 
 }  // namespace

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr int kBoxWidth = 300;
-constexpr int kBoxHeight = 60;
-constexpr int kCellWidth = 330;
-constexpr int kCellHeight = 100;
+constexpr int kOptionBoxBoxWidth = 300;
+constexpr int kOptionBoxBoxHeight = 60;
+constexpr int kOptionBoxCellWidth = 330;
+constexpr int kOptionBoxCellHeight = 100;
 constexpr unsigned kProfilePicture = 108;
 constexpr unsigned kFirstMethodPicture = 110;  // calibration methods: none, 1, 2, 5 and 9 points
 
@@ -33,15 +33,15 @@ std::unique_ptr<UIWindowsOptionBox> NewLanguageBox() {
     return box;
 }
 
-struct BoxState {
+struct OptionBoxBoxState {
     const wchar_t* name;
     std::function<std::unique_ptr<UIWindowsFramedBox>()> make;
     std::function<void(gallery::Stage&, UIWindowsFramedBox&)> afterShow;
 };
 
-void ComposeStates(gallery::Stage& stage) {
+void OptionBoxComposeStates(gallery::Stage& stage) {
     auto none = [](gallery::Stage&, UIWindowsFramedBox&) {};
-    const BoxState states[] = {
+    const OptionBoxBoxState states[] = {
         {L"normal", NewLanguageBox, none},
         {L"highlighted", NewLanguageBox,
          [](gallery::Stage& s, UIWindowsFramedBox& b) { s.OnGui([&] { b.highlightLevel = 255; }); }},
@@ -96,15 +96,15 @@ void ComposeStates(gallery::Stage& stage) {
          none},
         {L"dwell in progress", NewLanguageBox,
          [](gallery::Stage& s, UIWindowsFramedBox& b) {
-             gallery::ShowDwellOn(s, &b, {kBoxWidth - 40, kBoxHeight / 2});
+             gallery::ShowDwellOn(s, &b, {kOptionBoxBoxWidth - 40, kOptionBoxBoxHeight / 2});
          }},
     };
     std::vector<UIWindowsFramedBox*> boxes;
     for (size_t i = 0; i < std::size(states); ++i) {
-        const int x = 15 + static_cast<int>(i % 3) * kCellWidth;
-        const int y = 15 + static_cast<int>(i / 3) * kCellHeight;
-        boxes.push_back(stage.Place(states[i].make(), x, y, kBoxWidth, kBoxHeight));
-        stage.Caption(states[i].name, x, y + kBoxHeight + 2, kBoxWidth, 24);
+        const int x = 15 + static_cast<int>(i % 3) * kOptionBoxCellWidth;
+        const int y = 15 + static_cast<int>(i / 3) * kOptionBoxCellHeight;
+        boxes.push_back(stage.Place(states[i].make(), x, y, kOptionBoxBoxWidth, kOptionBoxBoxHeight));
+        stage.Caption(states[i].name, x, y + kOptionBoxBoxHeight + 2, kOptionBoxBoxWidth, 24);
     }
     // After the window's first gaze tick, which fades out a highlight that nothing holds.
     stage.Show();
@@ -115,7 +115,7 @@ void ComposeStates(gallery::Stage& stage) {
 // The language box with the eighth language chosen: its popup opens on the second page with it
 // marked.
 void ComposePopupSecondPage(gallery::Stage& stage) {
-    UIWindowsOptionBox* box = stage.Place(NewLanguageBox(), 20, 20, kBoxWidth, kBoxHeight);
+    UIWindowsOptionBox* box = stage.Place(NewLanguageBox(), 20, 20, kOptionBoxBoxWidth, kOptionBoxBoxHeight);
     box->SelectByValue(8);
     stage.Show();
     stage.OnGui([&] { box->Activate(); });
@@ -139,13 +139,13 @@ void ComposePopupPictures(gallery::Stage& stage) {
                        std::unique_ptr<Image>(Image::FromIcon(kFirstMethodPicture + i)));
     box->SelectByValue(3);
     box->AddSecondaryEntry(LocalizedText(L"Calibrate now"), 50, &stage.Root());
-    stage.Place(std::move(owned), 20, 20, kBoxWidth, kBoxHeight);
+    stage.Place(std::move(owned), 20, 20, kOptionBoxBoxWidth, kOptionBoxBoxHeight);
     stage.Show();
     stage.OnGui([&] { box->Activate(); });
 }
 
 const gallery::Registration optionBoxPictures{
-    {"optionbox-states", {3 * kCellWidth + 15, 3 * kCellHeight + 15}, ComposeStates},
+    {"optionbox-states", {3 * kOptionBoxCellWidth + 15, 3 * kOptionBoxCellHeight + 15}, OptionBoxComposeStates},
     {"optionbox-popup-second-page", {800, 560}, ComposePopupSecondPage},
     {"optionbox-popup-pictures", {800, 560}, ComposePopupPictures},
 };

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kSliderWidth = 1000;  // room for "\t\t2000 ms" between the label and the "-" button
 constexpr int kSliderHeight = 60;
-constexpr int kRow = 78;
+constexpr int kSliderRow = 78;
 
 std::unique_ptr<UIWindowsSlider> NewDwellTimeSlider(int value) {
     auto slider = std::make_unique<UIWindowsSlider>();
@@ -31,7 +31,7 @@ struct SliderState {
     std::function<void(gallery::Stage&, UIWindowsSlider&)> afterShow;
 };
 
-void ComposeStates(gallery::Stage& stage) {
+void SliderComposeStates(gallery::Stage& stage) {
     auto none = [](gallery::Stage&, UIWindowsSlider&) {};
     const SliderState states[] = {
         {L"normal", [] { return NewDwellTimeSlider(800); }, none},
@@ -79,7 +79,7 @@ void ComposeStates(gallery::Stage& stage) {
         slider->SetSize({kSliderWidth, height}, false);
         sliders.push_back(stage.Place(std::move(slider), 15, y, kSliderWidth, height));
         stage.Caption(state.name, kSliderWidth + 25, y, 170, height);
-        y += height == kSliderHeight ? kRow : kRow + 20;
+        y += height == kSliderHeight ? kSliderRow : kSliderRow + 20;
     }
     stage.Show();
     for (size_t i = 0; i < sliders.size(); ++i)
@@ -87,7 +87,7 @@ void ComposeStates(gallery::Stage& stage) {
 }
 
 const gallery::Registration sliderPictures{
-    {"slider-states", {kSliderWidth + 210, 8 * kRow + 20 + 20}, ComposeStates},
+    {"slider-states", {kSliderWidth + 210, 8 * kSliderRow + 20 + 20}, SliderComposeStates},
 };
 
 }  // namespace

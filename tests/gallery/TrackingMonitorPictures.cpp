@@ -12,14 +12,15 @@ using monitortest::kMissing;
 
 namespace {
 
-constexpr int kSize = 300;
+constexpr int kTrackingMonitorSize = 300;
 constexpr int kMargin = 10;
 
 enum class Loss { None, RightEye, BothEyes, Tracking };
 
 // The monitor in a window of its own, fed by the tracker manager until it shows what the tracker
 // reports. A loss is played on the toolkit's clock: the eyes go missing and time moves on.
-void ComposeMonitor(gallery::Stage& stage, const EyeReport& eyes, Loss loss, int size = kSize, int bottomPercent = 0) {
+void ComposeMonitor(gallery::Stage& stage, const EyeReport& eyes, Loss loss, int size = kTrackingMonitorSize,
+                    int bottomPercent = 0) {
     EyeTracker* tracker = EyeTracker::Instance();
     tracker->ClearBuffers();
     tracker->SetApi(std::make_unique<monitortest::PlainApi>());
@@ -59,9 +60,9 @@ void ComposeMonitor(gallery::Stage& stage, const EyeReport& eyes, Loss loss, int
 const EyeReport kCentred{{-0.3, 0.0, 0.0}, {0.3, 0.0, 0.0}};
 
 gallery::Picture Monitor(const char* name, const EyeReport& eyes, Loss loss = Loss::None) {
-    return {name, {kSize + 2 * kMargin, kSize + 2 * kMargin}, [eyes, loss](gallery::Stage& stage) {
-                ComposeMonitor(stage, eyes, loss);
-            }};
+    return {name,
+            {kTrackingMonitorSize + 2 * kMargin, kTrackingMonitorSize + 2 * kMargin},
+            [eyes, loss](gallery::Stage& stage) { ComposeMonitor(stage, eyes, loss); }};
 }
 
 const gallery::Registration trackingMonitorPictures{

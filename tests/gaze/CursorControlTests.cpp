@@ -34,7 +34,7 @@ std::vector<FakeMouse::Sent> Settled(const FakeMouse& mouse, size_t count) {
     return mouse.Inputs();
 }
 
-struct Step {
+struct CursorControlStep {
     std::string input;
     double minGapMs;  // after the input before it; for the first, after the producers were called
 };
@@ -42,7 +42,7 @@ struct Step {
 struct ProducerCase {
     const char* name;
     std::function<void(CursorControl&)> produce;
-    std::vector<Step> expected;
+    std::vector<CursorControlStep> expected;
 };
 
 TEST(CursorControl, ProducersQueueTheirCommandsInOrderWithTheirPauses) {
@@ -99,7 +99,7 @@ TEST(CursorControl, ProducersQueueTheirCommandsInOrderWithTheirPauses) {
 
         const std::vector<FakeMouse::Sent> sent = Settled(mouse, c.expected.size());
         std::vector<std::string> expectedInputs;
-        for (const Step& step : c.expected)
+        for (const CursorControlStep& step : c.expected)
             expectedInputs.push_back(step.input);
         ASSERT_EQ(Describe(sent), expectedInputs);
         double previous = start;

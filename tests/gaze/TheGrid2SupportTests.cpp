@@ -38,15 +38,15 @@ constexpr RECT kOffScreen{2200, 100, 3207, 807};
 constexpr RECT kOnScreen{200, 150, 1207, 857};
 const std::wstring kMainGrid = L"user Clive Home; grid Home 3 1; grid Main 4 3";
 
-std::string Describe(const Rect<int>& r) {
+std::string TheGrid2SupportDescribe(const Rect<int>& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
            std::to_string(r.bottom);
 }
 
-std::vector<std::string> Describe(const std::vector<Rect<int>>& cells) {
+std::vector<std::string> TheGrid2SupportDescribe(const std::vector<Rect<int>>& cells) {
     std::vector<std::string> text;
     for (const Rect<int>& cell : cells)
-        text.push_back(Describe(cell));
+        text.push_back(TheGrid2SupportDescribe(cell));
     return text;
 }
 
@@ -98,17 +98,17 @@ const std::vector<std::string> kMainCells = {
 TEST_F(GridSupport, TheLogNamesTheGridWhoseCellsLieOverTheWindow) {
     ASSERT_TRUE(standin.Start(kMainGrid));
     EXPECT_EQ(Pass(), 1);
-    EXPECT_EQ(Describe(support.GridRect()), "2200,100-3206,806");
-    EXPECT_EQ(Describe(support.Cells()), kMainCells);
+    EXPECT_EQ(TheGrid2SupportDescribe(support.GridRect()), "2200,100-3206,806");
+    EXPECT_EQ(TheGrid2SupportDescribe(support.Cells()), kMainCells);
     EXPECT_EQ(Pass(), 0) << "nothing changed";
 
     // The window moves: the cells go with it (they are relative to the grid area).
     ASSERT_TRUE(SetWindowPos(standin.Window(), nullptr, 2300, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
     EXPECT_EQ(Pass(), 1);
-    EXPECT_EQ(Describe(support.GridRect()), "2300,120-3306,826");
-    EXPECT_EQ(Describe(support.Cells()), kMainCells);
+    EXPECT_EQ(TheGrid2SupportDescribe(support.GridRect()), "2300,120-3306,826");
+    EXPECT_EQ(TheGrid2SupportDescribe(support.Cells()), kMainCells);
     ASSERT_TRUE(support.CellAt({300, 300}));
-    EXPECT_EQ(Describe(*support.CellAt({300, 300})), "261,245-495,462");
+    EXPECT_EQ(TheGrid2SupportDescribe(*support.CellAt({300, 300})), "261,245-495,462");
     EXPECT_FALSE(support.CellAt({250, 300})) << "between two cells";
 }
 
@@ -132,7 +132,7 @@ TEST_F(GridSupport, GridChangesInTheLogAreFollowed) {
         EXPECT_EQ(Pass(), 1);
         const std::vector<Rect<int>> cells = support.Cells();
         ASSERT_EQ(cells.size(), step.cells);
-        EXPECT_EQ(Describe(cells[0]), step.first);
+        EXPECT_EQ(TheGrid2SupportDescribe(cells[0]), step.first);
     }
 }
 
@@ -224,7 +224,7 @@ TEST_F(GridSupport, AMinimisedGridHasNoCellsUntilItComesBack) {
     ShowWindow(standin.Window(), SW_RESTORE);
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(standin.Window()) == 0; }));
     EXPECT_EQ(Pass(), 1);
-    EXPECT_EQ(Describe(support.Cells()), kMainCells);
+    EXPECT_EQ(TheGrid2SupportDescribe(support.Cells()), kMainCells);
 
     // A grid whose program ended: its cells are announced once more, so the overlay clears them.
     standin.Stop();

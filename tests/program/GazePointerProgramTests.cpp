@@ -19,7 +19,7 @@ namespace {
 
 using namespace programtest;
 
-constexpr RECT kTargetRect{560, 290, 1360, 790};
+constexpr RECT kGazePointerTargetRect{560, 290, 1360, 790};
 constexpr POINT kGaze{800, 540};        // in the target's left part
 constexpr POINT kDropPoint{1120, 540};  // in its right part, where a drag ends
 constexpr POINT kParked{60, 1020};      // the pointer before the program starts: outside the target
@@ -29,7 +29,7 @@ constexpr DWORD kDwellMs = kDwellStartDelayMs + kDwellDurationMs;
 constexpr int kNearPx = 25;              // the simulated gaze has a few pixels of noise
 constexpr DWORD kArrivalWaitMs = 30000;  // start-up, the tracker server's start and the connection
 constexpr DWORD kButtonWaitMs = kDwellMs + 10000;
-constexpr DWORD kQuietMs = kDwellMs + 700;  // after a rest or a click: long enough for a dwell to end
+constexpr DWORD kGazePointerQuietMs = kDwellMs + 700;  // after a rest or a click: long enough for a dwell to end
 constexpr DWORD kExitWaitMs = 30000;
 constexpr DWORD kNoSwitchKey = 0;
 // The mode bar in the top left corner, clear of the gaze on the target; its move-and-click button
@@ -136,7 +136,7 @@ protected:
             kButtonWaitMs);
     }
 
-    ClickTarget target_{kTargetRect};
+    ClickTarget target_{kGazePointerTargetRect};
     TempFolder temp_{L"tessivo-gaze"};
     ChildProcess program_;
     bool started_ = false;
@@ -165,13 +165,13 @@ TEST_P(GazePointerDwell, OneDwellOnTheTargetDoesWhatTheMouseModeSays) {
     } else {
         const std::string log = WaitForLog(temp_, "ET Status Changed: The eye tracker is working.");
         ASSERT_NE(log.find("ET Status Changed: The eye tracker is working."), std::string::npos) << log;
-        Sleep(kQuietMs);  // the gaze stream starts a little after the connection
+        Sleep(kGazePointerQuietMs);  // the gaze stream starts a little after the connection
     }
     if (!c.buttons.empty()) {
         target_.WaitUntil([&](const std::vector<MouseRecord>&) { return target_.Buttons().size() >= c.buttons.size(); },
                           kButtonWaitMs);
     }
-    Sleep(kQuietMs);
+    Sleep(kGazePointerQuietMs);
 
     const std::vector<MouseRecord> buttons = target_.Buttons();
     EXPECT_EQ(Messages(buttons), c.buttons) << Describe(buttons);
@@ -224,16 +224,16 @@ TEST_F(GazePointerProgram, DragPressesAtTheFirstDwellAndReleasesAtTheNext) {
 TEST_F(GazePointerProgram, SwitchKeyPressedAnywhereClicksAtTheGazePoint) {
     ASSERT_NO_FATAL_FAILURE(Start({2, 2, VK_F9}, kGaze));
     ASSERT_TRUE(WaitForArrival(kGaze));
-    Sleep(kQuietMs);
+    Sleep(kGazePointerQuietMs);
     EXPECT_EQ(Describe(target_.Buttons()), "no button messages") << "a dwell clicked though the switch activates";
 
     ASSERT_TRUE(PressKey(VK_F8));
-    Sleep(kQuietMs / 2);
+    Sleep(kGazePointerQuietMs / 2);
     EXPECT_EQ(Describe(target_.Buttons()), "no button messages") << "another key clicked";
 
     ASSERT_TRUE(PressKey(VK_F9));
     target_.WaitUntil([&](const std::vector<MouseRecord>&) { return target_.Buttons().size() >= 2; }, kButtonWaitMs);
-    Sleep(kQuietMs / 2);
+    Sleep(kGazePointerQuietMs / 2);
     const std::vector<MouseRecord> buttons = target_.Buttons();
     EXPECT_EQ(Messages(buttons), (std::vector<std::string>{"left-down", "left-up"})) << Describe(buttons);
     for (const MouseRecord& button : buttons)
@@ -244,7 +244,7 @@ TEST_F(GazePointerProgram, WhileTheModeBarIsShownThePointerStaysAndAModeChosenOn
     ASSERT_NO_FATAL_FAILURE(Start({1, 0, kNoSwitchKey, true}, kGaze));
     const std::string log = WaitForLog(temp_, "ET Status Changed: The eye tracker is working.");
     ASSERT_NE(log.find("ET Status Changed: The eye tracker is working."), std::string::npos) << log;
-    Sleep(2 * kQuietMs);
+    Sleep(2 * kGazePointerQuietMs);
     std::vector<MouseRecord> records = target_.Records();
     EXPECT_TRUE(std::none_of(records.begin(), records.end(), [](const MouseRecord& r) { return IsMoveNear(r, kGaze); }))
         << "the pointer followed the gaze while the mode bar was shown";

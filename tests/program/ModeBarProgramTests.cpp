@@ -15,7 +15,7 @@ using programtest::kProductKey;
 using programtest::PostQuitWhenQueueExists;
 using programtest::WaitForLog;
 
-constexpr DWORD kExitWaitMs = 30000;
+constexpr DWORD kModeBarExitWaitMs = 30000;
 constexpr WPARAM kTrayQuit = 102;
 
 class ModeBarProgram : public programtest::ProgramTest {};
@@ -77,14 +77,14 @@ TEST_F(ModeBarProgram, TheBarKeepsItsPlaceAcrossTwoStartsAndComesBackWhenASecond
 
     ChildProcess second;
     ASSERT_TRUE(second.Start(L"Tessivo.exe", L"", temp.TempEnvironment()));
-    EXPECT_EQ(second.Wait(kExitWaitMs), 1);
+    EXPECT_EQ(second.Wait(kModeBarExitWaitMs), 1);
     EXPECT_TRUE(Becomes([&] { return IsWindowVisible(bar) != FALSE; })) << "the running instance shows its bar";
     EXPECT_TRUE(Placed(bar, 150, 140, 760, 580));
 
     const HWND tray = ProgramWindow(first, L"Notification Window");
     ASSERT_NE(tray, nullptr);
     PostMessageW(tray, WM_COMMAND, kTrayQuit, 0);
-    EXPECT_EQ(first.Wait(kExitWaitMs), 0);
+    EXPECT_EQ(first.Wait(kModeBarExitWaitMs), 0);
 
     ChildProcess again;
     ASSERT_TRUE(again.Start(L"Tessivo.exe", L"", temp.TempEnvironment()));
@@ -93,7 +93,7 @@ TEST_F(ModeBarProgram, TheBarKeepsItsPlaceAcrossTwoStartsAndComesBackWhenASecond
     EXPECT_TRUE(Becomes([&] { return IsWindowVisible(bar) != FALSE; }));
     EXPECT_TRUE(Becomes([&] { return Placed(bar, 150, 140, 760, 580); }));
     ASSERT_TRUE(PostQuitWhenQueueExists(again));
-    EXPECT_EQ(again.Wait(kExitWaitMs), 0);
+    EXPECT_EQ(again.Wait(kModeBarExitWaitMs), 0);
 }
 
 }  // namespace

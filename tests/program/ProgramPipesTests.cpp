@@ -40,7 +40,7 @@ constexpr int kHookCheckEvery = 50;
 // Bounds that end a phase early on a slow machine; the counts sent are printed.
 constexpr ULONGLONG kPhaseBudgetMs = 8000;
 constexpr DWORD kReplyWaitMs = 10000;
-constexpr DWORD kExitWaitMs = 30000;
+constexpr DWORD kProgramPipesExitWaitMs = 30000;
 
 const wchar_t kRemotePipe[] = L"\\\\.\\pipe\\QVLXTComm";
 const wchar_t kHookPipe[] = L"\\\\.\\pipe\\QVLXTHook";
@@ -65,7 +65,7 @@ std::string U32(uint32_t value) {
                        static_cast<char>(value >> 24)};
 }
 
-std::string Hex(const std::string& bytes) {
+std::string ProgramPipesHex(const std::string& bytes) {
     std::string text;
     char part[4];
     for (unsigned char byte : bytes) {
@@ -88,9 +88,9 @@ size_t Between(std::mt19937& random, size_t low, size_t high) {
 
 // A client end of the remote-control pipe with a thread that collects every reply, so the program
 // never waits for us to read whatever the random messages make it answer.
-class RemoteClient {
+class PipesRemoteClient {
 public:
-    explicit RemoteClient(const wchar_t* name) {
+    explicit PipesRemoteClient(const wchar_t* name) {
         for (const ULONGLONG deadline = GetTickCount64() + test_events::kWait; !pipe_;) {
             pipe_.Reset(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
                                     nullptr));
@@ -102,7 +102,7 @@ public:
         if (pipe_ && SetNamedPipeHandleState(pipe_.Get(), &mode, nullptr, nullptr))
             reader_ = std::thread([this] { ReadReplies(); });
     }
-    ~RemoteClient() { Close(); }
+    ~PipesRemoteClient() { Close(); }
 
     bool IsOpen() const { return reader_.joinable(); }
 
@@ -217,7 +217,7 @@ std::string HookRecord(uint32_t kind, uint32_t key, size_t length = kHookRecordB
 class PipeFuzzer {
 public:
     bool IsOpen() const { return remote_->IsOpen(); }
-    RemoteClient& Remote() { return *remote_; }
+    PipesRemoteClient& Remote() { return *remote_; }
 
     // Sends a valid request, then a registration query for a pid of its own as a marker; the reply
     // just before the marker's must be the request's and pass check. Replies that random messages
@@ -227,15 +227,16 @@ public:
         const uint32_t marker = 0x7E000001 + 4 * markers_++;
         const std::string markerReply = B(kRegistrationState + 1) + U32(marker) + B(0);
         if (!remote_->Send(request) || !remote_->Send(B(kRegistrationState) + U32(marker)))
-            return testing::AssertionFailure() << "the request " << Hex(request) << "could not be sent";
+            return testing::AssertionFailure() << "the request " << ProgramPipesHex(request) << "could not be sent";
         const std::optional<std::vector<std::string>> replies = remote_->RepliesUntil(markerReply);
         if (!replies)
-            return testing::AssertionFailure() << "no answer to the marker after " << Hex(request);
+            return testing::AssertionFailure() << "no answer to the marker after " << ProgramPipesHex(request);
         if (replies->empty())
-            return testing::AssertionFailure() << "no reply to " << Hex(request);
+            return testing::AssertionFailure() << "no reply to " << ProgramPipesHex(request);
         lastReply_ = replies->back();
         if (!check(lastReply_))
-            return testing::AssertionFailure() << "the reply to " << Hex(request) << "is " << Hex(lastReply_);
+            return testing::AssertionFailure()
+                   << "the reply to " << ProgramPipesHex(request) << "is " << ProgramPipesHex(lastReply_);
         return testing::AssertionSuccess();
     }
 
@@ -371,7 +372,7 @@ public:
                 ASSERT_TRUE(CheckValidRequest(sent / kRemoteCheckEvery)) << "after " << sent << " messages";
             }
             const std::string message = RandomRemoteMessage();
-            ASSERT_TRUE(remote_->Send(message)) << "message " << sent << ": " << Hex(message.substr(0, 64));
+            ASSERT_TRUE(remote_->Send(message)) << "message " << sent << ": " << ProgramPipesHex(message.substr(0, 64));
         }
         ASSERT_TRUE(CheckValidRequest(0));
         std::cout << "remote-control pipe: " << sent << " messages\n";
@@ -410,7 +411,7 @@ public:
 private:
     std::mt19937 random_{kSeed};
     const uint32_t self_ = GetCurrentProcessId();
-    std::unique_ptr<RemoteClient> remote_ = std::make_unique<RemoteClient>(kRemotePipe);
+    std::unique_ptr<PipesRemoteClient> remote_ = std::make_unique<PipesRemoteClient>(kRemotePipe);
     std::string lastReply_;
     uint32_t markers_ = 0;
 };
@@ -436,7 +437,7 @@ protected:
     }
     static void TearDownTestSuite() {
         if (WaitForSingleObject(program_->Handle(), 0) == WAIT_TIMEOUT && PostQuitWhenQueueExists(*program_))
-            program_->Wait(kExitWaitMs);
+            program_->Wait(kProgramPipesExitWaitMs);
         program_.reset();
         temp_.reset();
         RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
@@ -492,7 +493,7 @@ TEST_F(RunningProgramPipes, TheyKeepServingThroughMessagesOfEveryShape) {
     ASSERT_TRUE(fuzzer.Remote().Send(B(kUnregister) + U32(self)));
     EXPECT_TRUE(fuzzer.Remote().RepliesUntil(B(kUnregister + 1) + U32(self) + B(2))) << "its last client left";
     fuzzer.Remote().Close();
-    EXPECT_EQ(program_->Wait(kExitWaitMs), 0) << WaitForLog(*temp_, "Tessivo will exit");
+    EXPECT_EQ(program_->Wait(kProgramPipesExitWaitMs), 0) << WaitForLog(*temp_, "Tessivo will exit");
 }
 
 // Servers of someone else's under the program's pipe names, there before the program starts.
@@ -500,7 +501,7 @@ class PipeNamesHeldBySomeoneElse : public programtest::ProgramTest {
 protected:
     void TearDown() override {
         if (PostQuitWhenQueueExists(program_)) {
-            EXPECT_EQ(program_.Wait(kExitWaitMs), 0);
+            EXPECT_EQ(program_.Wait(kProgramPipesExitWaitMs), 0);
         }
         ProgramTest::TearDown();
     }

@@ -19,7 +19,7 @@ using remotetest::Hex;
 using remotetest::Pid;
 using remotetest::RemoteClient;
 
-constexpr DWORD kExitWaitMs = 30000;
+constexpr DWORD kRemoteControlExitWaitMs = 30000;
 
 class RemoteControlProgram : public programtest::ProgramTest {};
 
@@ -34,7 +34,7 @@ TEST_F(RemoteControlProgram, SecondStartHandsOverToTheFirstAndEnds) {
 
     ChildProcess second;
     ASSERT_TRUE(second.Start(L"Tessivo.exe", L"", temp.TempEnvironment()));
-    EXPECT_EQ(second.Wait(kExitWaitMs), 1);
+    EXPECT_EQ(second.Wait(kRemoteControlExitWaitMs), 1);
     const std::string log = WaitForLog(temp, "Remote Control: RCMD_MODES received.");
     EXPECT_NE(log.find("Remote Control: RCMD_MODES received."), std::string::npos) << log;
     EXPECT_EQ(log.compare(0, firstLog.size(), firstLog), 0) << "the first instance's log goes on in its file";
@@ -47,7 +47,7 @@ TEST_F(RemoteControlProgram, SecondStartHandsOverToTheFirstAndEnds) {
     EXPECT_EQ(files, 1u);
 
     ASSERT_TRUE(PostQuitWhenQueueExists(first));
-    EXPECT_EQ(first.Wait(kExitWaitMs), 0);
+    EXPECT_EQ(first.Wait(kRemoteControlExitWaitMs), 0);
 }
 
 TEST_F(RemoteControlProgram, StartedOnDemandItEndsWithItsLastClient) {
@@ -65,7 +65,7 @@ TEST_F(RemoteControlProgram, StartedOnDemandItEndsWithItsLastClient) {
               Hex(std::vector<std::string>{Code(kRegister + 1) + Pid(pid) + Code(0), Code(kResume + 1) + Code(1),
                                            Code(kSuspend + 1) + Code(1), Code(kUnregister + 1) + Pid(pid) + Code(2)}));
     client.Close();
-    EXPECT_EQ(program.Wait(kExitWaitMs), 0);
+    EXPECT_EQ(program.Wait(kRemoteControlExitWaitMs), 0);
 
     const std::string log = ReadFileBytes(temp.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt");
     for (const char* line : {"\tResuming application\r\n", "\tSuspending application\r\n",
@@ -101,7 +101,7 @@ TEST_F(RemoteControlProgram, TheGazeOverlaysWaitHiddenUntilAClientResumesTheProg
     ASSERT_TRUE(client.Send(Code(kUnregister) + Pid(pid)));
     client.ReceiveReplies(1);
     client.Close();
-    EXPECT_EQ(program.Wait(kExitWaitMs), 0);
+    EXPECT_EQ(program.Wait(kRemoteControlExitWaitMs), 0);
 }
 
 // Every window command of the protocol, one after another on one running program, judged by the
@@ -161,7 +161,7 @@ TEST_F(RemoteControlProgram, EveryWindowCommandActsOnTheProgramsWindows) {
 
     client.Close();
     ASSERT_TRUE(PostQuitWhenQueueExists(program));
-    EXPECT_EQ(program.Wait(kExitWaitMs), 0);
+    EXPECT_EQ(program.Wait(kRemoteControlExitWaitMs), 0);
 }
 
 }  // namespace

@@ -15,13 +15,13 @@ namespace {
 
 using namespace programtest;
 
-constexpr DWORD kStartWaitMs = 30000;  // a start under Wine, the tracker server's start and connection
-constexpr DWORD kExitWaitMs = 30000;
+constexpr DWORD kScreenAccessStartWaitMs = 30000;  // a start under Wine, the tracker server's start and connection
+constexpr DWORD kScreenAccessExitWaitMs = 30000;
 constexpr DWORD kDwellWaitMs = 10000;  // a dwell of 800 ms once the gaze has arrived
 // The mode bar in the top left corner, where no gaze of these tests rests.
-constexpr wchar_t kModeBarPlace[] = L"0;0;630;520";
+constexpr wchar_t kScreenAccessModeBarPlace[] = L"0;0;630;520";
 
-HWND ProgramWindow(const ChildProcess& program, const wchar_t* className) {
+HWND ScreenAccessProgramWindow(const ChildProcess& program, const wchar_t* className) {
     for (HWND window = FindWindowExW(nullptr, nullptr, className, nullptr); window;
          window = FindWindowExW(nullptr, window, className, nullptr)) {
         DWORD process = 0;
@@ -33,17 +33,17 @@ HWND ProgramWindow(const ChildProcess& program, const wchar_t* className) {
 }
 
 bool Shown(const ChildProcess& program, const wchar_t* className) {
-    HWND window = ProgramWindow(program, className);
+    HWND window = ScreenAccessProgramWindow(program, className);
     return window && IsWindowVisible(window);
 }
 
-bool WaitShown(const ChildProcess& program, const wchar_t* className, bool shown, DWORD ms = kStartWaitMs) {
+bool WaitShown(const ChildProcess& program, const wchar_t* className, bool shown, DWORD ms = kScreenAccessStartWaitMs) {
     return WaitUntil([&] { return Shown(program, className) == shown; }, ms);
 }
 
-RECT WindowRect(const ChildProcess& program, const wchar_t* className) {
+RECT ScreenAccessWindowRect(const ChildProcess& program, const wchar_t* className) {
     RECT r{};
-    if (HWND window = ProgramWindow(program, className))
+    if (HWND window = ScreenAccessProgramWindow(program, className))
         GetWindowRect(window, &r);
     return r;
 }
@@ -53,7 +53,7 @@ RECT WindowRect(const ChildProcess& program, const wchar_t* className) {
 RECT QuestionRect(const ChildProcess& program) {
     RECT r{};
     WaitUntil([&] {
-        r = WindowRect(program, L"ScreenSizeWindow");
+        r = ScreenAccessWindowRect(program, L"ScreenSizeWindow");
         return r.right - r.left == 800 && r.bottom - r.top == 320;
     });
     return r;
@@ -64,7 +64,7 @@ bool Inside(const RECT& inner, const RECT& outer) {
            inner.bottom <= outer.bottom && inner.right > inner.left;
 }
 
-std::string Describe(const RECT& r) {
+std::string ScreenAccessDescribe(const RECT& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + " to " + std::to_string(r.right) + "," +
            std::to_string(r.bottom);
 }
@@ -75,7 +75,7 @@ RECT MonitorRect(bool primary) {
 }
 
 // The simulated gaze rests on p, given in the coordinates of the tracked monitor.
-std::string PointsCommand(LONG x, LONG y) {
+std::string ScreenAccessPointsCommand(LONG x, LONG y) {
     return "points " + std::to_string(x) + "," + std::to_string(y);
 }
 
@@ -110,7 +110,9 @@ protected:
             environment += L"\nQVSIM_SCRIPT=" + std::wstring(script.begin(), script.end());
         return program.Start(L"Tessivo.exe", L"", environment, showCommand);
     }
-    bool Quit(ChildProcess& program) { return PostQuitWhenQueueExists(program) && program.Wait(kExitWaitMs) == 0; }
+    bool Quit(ChildProcess& program) {
+        return PostQuitWhenQueueExists(program) && program.Wait(kScreenAccessExitWaitMs) == 0;
+    }
     std::string Log() { return ReadFileBytes(temp_.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt"); }
 
     TempFolder temp_{L"tessivo-access"};
@@ -129,9 +131,9 @@ TEST_F(ScreenSizeQuestion, IsAskedOncePerMonitorAndClosingItEndsTheStart) {
         ASSERT_TRUE(Start(program, "", SW_SHOWNORMAL));
         ASSERT_TRUE(WaitShown(program, L"ScreenSizeWindow", true));
         EXPECT_EQ(WaitForSingleObject(program.Handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the start waits";
-        EXPECT_TRUE(Inside(QuestionRect(program), MonitorRect(true))) << Describe(QuestionRect(program));
-        PostMessageW(ProgramWindow(program, L"ScreenSizeWindow"), WM_CLOSE, 0, 0);
-        EXPECT_EQ(program.Wait(kExitWaitMs), 0) << "ends by itself";
+        EXPECT_TRUE(Inside(QuestionRect(program), MonitorRect(true))) << ScreenAccessDescribe(QuestionRect(program));
+        PostMessageW(ScreenAccessProgramWindow(program, L"ScreenSizeWindow"), WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.Wait(kScreenAccessExitWaitMs), 0) << "ends by itself";
         EXPECT_FALSE(TestRegistryKey::ValueExists(kProductKey, L"MeasuredScreenWidth_Primary"));
     }
     {
@@ -168,8 +170,8 @@ TEST_F(ModeBarReach, TheAccessButtonAndALookPastTheChosenEdgeToggleTheBar) {
     TestRegistryKey::SetDword(profileKey_, L"MouseMode", 1);            // the pointer only moves
     TestRegistryKey::SetDword(profileKey_, L"MouseDwellStartDelay", 200);
     TestRegistryKey::SetDword(profileKey_, L"MouseDwellDuration", 600);
-    TestRegistryKey::SetText(profileKey_, L"WindowSetupPLAY", kModeBarPlace);
-    const std::string away = PointsCommand(960, 900);
+    TestRegistryKey::SetText(profileKey_, L"WindowSetupPLAY", kScreenAccessModeBarPlace);
+    const std::string away = ScreenAccessPointsCommand(960, 900);
     ChildProcess program;
     ASSERT_TRUE(Start(program, "blink-interval 0; generator on; " + away));
     ASSERT_TRUE(WaitShown(program, L"AccessButtonWindow", true)) << Log();
@@ -177,18 +179,19 @@ TEST_F(ModeBarReach, TheAccessButtonAndALookPastTheChosenEdgeToggleTheBar) {
 
     // Size 45: 8.8 % of the 1920 px width (169 px); the height keeps the screen's proportions (95 px).
     // Placed from the monitor's last column (1919) and middle row (539).
-    const RECT button = WindowRect(program, L"AccessButtonWindow");
-    EXPECT_EQ(Describe(button), Describe(RECT{1919 - 169, 539 - 47, 1919, 539 - 47 + 95}));
-    const std::string onButton = PointsCommand((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    const RECT button = ScreenAccessWindowRect(program, L"AccessButtonWindow");
+    EXPECT_EQ(ScreenAccessDescribe(button), ScreenAccessDescribe(RECT{1919 - 169, 539 - 47, 1919, 539 - 47 + 95}));
+    const std::string onButton =
+        ScreenAccessPointsCommand((button.left + button.right) / 2, (button.top + button.bottom) / 2);
 
     ASSERT_EQ(AskSimPipe(program.ProcessId(), onButton), "ok");
-    EXPECT_TRUE(WaitShown(program, L"GazeControlWindow", true, kStartWaitMs)) << Log();
+    EXPECT_TRUE(WaitShown(program, L"GazeControlWindow", true, kScreenAccessStartWaitMs)) << Log();
     ASSERT_EQ(AskSimPipe(program.ProcessId(), away), "ok");
     Sleep(300);  // the gaze leaves the button, so the next look is a new dwell
     ASSERT_EQ(AskSimPipe(program.ProcessId(), onButton), "ok");
     EXPECT_TRUE(WaitShown(program, L"GazeControlWindow", false, kDwellWaitMs)) << "a second dwell hides the bar";
 
-    ASSERT_EQ(AskSimPipe(program.ProcessId(), PointsCommand(-150, 540)), "ok");
+    ASSERT_EQ(AskSimPipe(program.ProcessId(), ScreenAccessPointsCommand(-150, 540)), "ok");
     EXPECT_TRUE(WaitShown(program, L"GazeControlWindow", true, kDwellWaitMs)) << "a look past the left edge";
     ASSERT_EQ(AskSimPipe(program.ProcessId(), away), "ok");
     EXPECT_TRUE(Quit(program));
@@ -210,10 +213,11 @@ TEST_F(ScreenAccessProgramOnTwoMonitors, TheSecondMonitorIsAskedForAndCarriesThe
     TestRegistryKey::SetDword(profileKey_, L"MouseDwellDuration", 600);
 
     ChildProcess program;
-    ASSERT_TRUE(Start(program, "blink-interval 0; generator on; " + PointsCommand(100, 100)));
+    ASSERT_TRUE(Start(program, "blink-interval 0; generator on; " + ScreenAccessPointsCommand(100, 100)));
     ASSERT_TRUE(WaitShown(program, L"ScreenSizeWindow", true));
     const RECT question = QuestionRect(program);
-    EXPECT_TRUE(Inside(question, secondary)) << Describe(question) << " on " << Describe(secondary);
+    EXPECT_TRUE(Inside(question, secondary))
+        << ScreenAccessDescribe(question) << " on " << ScreenAccessDescribe(secondary);
     ASSERT_TRUE(AcceptTheScreenSize(program));
     ASSERT_TRUE(WaitShown(program, L"AccessButtonWindow", true)) << Log();
     // 19.0 inches on the 1280 x 1024 screen.
@@ -222,18 +226,19 @@ TEST_F(ScreenAccessProgramOnTwoMonitors, TheSecondMonitorIsAskedForAndCarriesThe
     EXPECT_EQ(TestRegistryKey::GetText(kProductKey, L"MeasuredScreenId_Secondary"),
               std::wstring(ScreenInfo(false).monitorId.CStr()));
 
-    const RECT button = WindowRect(program, L"AccessButtonWindow");
-    EXPECT_TRUE(Inside(button, secondary)) << Describe(button);
+    const RECT button = ScreenAccessWindowRect(program, L"AccessButtonWindow");
+    EXPECT_TRUE(Inside(button, secondary)) << ScreenAccessDescribe(button);
     EXPECT_EQ(button.bottom, secondary.bottom - 1) << "placed from the monitor's last row";
     EXPECT_NEAR((button.left + button.right) / 2, (secondary.left + secondary.right) / 2, 1);
     // The gaze is given in the tracked (secondary) monitor's own coordinates.
-    ASSERT_EQ(AskSimPipe(program.ProcessId(), PointsCommand((button.left + button.right) / 2 - secondary.left,
-                                                            (button.top + button.bottom) / 2 - secondary.top)),
-              "ok");
-    ASSERT_TRUE(WaitShown(program, L"GazeControlWindow", true, kStartWaitMs)) << Log();
-    const RECT bar = WindowRect(program, L"GazeControlWindow");
-    EXPECT_TRUE(Inside(bar, secondary)) << Describe(bar);
-    ASSERT_EQ(AskSimPipe(program.ProcessId(), PointsCommand(100, 100)), "ok");
+    ASSERT_EQ(
+        AskSimPipe(program.ProcessId(), ScreenAccessPointsCommand((button.left + button.right) / 2 - secondary.left,
+                                                                  (button.top + button.bottom) / 2 - secondary.top)),
+        "ok");
+    ASSERT_TRUE(WaitShown(program, L"GazeControlWindow", true, kScreenAccessStartWaitMs)) << Log();
+    const RECT bar = ScreenAccessWindowRect(program, L"GazeControlWindow");
+    EXPECT_TRUE(Inside(bar, secondary)) << ScreenAccessDescribe(bar);
+    ASSERT_EQ(AskSimPipe(program.ProcessId(), ScreenAccessPointsCommand(100, 100)), "ok");
     EXPECT_TRUE(Quit(program));
 }
 

@@ -19,19 +19,19 @@ using remotetest::Code;
 using remotetest::Pid;
 using remotetest::RemoteClient;
 
-constexpr DWORD kExitWaitMs = 30000;
+constexpr DWORD kShortcutKeyExitWaitMs = 30000;
 constexpr char kTracking[] = "ET Status Changed: The eye tracker is working.";
 
 // Keys no other program here reacts to.
 constexpr WORD kPauseKey = VK_F13;
-constexpr WORD kSingleClickKey = VK_F14;
-constexpr WORD kDoubleClickKey = VK_F15;
+constexpr WORD kShortcutKeySingleClickKey = VK_F14;
+constexpr WORD kShortcutKeyDoubleClickKey = VK_F15;
 constexpr WORD kPositionGuideKey = VK_F16;
 constexpr WORD kCalibrationKey = VK_F17;
 constexpr WORD kShorterDwellKey = VK_F18;
 constexpr WORD kLongerDwellKey = VK_F19;
 
-bool PressKey(WORD virtualKey) {
+bool ShortcutKeyPressKey(WORD virtualKey) {
     INPUT inputs[2]{};
     for (INPUT& input : inputs) {
         input.type = INPUT_KEYBOARD;
@@ -56,8 +56,8 @@ protected:
             {L"MouseMode", 1},
             {L"MouseDwellDuration", 1000},
             {L"ShortcutKeycodePause", kPauseKey},
-            {L"ShortcutKeycodeSingleClick", kSingleClickKey},
-            {L"ShortcutKeycodeDoubleClick", kDoubleClickKey},
+            {L"ShortcutKeycodeSingleClick", kShortcutKeySingleClickKey},
+            {L"ShortcutKeycodeDoubleClick", kShortcutKeyDoubleClickKey},
             {L"ShortcutKeycodePosGuide", kPositionGuideKey},
             {L"ShortcutKeycodeCalibration", kCalibrationKey},
             {L"ShortcutKeycodeDecDwellDuration", kShorterDwellKey},
@@ -72,7 +72,7 @@ protected:
     void TearDown() override {
         if (started_) {
             EXPECT_TRUE(PostQuitWhenQueueExists(program_));
-            EXPECT_EQ(program_.Wait(kExitWaitMs), 0);
+            EXPECT_EQ(program_.Wait(kShortcutKeyExitWaitMs), 0);
         }
         ProgramTest::TearDown();
     }
@@ -80,7 +80,7 @@ protected:
     // The position-guide key shows the wizard. Keys are handled in the order they were pressed,
     // so once the wizard shows, every key pressed before it has acted.
     HWND OpenWizardByKey() {
-        EXPECT_TRUE(PressKey(kPositionGuideKey));
+        EXPECT_TRUE(ShortcutKeyPressKey(kPositionGuideKey));
         const HWND wizard = FindProgramWindow(program_, L"WizardWindow");
         EXPECT_TRUE(wizard && BecomesShown(wizard, true)) << "the position-guide key did not open the wizard";
         return wizard;
@@ -106,7 +106,7 @@ TEST_F(ShortcutKeyProgram, EachKeyPressedForRealDoesItsActionOnce) {
 
     // 1000 ms: shorter, longer, longer (1100), then paused, where the dwell keys do nothing.
     for (WORD key : {kShorterDwellKey, kLongerDwellKey, kLongerDwellKey, kPauseKey, kShorterDwellKey})
-        ASSERT_TRUE(PressKey(key));
+        ASSERT_TRUE(ShortcutKeyPressKey(key));
     HWND wizard = OpenWizardByKey();
     ASSERT_NE(wizard, nullptr);
     EXPECT_EQ(ReadMouseMode(client), std::optional<uint8_t>(0));
@@ -116,10 +116,10 @@ TEST_F(ShortcutKeyProgram, EachKeyPressedForRealDoesItsActionOnce) {
     const struct {
         WORD key;
         uint8_t mode;
-    } modeKeys[] = {{kPauseKey, 1}, {kSingleClickKey, 2}, {kDoubleClickKey, 4}, {kPauseKey, 0}};
+    } modeKeys[] = {{kPauseKey, 1}, {kShortcutKeySingleClickKey, 2}, {kShortcutKeyDoubleClickKey, 4}, {kPauseKey, 0}};
     for (const auto& c : modeKeys) {
         SCOPED_TRACE(c.key);
-        ASSERT_TRUE(PressKey(c.key));
+        ASSERT_TRUE(ShortcutKeyPressKey(c.key));
         wizard = OpenWizardByKey();
         EXPECT_EQ(ReadMouseMode(client), std::optional<uint8_t>(c.mode));
         CloseWizard(wizard);
@@ -142,7 +142,7 @@ TEST_F(ShortcutKeyProgram, EachKeyPressedForRealDoesItsActionOnce) {
     ASSERT_TRUE(BecomesShown(settings, true));
     EXPECT_TRUE(WaitUntil([&] { return ShowsColour(settings, RGB(255, 255, 255)); }))
         << "the settings window is not drawn";
-    ASSERT_TRUE(PressKey(kCalibrationKey));
+    ASSERT_TRUE(ShortcutKeyPressKey(kCalibrationKey));
     EXPECT_TRUE(BecomesShown(wizard, true));
     EXPECT_TRUE(WaitUntil([&] { return Status().find("calibration-method=2 ") != std::string::npos; }, 30000))
         << Status();

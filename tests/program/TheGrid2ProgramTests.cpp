@@ -32,12 +32,12 @@ constexpr POINT kGazeInSecond{900, 300};
 constexpr POINT kSecondCentre{1053, 379};
 constexpr POINT kInFirstCell{429, 321};  // Main's column 1, row 1, far from the gaze
 constexpr POINT kBetweenCells{550, 500};
-constexpr int kInjectedPx = 2;         // absolute moves are scaled over the monitor and back
-constexpr DWORD kClickWaitMs = 40000;  // start-up, the tracker's connection, a dwell of 0.8 s
-constexpr DWORD kQuietMs = 1500;       // longer than a dwell
-constexpr DWORD kExitWaitMs = 30000;
+constexpr int kInjectedPx = 2;            // absolute moves are scaled over the monitor and back
+constexpr DWORD kClickWaitMs = 40000;     // start-up, the tracker's connection, a dwell of 0.8 s
+constexpr DWORD kTheGrid2QuietMs = 1500;  // longer than a dwell
+constexpr DWORD kTheGrid2ExitWaitMs = 30000;
 
-std::string PointsCommand(const POINT& p) {
+std::string TheGrid2PointsCommand(const POINT& p) {
     return "points " + std::to_string(p.x) + "," + std::to_string(p.y);
 }
 
@@ -53,7 +53,7 @@ bool LooksPaintedRed(COLORREF pixel) {
     return GetRValue(pixel) > GetGValue(pixel) + 40 && GetRValue(pixel) > GetBValue(pixel) + 40;
 }
 
-std::string Describe(const std::vector<Grid2StandinProcess::Click>& clicks) {
+std::string TheGrid2Describe(const std::vector<Grid2StandinProcess::Click>& clicks) {
     std::string text;
     for (const auto& click : clicks)
         text += (click.column ? click.grid + " " + std::to_string(click.column) + "," + std::to_string(click.row)
@@ -62,7 +62,7 @@ std::string Describe(const std::vector<Grid2StandinProcess::Click>& clicks) {
     return text.empty() ? "no clicks" : text;
 }
 
-bool Near(const POINT& p, const POINT& q) {
+bool TheGrid2Near(const POINT& p, const POINT& q) {
     return std::abs(p.x - q.x) <= kInjectedPx && std::abs(p.y - q.y) <= kInjectedPx;
 }
 
@@ -77,7 +77,7 @@ protected:
     void TearDown() override {
         if (started_) {
             EXPECT_TRUE(PostQuitWhenQueueExists(program_));
-            EXPECT_EQ(program_.Wait(kExitWaitMs), 0);
+            EXPECT_EQ(program_.Wait(kTheGrid2ExitWaitMs), 0);
         }
         standin_.Stop();
         std::error_code error;
@@ -96,7 +96,7 @@ protected:
         TestRegistryKey::SetDword(profile, L"ActivationMethod", 0);
         TestRegistryKey::SetDword(profile, L"MouseDwellStartDelay", 200);
         TestRegistryKey::SetDword(profile, L"MouseDwellDuration", 600);
-        const std::string script = "blink-interval 0; generator on; " + PointsCommand(gaze);
+        const std::string script = "blink-interval 0; generator on; " + TheGrid2PointsCommand(gaze);
         // Minimised: the mode bar stays hidden, so the gaze drives the pointer from the start.
         ASSERT_TRUE(
             program_.Start(L"Tessivo.exe", L"",
@@ -119,13 +119,13 @@ TEST_F(TheGrid2Program, ADwellClicksTheCentreOfTheGazedCellOnceAndFollowsTheGrid
     ASSERT_NO_FATAL_FAILURE(StartProgram(kGazeInMain));
 
     ASSERT_TRUE(standin_.WaitForClicks(1, kClickWaitMs)) << "no click reached The Grid 2\n" << Log();
-    Sleep(kQuietMs);  // long enough for a second dwell, which must not come
+    Sleep(kTheGrid2QuietMs);  // long enough for a second dwell, which must not come
     std::vector<Grid2StandinProcess::Click> clicks = standin_.Clicks();
-    ASSERT_EQ(clicks.size(), 1u) << Describe(clicks);
+    ASSERT_EQ(clicks.size(), 1u) << TheGrid2Describe(clicks);
     EXPECT_EQ(clicks[0].grid, "Main");
     EXPECT_EQ(clicks[0].column, 2);
     EXPECT_EQ(clicks[0].row, 2);
-    EXPECT_TRUE(Near(clicks[0].at, kMainCentre)) << Describe(clicks) << " (the gaze rests at 600,500)";
+    EXPECT_TRUE(TheGrid2Near(clicks[0].at, kMainCentre)) << TheGrid2Describe(clicks) << " (the gaze rests at 600,500)";
 
     // The overlay paints the cells it knows; the gaps between them stay as The Grid 2 drew them.
     EXPECT_TRUE(WaitUntil([] { return LooksPaintedRed(ScreenPixel(kInFirstCell)); }, 5000))
@@ -136,15 +136,15 @@ TEST_F(TheGrid2Program, ADwellClicksTheCentreOfTheGazedCellOnceAndFollowsTheGrid
     // The Grid 2 shows another grid, and the user looks at one of its cells.
     ASSERT_TRUE(standin_.Command(L"grid Second 2 2"));
     Sleep(500);  // the support reads the log ten times a second
-    ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kGazeInSecond)), "ok");
-    ASSERT_TRUE(standin_.WaitForClicks(2, kClickWaitMs)) << Describe(standin_.Clicks());
-    Sleep(kQuietMs);
+    ASSERT_EQ(AskSimPipe(program_.ProcessId(), TheGrid2PointsCommand(kGazeInSecond)), "ok");
+    ASSERT_TRUE(standin_.WaitForClicks(2, kClickWaitMs)) << TheGrid2Describe(standin_.Clicks());
+    Sleep(kTheGrid2QuietMs);
     clicks = standin_.Clicks();
-    ASSERT_EQ(clicks.size(), 2u) << Describe(clicks);
+    ASSERT_EQ(clicks.size(), 2u) << TheGrid2Describe(clicks);
     EXPECT_EQ(clicks[1].grid, "Second");
     EXPECT_EQ(clicks[1].column, 2);
     EXPECT_EQ(clicks[1].row, 1);
-    EXPECT_TRUE(Near(clicks[1].at, kSecondCentre)) << Describe(clicks);
+    EXPECT_TRUE(TheGrid2Near(clicks[1].at, kSecondCentre)) << TheGrid2Describe(clicks);
 }
 
 }  // namespace

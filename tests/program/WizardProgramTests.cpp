@@ -18,11 +18,11 @@ using remotetest::Code;
 using remotetest::Pid;
 using remotetest::RemoteClient;
 
-constexpr DWORD kExitWaitMs = 30000;
-constexpr uint8_t kRegister = 10;
+constexpr DWORD kWizardExitWaitMs = 30000;
+constexpr uint8_t kWizardRegister = 10;
 constexpr uint8_t kCalibrate = 4;
-const StringW kRemotePipe = L"\\\\.\\pipe\\QVLXTComm";
-constexpr char kTracking[] = "ET Status Changed: The eye tracker is working.";
+const StringW kWizardRemotePipe = L"\\\\.\\pipe\\QVLXTComm";
+constexpr char kWizardTracking[] = "ET Status Changed: The eye tracker is working.";
 
 class WizardProgram : public ProgramTest {
 protected:
@@ -33,7 +33,9 @@ protected:
             program.Start(L"Tessivo.exe", L"",
                           temp_.TempEnvironment() + L"\nQVSIM_SCRIPT=" + std::wstring(script.begin(), script.end())));
     }
-    bool Stop(ChildProcess& program) { return PostQuitWhenQueueExists(program) && program.Wait(kExitWaitMs) == 0; }
+    bool Stop(ChildProcess& program) {
+        return PostQuitWhenQueueExists(program) && program.Wait(kWizardExitWaitMs) == 0;
+    }
     std::string Sim(const ChildProcess& program, const std::string& request) {
         return AskSimPipe(program.ProcessId(), request);
     }
@@ -48,10 +50,11 @@ TEST_F(WizardProgram, ARemoteCalibrationIsSavedUnderTheProfileAndLoadedAtTheNext
 
     ChildProcess first;
     Start(first);
-    ASSERT_NE(WaitForLog(temp_, kTracking).find(kTracking), std::string::npos) << "the tracker never tracked";
-    RemoteClient client(kRemotePipe);
+    ASSERT_NE(WaitForLog(temp_, kWizardTracking).find(kWizardTracking), std::string::npos)
+        << "the tracker never tracked";
+    RemoteClient client(kWizardRemotePipe);
     ASSERT_TRUE(client.IsOpen());
-    ASSERT_TRUE(client.Send(Code(kRegister) + Pid(GetCurrentProcessId())));
+    ASSERT_TRUE(client.Send(Code(kWizardRegister) + Pid(GetCurrentProcessId())));
     client.ReceiveReplies(1);
     ASSERT_TRUE(client.Send(Code(kCalibrate)));
     bool saved = false;

@@ -17,7 +17,7 @@ namespace {
 using Reply = WebServer::Reply;
 using std::chrono::steady_clock;
 
-StringA Bytes(const std::string& text) {
+StringA UploadBytes(const std::string& text) {
     StringA bytes;
     bytes.Assign(text.data(), static_cast<unsigned>(text.size()));
     return bytes;
@@ -68,7 +68,7 @@ protected:
     }
 
     void Enqueue(FeedbackUploader& uploader, const std::string& batch) {
-        uploader.Enqueue(L"upload.php", L"usage", Bytes(batch), L"none-1700000000");
+        uploader.Enqueue(L"upload.php", L"usage", UploadBytes(batch), L"none-1700000000");
     }
 
     // The request count stays at count for a while.

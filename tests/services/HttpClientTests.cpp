@@ -15,7 +15,7 @@ namespace {
 using Reply = WebServer::Reply;
 using std::chrono::steady_clock;
 
-long long MillisecondsSince(steady_clock::time_point start) {
+long long HttpClientMillisecondsSince(steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start).count();
 }
 
@@ -134,7 +134,7 @@ TEST_F(HttpClient, BodiesAreReadByLengthOrInChunks) {
         // The server keeps the connection open: the end of the body alone must end the read.
         const auto start = steady_clock::now();
         ASSERT_TRUE(Fetch(connection, test_events::kWait));
-        EXPECT_LT(MillisecondsSince(start), 3000);
+        EXPECT_LT(HttpClientMillisecondsSince(start), 3000);
         EXPECT_TRUE(connection.IsComplete());
         EXPECT_EQ(connection.Response().body, c.body);
         EXPECT_EQ(connection.Response().received, c.received);
@@ -179,8 +179,8 @@ TEST_F(HttpClient, ResponsesThatNeverCompleteRunIntoTheTimeLimit) {
         HttpConnection connection(Host(), server.Port());
         const auto start = steady_clock::now();
         EXPECT_FALSE(Fetch(connection, 300));
-        EXPECT_GE(MillisecondsSince(start), 290);
-        EXPECT_LT(MillisecondsSince(start), 3000);
+        EXPECT_GE(HttpClientMillisecondsSince(start), 290);
+        EXPECT_LT(HttpClientMillisecondsSince(start), 3000);
         EXPECT_FALSE(connection.IsComplete());
     }
 }
@@ -194,7 +194,7 @@ TEST_F(HttpClient, MalformedChunkSizesEndTheExchangeAtOnce) {
         HttpConnection connection(Host(), server.Port());
         const auto start = steady_clock::now();
         EXPECT_FALSE(Fetch(connection, test_events::kWait));
-        EXPECT_LT(MillisecondsSince(start), 3000);
+        EXPECT_LT(HttpClientMillisecondsSince(start), 3000);
         EXPECT_FALSE(connection.Transport().IsConnected());
     }
 }
@@ -207,7 +207,7 @@ TEST_F(HttpClient, PeerClosingBeforeTheEndFailsAtOnce) {
     HttpConnection connection(Host(), server.Port());
     const auto start = steady_clock::now();
     EXPECT_FALSE(Fetch(connection, test_events::kWait));
-    EXPECT_LT(MillisecondsSince(start), 3000);
+    EXPECT_LT(HttpClientMillisecondsSince(start), 3000);
     EXPECT_FALSE(connection.Transport().IsConnected());
     EXPECT_EQ(connection.Response().received, 0);  // "only a part" has no line end and is not the rest
 }
@@ -227,7 +227,7 @@ TEST_F(HttpClient, ConnectFailuresAreReportedBySendRequest) {
         HttpConnection connection(c.host, c.port);
         const auto start = steady_clock::now();
         EXPECT_FALSE(connection.SendRequest());
-        EXPECT_LT(MillisecondsSince(start), 10000);
+        EXPECT_LT(HttpClientMillisecondsSince(start), 10000);
         EXPECT_FALSE(connection.Transport().IsConnected());
         EXPECT_FALSE(connection.ReceiveResponse(100));
     }
@@ -239,8 +239,8 @@ TEST(HttpConnect, GivesUpAfterItsTimeLimit) {
     connection.Transport().SetConnectTimeout(500);
     const auto start = steady_clock::now();
     EXPECT_FALSE(connection.SendRequest());
-    EXPECT_GE(MillisecondsSince(start), 490);
-    EXPECT_LT(MillisecondsSince(start), 5000);
+    EXPECT_GE(HttpClientMillisecondsSince(start), 490);
+    EXPECT_LT(HttpClientMillisecondsSince(start), 5000);
 }
 
 TEST_F(HttpClient, AbortEventEndsAWaitWithoutTimeLimit) {
@@ -258,7 +258,7 @@ TEST_F(HttpClient, AbortEventEndsAWaitWithoutTimeLimit) {
     const auto start = steady_clock::now();
     EXPECT_FALSE(connection.ReceiveResponse(-1));
     aborter.join();
-    EXPECT_LT(MillisecondsSince(start), 3000);
+    EXPECT_LT(HttpClientMillisecondsSince(start), 3000);
     EXPECT_FALSE(connection.Transport().IsConnected());
 }
 
@@ -273,7 +273,7 @@ TEST_F(HttpClient, SendGivesUpWhenTheServerReadsNothing) {
     payload.SetLength(32u << 20);
     const auto start = steady_clock::now();
     EXPECT_FALSE(connection.Transport().Send(payload.CStr(), payload.length, 300));
-    EXPECT_LT(MillisecondsSince(start), 20000);
+    EXPECT_LT(HttpClientMillisecondsSince(start), 20000);
 }
 
 TEST(SocketTransport, ResolvesIPv4Addresses) {

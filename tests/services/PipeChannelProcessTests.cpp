@@ -16,7 +16,7 @@ using test_events::kWait;
 
 constexpr DWORD kChildWaitMs = 30000;
 
-bool ReadUntilMessage(PipeChannel& channel, DWORD milliseconds = kWait) {
+bool PipeChannelProcessReadUntilMessage(PipeChannel& channel, DWORD milliseconds = kWait) {
     for (ULONGLONG deadline = GetTickCount64() + milliseconds; GetTickCount64() < deadline;) {
         if (channel.Read())
             return true;
@@ -35,7 +35,7 @@ TEST(PipeChannelProcesses, ClientInAnotherProcessGetsItsReply) {
     ChildProcess child;
     ASSERT_TRUE(child.Start(L"pipe_peer.exe", Arguments(L"send", name, L"0A78563412")));
 
-    ASSERT_TRUE(ReadUntilMessage(server));
+    ASSERT_TRUE(PipeChannelProcessReadUntilMessage(server));
     EXPECT_EQ(server.TakeByte(), 0x0A);
     EXPECT_EQ(server.TakeUInt32(), 0x12345678u);
     EXPECT_EQ(server.Input().length, 0u);
@@ -59,7 +59,7 @@ TEST(PipeChannelProcesses, ServerInAnotherProcessAnswers) {
         client.ClearOutput();
         client.AppendUInt32(0x00C0FFEE);
         ASSERT_TRUE(client.Write());
-        ASSERT_TRUE(ReadUntilMessage(client));
+        ASSERT_TRUE(PipeChannelProcessReadUntilMessage(client));
         EXPECT_EQ(client.TakeUInt32(), 0x00C0FFEEu);
     }
     EXPECT_EQ(child.Wait(kChildWaitMs), 0);  // it noticed that the client left
@@ -82,7 +82,7 @@ TEST(PipeChannelProcesses, ClientDyingInTheMiddleOfAMessageLeavesNoPieceOfIt) {
 
     ChildProcess next;
     ASSERT_TRUE(next.Start(L"pipe_peer.exe", Arguments(L"send", name, L"2A")));
-    ASSERT_TRUE(ReadUntilMessage(server));
+    ASSERT_TRUE(PipeChannelProcessReadUntilMessage(server));
     EXPECT_EQ(server.Input().length, 1u);
     EXPECT_EQ(server.TakeByte(), 0x2A);
     server.ClearOutput();

@@ -31,7 +31,7 @@ const std::string kInstallerName = "TessivoSetup-1.9.5.0.msi";
 const std::string kInstallerPath = Narrow(kInstallerFolderPath) + kInstallerName;
 
 // Bytes that a text reader would spoil: line ends, lone CRs, NULs.
-std::string InstallerBytes(size_t size) {
+std::string ProgramUpdateInstallerBytes(size_t size) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i)
         bytes[i] = "\xd0\xcf\r\n\0\r\x11\xe0"[i % 8];
@@ -186,7 +186,7 @@ protected:
 };
 
 TEST_F(ProgramUpdateTest, NewerVersionIsDownloadedAtOnceAndThenLeftAlone) {
-    const std::string installer = InstallerBytes(300000);
+    const std::string installer = ProgramUpdateInstallerBytes(300000);
     OfferVersion("1.9.5.0", installer);
     ProgramUpdate::Options options = FastOptions();
     // Every interval over at once and a long idle wait: only a pass that runs nothing may wait.
@@ -281,7 +281,7 @@ TEST_F(ProgramUpdateTest, UnreachableServerIsAskedAgainAfterTheRetryTime) {
 TEST_F(ProgramUpdateTest, BrokenDownloadIsRetriedCountedFromTheStartOfTheAttempt) {
     constexpr int kRetryMs = 2000;
     constexpr DWORD kBreakAfterMs = 2000;
-    const std::string installer = InstallerBytes(200000);
+    const std::string installer = ProgramUpdateInstallerBytes(200000);
     OfferVersion("1.9.5.0", installer);
     // Half the file, a pause, a few more bytes, then the connection ends.
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(installer.size()) + "\r\n\r\n";
@@ -313,7 +313,7 @@ TEST_F(ProgramUpdateTest, BrokenDownloadIsRetriedCountedFromTheStartOfTheAttempt
 
 TEST_F(ProgramUpdateTest, EmptyDownloadFailsAndIsRetried) {
     constexpr int kRetryMs = 600;
-    const std::string installer = InstallerBytes(20000);
+    const std::string installer = ProgramUpdateInstallerBytes(20000);
     OfferVersion("1.9.5.0", installer);
     server.Script(Reply::Serve());
     server.Script(Reply::Text("HTTP/1.1 200 OK", ""));  // Content-Length: 0
@@ -356,7 +356,7 @@ TEST_F(ProgramUpdateTest, InstallerNameMayOnlyNameAFileInTheInstallerFolder) {
         SCOPED_TRACE(c.name);
         server.AddFile(kVersionPath, "Version: 1.9.5.0\r\n" + (c.fileLine.empty() ? "" : c.fileLine + "\r\n"));
         if (!c.fetched.empty())
-            server.AddFile(c.fetched, InstallerBytes(3000));
+            server.AddFile(c.fetched, ProgramUpdateInstallerBytes(3000));
         const size_t before = server.Requests().size();
         ProgramUpdate update(FastOptions());
         StateRecorder recorder(update);
@@ -382,7 +382,7 @@ TEST_F(ProgramUpdateTest, StoppingEndsAtOnceAndChangesNothing) {
         std::string offered;
         State waitFor;
     };
-    const std::string installer = InstallerBytes(200000);
+    const std::string installer = ProgramUpdateInstallerBytes(200000);
     const Case cases[] = {
         {"waiting for the version file", {Reply::Stall()}, "1.9.5.0", ProgramUpdate::UpToDate},
         {"in a stalled download", {Reply::Serve(), Reply::Cut(50000, true)}, "1.9.5.0", ProgramUpdate::Downloading},
@@ -422,7 +422,7 @@ TEST_F(ProgramUpdateTest, InstallStartsMsiexecOnTheDownloadSignedLikeTheProgram)
     launcher->signers.emplace();
     (*launcher->signers)[ProgramPath()] = publisher.get();
     (*launcher->signers)[installerPath.CStr()] = publisher.get();
-    OfferVersion("1.9.5.0", InstallerBytes(5000));
+    OfferVersion("1.9.5.0", ProgramUpdateInstallerBytes(5000));
     ProgramUpdate::Options options = FastOptions();
     options.launcher = launcher;
     ProgramUpdate update(options);

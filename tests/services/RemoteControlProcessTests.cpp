@@ -23,7 +23,7 @@ using test_events::kWait;
 
 // The client is this process: its own id is the one it may register.
 const uint32_t kPid = GetCurrentProcessId();
-constexpr uint32_t kOtherPid = 0x0BADF00D;
+constexpr uint32_t kRemoteControlProcessOtherPid = 0x0BADF00D;
 constexpr char kStateLine[] = "Info\tRemote Control: PCMD_GETETSTATE received (Description: ";
 
 // "Level<tab>text" of each log entry that the remote control wrote, from lines
@@ -57,11 +57,12 @@ TEST(RemoteControlProcess, LogsEveryCommandAndEndsWithItsLastClient) {
     std::string request;
     for (uint8_t code = RCMD_MODES; code <= RCMD_MOVELEFTCLICK; ++code)
         request += Code(code);
-    request += Code(0xFF) + Code(PCMD_UNREGISTER) + Pid(kPid) + Code(PCMD_REGISTER) + Pid(kOtherPid) +
-               Code(PCMD_REGISTER) + Pid(kPid) + Code(PCMD_REGISTER) + Pid(kPid) + Code(PCMD_GETXTSTATE) + Pid(kPid) +
-               Code(PCMD_GETETSTATE) + Code(PCMD_CHANGEMODE) + Code(2) + Code(PCMD_CHANGEMODE) + Code(9) +
-               Code(PCMD_SAVECALIBRATION) + Code(PCMD_SUSPEND) + Pid(kPid) + Code(PCMD_RESUME) + Pid(kPid) +
-               Code(PCMD_UNREGISTER) + Pid(kOtherPid) + Code(PCMD_UNREGISTER) + Pid(kPid);
+    request += Code(0xFF) + Code(PCMD_UNREGISTER) + Pid(kPid) + Code(PCMD_REGISTER) +
+               Pid(kRemoteControlProcessOtherPid) + Code(PCMD_REGISTER) + Pid(kPid) + Code(PCMD_REGISTER) + Pid(kPid) +
+               Code(PCMD_GETXTSTATE) + Pid(kPid) + Code(PCMD_GETETSTATE) + Code(PCMD_CHANGEMODE) + Code(2) +
+               Code(PCMD_CHANGEMODE) + Code(9) + Code(PCMD_SAVECALIBRATION) + Code(PCMD_SUSPEND) + Pid(kPid) +
+               Code(PCMD_RESUME) + Pid(kPid) + Code(PCMD_UNREGISTER) + Pid(kRemoteControlProcessOtherPid) +
+               Code(PCMD_UNREGISTER) + Pid(kPid);
     ASSERT_TRUE(client.Send(request));
     const std::vector<std::string> replies = client.ReceiveReplies(13);
     ASSERT_EQ(replies.size(), 13u);

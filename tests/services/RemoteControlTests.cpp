@@ -89,7 +89,7 @@ private:
     UniqueEvent changed_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 };
 
-std::string Narrow(const StringW& text) {
+std::string NarrowName(const StringW& text) {
     std::string narrow;
     for (const wchar_t* p = text.CStr(); *p; ++p)
         narrow += static_cast<char>(*p);
@@ -107,11 +107,11 @@ public:
         return true;
     }
     bool saveCalibration(const StringW& name) override {
-        recorder_.Add("save " + Narrow(name));
+        recorder_.Add("save " + NarrowName(name));
         return saves;
     }
     bool loadCalibration(const StringW& name) override {
-        recorder_.Add("load " + Narrow(name));
+        recorder_.Add("load " + NarrowName(name));
         return loads;
     }
 

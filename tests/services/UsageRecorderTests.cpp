@@ -118,7 +118,7 @@ std::vector<std::string> Decode(const StringA& stream) {
     return StreamReader(std::string(stream.CStr(), stream.length)).Records();
 }
 
-std::string Hex(const StringA& bytes) {
+std::string UsageRecorderHex(const StringA& bytes) {
     std::string hex;
     for (unsigned i = 0; i < bytes.length; ++i) {
         char pair[4];
@@ -321,14 +321,14 @@ TEST(UsageRecords, RecordsHaveTheirBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Hex(c.record()), c.bytes);
+        EXPECT_EQ(UsageRecorderHex(c.record()), c.bytes);
     }
     // Text lengths: 63 fits one byte; 64 needs a second, since bit 6 of the first is the sign.
     const StringA short63 = UsageRecord(UsageButtonByMouse).Text(StringW(std::wstring(63, L'a').c_str())).Bytes();
     const StringA long64 = UsageRecord(UsageButtonByMouse).Text(StringW(std::wstring(64, L'a').c_str())).Bytes();
-    EXPECT_EQ(Hex(short63).substr(0, 5), "03 3F");
+    EXPECT_EQ(UsageRecorderHex(short63).substr(0, 5), "03 3F");
     EXPECT_EQ(short63.length, 2u + 63u);
-    EXPECT_EQ(Hex(long64).substr(0, 8), "03 C0 00");
+    EXPECT_EQ(UsageRecorderHex(long64).substr(0, 8), "03 C0 00");
     EXPECT_EQ(long64.length, 3u + 64u);
 }
 

@@ -299,18 +299,18 @@ TEST_F(ConnectionTest, IdleStatesAreDisabledWhileConnectedAndOnlyOwnOnesRestored
     }
 }
 
-struct PresenceCase {
+struct TrackerConnectionPresenceCase {
     const char* presence;
     int32_t state;
 };
 
 TEST_F(ConnectionTest, PresenceGivesItsState) {
-    const PresenceCase cases[] = {
+    const TrackerConnectionPresenceCase cases[] = {
         {"0 0", EyeTracker::NoDevice},         {"1", EyeTracker::DeviceBooting},
         {"2", EyeTracker::DriverInstalling},   {"3", EyeTracker::DriverInstallFailed},
         {"4", EyeTracker::UnsupportedUsbPort}, {"0 4", EyeTracker::UnsupportedUsbPortSola},
     };
-    for (const PresenceCase& c : cases) {
+    for (const TrackerConnectionPresenceCase& c : cases) {
         SCOPED_TRACE(c.presence);
         sim.Run(std::string("presence ") + c.presence);
         Start();

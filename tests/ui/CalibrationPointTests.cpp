@@ -30,13 +30,13 @@ struct Probe {
     int dy;
     Color32i expected;
 };
-struct ShapeCase {
+struct CalibrationPointShapeCase {
     const char* name;
     int shape;
     std::vector<Probe> probes;
 };
 
-class CalibrationShapes : public CalibrationScreen, public testing::WithParamInterface<ShapeCase> {
+class CalibrationShapes : public CalibrationScreen, public testing::WithParamInterface<CalibrationPointShapeCase> {
 protected:
     // Waits until every probe shows its colour; false when some never did.
     bool ProbesShow(const std::vector<Probe>& probes, std::string* report) {
@@ -82,16 +82,19 @@ const Color32i B = kBackground;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CalibrationShapes,
     testing::Values(
-        ShapeCase{"circle", 1, {{0, 0, I}, {20, 0, P}, {0, -25, P}, {-25, 0, P}, {35, 0, B}, {24, 24, B}}},
-        ShapeCase{"cross", 2, {{-20, -20, P}, {20, 20, P}, {20, -20, P}, {0, -20, B}, {-20, 0, B}}},
-        ShapeCase{"picture without one", 3, {{0, 0, B}, {20, 0, B}}},
-        ShapeCase{"nothing", 5, {{0, 0, B}, {20, 0, B}, {0, -20, B}}},
+        CalibrationPointShapeCase{
+            "circle", 1, {{0, 0, I}, {20, 0, P}, {0, -25, P}, {-25, 0, P}, {35, 0, B}, {24, 24, B}}},
+        CalibrationPointShapeCase{"cross", 2, {{-20, -20, P}, {20, 20, P}, {20, -20, P}, {0, -20, B}, {-20, 0, B}}},
+        CalibrationPointShapeCase{"picture without one", 3, {{0, 0, B}, {20, 0, B}}},
+        CalibrationPointShapeCase{"nothing", 5, {{0, 0, B}, {20, 0, B}, {0, -20, B}}},
         // The outer points lie a whole height out, the inner ones half of it.
-        ShapeCase{"star", 6, {{0, 0, I}, {0, -50, P}, {0, 25, P}, {0, 40, B}, {-40, 10, B}, {40, -40, B}}},
-        ShapeCase{"crosshair",
-                  7,
-                  {{0, -25, P}, {25, 0, P}, {0, 25, P}, {-25, 0, P}, {0, 0, P}, {0, -6, B}, {6, 0, B}, {15, 15, B}}}),
-    [](const testing::TestParamInfo<ShapeCase>& info) {
+        CalibrationPointShapeCase{
+            "star", 6, {{0, 0, I}, {0, -50, P}, {0, 25, P}, {0, 40, B}, {-40, 10, B}, {40, -40, B}}},
+        CalibrationPointShapeCase{
+            "crosshair",
+            7,
+            {{0, -25, P}, {25, 0, P}, {0, 25, P}, {-25, 0, P}, {0, 0, P}, {0, -6, B}, {6, 0, B}, {15, 15, B}}}),
+    [](const testing::TestParamInfo<CalibrationPointShapeCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)
             if (c == ' ')

@@ -26,8 +26,8 @@ using ColorList = UIWindowsCalibrationPointColorList;
 
 namespace {
 
-constexpr int kLeft = 420;
-constexpr int kTop = 90;
+constexpr int kColorBoxLeft = 420;
+constexpr int kColorBoxTop = 90;
 constexpr int kBoxCommand = 15;
 constexpr Color32i kYellow{255, 255, 0};
 constexpr Color32i kGreyTitle{128, 128, 128};
@@ -116,7 +116,7 @@ protected:
         return swatches;
     }
 
-    CommandRoot root{kLeft, kTop, 800, 720};
+    CommandRoot root{kColorBoxLeft, kColorBoxTop, 800, 720};
     UIWindowsColorBox* box = nullptr;
     ActivationRecorder recorder;
 };
@@ -209,7 +209,7 @@ protected:
     }
     void DwellOn(UIWindowsControl* control) {
         const Vector2<int> inWindow = CentreOf(control);
-        const Vector2<int> screenPoint{kLeft + inWindow.x, kTop + inWindow.y};
+        const Vector2<int> screenPoint{kColorBoxLeft + inWindow.x, kColorBoxTop + inWindow.y};
         LookAndTick(screenPoint);
         ASSERT_TRUE(WaitUntil([&] { return UIWindowsDwellOverlay::Instance()->IsOwner(control); }));
         Time started;
@@ -235,7 +235,7 @@ TEST_F(ColorBoxGaze, EachSwatchPickedByDwellBecomesTheColourAndIsReportedOnce) {
         EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", box, kBoxCommand}}));
         ASSERT_TRUE(PopupClosed());
         // The gaze moves on to a neutral spot, so the next dwell on the box is a new fixation.
-        LookAndTick({kLeft + 700, kTop + 600});
+        LookAndTick({kColorBoxLeft + 700, kColorBoxTop + 600});
     }
     EXPECT_TRUE(PopupGone());
     for (UIWindowsControl* control : recorder.GazeActivated())

@@ -20,9 +20,9 @@ using treetest::GuiCall;
 
 namespace {
 
-constexpr int kLeft = 300;
-constexpr int kTop = 600;
-constexpr int kCommand = 7;
+constexpr int kControlInputLeft = 300;
+constexpr int kControlInputTop = 600;
+constexpr int kControlInputCommand = 7;
 
 // A button that notes its highlight and flash levels on every tick of their timers.
 class TickNotingButton : public UIWindowsButton {
@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         ParkPointer();
         auto ownedButton = std::make_unique<TickNotingButton>();
-        ownedButton->commandId = kCommand;
+        ownedButton->commandId = kControlInputCommand;
         ownedButton->position = {50, 50};
         ownedButton->size = {200, 100};
         ownedButton->flags |= ElementVisible;
@@ -62,7 +62,7 @@ protected:
         ASSERT_TRUE(root.FlushPosted());
     }
 
-    CommandRoot root{kLeft, kTop, 300, 200};
+    CommandRoot root{kControlInputLeft, kControlInputTop, 300, 200};
     TickNotingButton* button = nullptr;
     ActivationRecorder recorder;
 };
@@ -146,7 +146,7 @@ TEST_F(ControlInput, AButtonActivatesWhenTheReleaseComesInsideIt) {
             EXPECT_EQ(root.captureElement, nullptr);
         });
         if (c.activates)
-            EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", button, kCommand}}));
+            EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", button, kControlInputCommand}}));
         else
             EXPECT_EQ(root.log.Count(), 0u);
     }
@@ -210,7 +210,10 @@ TEST_F(ControlInput, AButtonThatLosesTheMouseStandsUpAndLeavesTheNextClickAlone)
     auto showsPressed = [&](bool pressed) {
         const Color32i expected = pressed ? Color32i{77, 105, 109, 255} : Color32i{109, 137, 141, 255};
         return screentest::WaitForScreen(
-            [&] { return screentest::Near(screentest::ScreenGrab(kLeft + 58, kTop + 100, 1, 1).At(0, 0), expected); },
+            [&] {
+                return screentest::Near(
+                    screentest::ScreenGrab(kControlInputLeft + 58, kControlInputTop + 100, 1, 1).At(0, 0), expected);
+            },
             [&] { GuiCall::On(&root, [&] { root.Invalidate(); }); });
     };
     for (const Case& c : cases) {
@@ -293,9 +296,9 @@ TEST_F(ControlInput, TheOwnerHearsTheCommandsAndAGazeActivationComesAsGazeFirst)
         button->gazeBlocked = true;
         button->GazeActivate();
     });
-    EXPECT_EQ(owner->log.Reports(),
-              (std::vector<Report>{
-                  {"command", button, kCommand}, {"gaze", button, kCommand}, {"command", button, kCommand}}));
+    EXPECT_EQ(owner->log.Reports(), (std::vector<Report>{{"command", button, kControlInputCommand},
+                                                         {"gaze", button, kControlInputCommand},
+                                                         {"command", button, kControlInputCommand}}));
     EXPECT_EQ(root.log.Count(), 0u);
     EXPECT_EQ(recorder.Activated(), std::vector<UIWindowsControl*>{button});
     EXPECT_EQ(recorder.GazeActivated(), std::vector<UIWindowsControl*>{button});

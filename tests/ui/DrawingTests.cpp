@@ -56,7 +56,7 @@ TEST(RenderContextDrawing, ContextOpacityMultipliesColoursAndPictures) {
     }
 }
 
-struct ShapeCase {
+struct DrawingShapeCase {
     const char* name;
     std::function<void(RenderContext&)> draw;
     std::vector<Vector2<int>> inked;
@@ -64,7 +64,7 @@ struct ShapeCase {
 };
 
 TEST(RenderContextDrawing, ShapesCoverWhatTheirParametersDescribe) {
-    const ShapeCase cases[] = {
+    const DrawingShapeCase cases[] = {
         {"line",
          [](RenderContext& c) {
              c.DrawLine({0, 10}, {30, 10}, kBlue, 4.0);
@@ -100,7 +100,7 @@ TEST(RenderContextDrawing, ShapesCoverWhatTheirParametersDescribe) {
          {{5, 5}, {30, 3}},
          {{30, 30}, {39, 39}}},
     };
-    for (const ShapeCase& shape : cases) {
+    for (const DrawingShapeCase& shape : cases) {
         SCOPED_TRACE(shape.name);
         Canvas canvas(40, 40);
         shape.draw(*canvas.context);

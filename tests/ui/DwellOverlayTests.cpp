@@ -23,10 +23,10 @@ using screentest::WaitForScreen;
 namespace {
 
 // The tracked monitor, as the overlay measures it, is this rectangle of the test screen.
-constexpr int kLeft = 1200;
-constexpr int kTop = 100;
-constexpr int kWidth = 400;
-constexpr int kHeight = 300;
+constexpr int kDwellOverlayLeft = 1200;
+constexpr int kDwellOverlayTop = 100;
+constexpr int kDwellOverlayWidth = 400;
+constexpr int kDwellOverlayHeight = 300;
 constexpr int kDiameter = 40;
 
 bool IsIconRed(const Color32i& c) {
@@ -38,7 +38,9 @@ bool IsIconRed(const Color32i& c) {
 class OverlayDriver {
 public:
     explicit OverlayDriver(UIWindowsDwellOverlay& overlay) : overlay(overlay) {
-        overlay.screen.bounds = Rect<int>(kLeft, kTop, kLeft + kWidth - 1, kTop + kHeight - 1);
+        overlay.screen.bounds =
+            Rect<int>(kDwellOverlayLeft, kDwellOverlayTop, kDwellOverlayLeft + kDwellOverlayWidth - 1,
+                      kDwellOverlayTop + kDwellOverlayHeight - 1);
     }
     // The settings the gaze overlay gives the icon, on the icon's thread.
     void ConfigureIcon(uint32_t delay, uint32_t duration) {
@@ -105,11 +107,11 @@ TEST_F(DwellOverlayTest, IsATransparentClickThroughTopmostWindowOverItsMonitor) 
 
     RECT placed{};
     ASSERT_TRUE(GetWindowRect(window, &placed));
-    EXPECT_EQ(placed.left, kLeft);
-    EXPECT_EQ(placed.top, kTop);
-    EXPECT_EQ(placed.right - placed.left, kWidth);
-    EXPECT_EQ(placed.bottom - placed.top, kHeight);
-    EXPECT_NE(WindowFromPoint({kLeft + 10, kTop + 10}), window);  // the mouse falls through
+    EXPECT_EQ(placed.left, kDwellOverlayLeft);
+    EXPECT_EQ(placed.top, kDwellOverlayTop);
+    EXPECT_EQ(placed.right - placed.left, kDwellOverlayWidth);
+    EXPECT_EQ(placed.bottom - placed.top, kDwellOverlayHeight);
+    EXPECT_NE(WindowFromPoint({kDwellOverlayLeft + 10, kDwellOverlayTop + 10}), window);  // the mouse falls through
 }
 
 TEST_F(DwellOverlayTest, CoversTheDesktopUntilItIsShownOnItsMonitor) {
@@ -288,20 +290,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DwellOverlayTest, TheIconSitsAtTrackedScreenPointsOfAnOffsetMonitor) {
     ConfigureIcon(0, 0);  // no delay, no duration: the full circle stays
-    const Color32i below = ScreenPixel(kLeft + 60, kTop + 50);
+    const Color32i below = ScreenPixel(kDwellOverlayLeft + 60, kDwellOverlayTop + 50);
     ASSERT_FALSE(IsIconRed(below));
     int owner = 0;
     overlay.StartDwellAt({60, 50}, &owner);
-    ASSERT_TRUE(WaitUntil([&] { return IsIconRed(ScreenPixel(kLeft + 60, kTop + 50)); }))
+    ASSERT_TRUE(WaitUntil([&] { return IsIconRed(ScreenPixel(kDwellOverlayLeft + 60, kDwellOverlayTop + 50)); }))
         << "the icon is not at the monitor's left and top plus the point";
     EXPECT_FALSE(IsIconRed(ScreenPixel(60, 50)));
-    EXPECT_FALSE(IsIconRed(ScreenPixel(kLeft + 60 + kDiameter, kTop + 50)));
+    EXPECT_FALSE(IsIconRed(ScreenPixel(kDwellOverlayLeft + 60 + kDiameter, kDwellOverlayTop + 50)));
     // Translucent: opacity 160 of 255 over black shows as 160 of red.
-    EXPECT_NEAR(ScreenPixel(kLeft + 60, kTop + 50).r, 160, 12);
+    EXPECT_NEAR(ScreenPixel(kDwellOverlayLeft + 60, kDwellOverlayTop + 50).r, 160, 12);
 
     overlay.MoveTo({300, 200}, &owner);
-    EXPECT_TRUE(WaitUntil([&] { return IsIconRed(ScreenPixel(kLeft + 300, kTop + 200)); }));
-    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(kLeft + 60, kTop + 50) == below; }));
+    EXPECT_TRUE(WaitUntil([&] { return IsIconRed(ScreenPixel(kDwellOverlayLeft + 300, kDwellOverlayTop + 200)); }));
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(kDwellOverlayLeft + 60, kDwellOverlayTop + 50) == below; }));
 }
 
 TEST_F(DwellOverlayTest, TheCircleOnScreenShrinksWithTheProgress) {
@@ -309,19 +311,21 @@ TEST_F(DwellOverlayTest, TheCircleOnScreenShrinksWithTheProgress) {
     const int edge = kDiameter / 2 - 5;  // inside the full circle, outside half of it
     int owner = 0;
     overlay.ShowMarkerAt({200, 150}, &owner);
-    ASSERT_TRUE(WaitForScreen([&] { return IsIconRed(ScreenPixel(kLeft + 200 + edge, kTop + 150)); }, Repaint()));
+    ASSERT_TRUE(WaitForScreen(
+        [&] { return IsIconRed(ScreenPixel(kDwellOverlayLeft + 200 + edge, kDwellOverlayTop + 150)); }, Repaint()));
     OnGui([&] {
         overlay.icon->progress = overlay.icon->maximum / 2;
         overlay.icon->Invalidate();
     });
-    EXPECT_TRUE(WaitForScreen([&] { return !IsIconRed(ScreenPixel(kLeft + 200 + edge, kTop + 150)); }, Repaint()));
-    EXPECT_TRUE(IsIconRed(ScreenPixel(kLeft + 200, kTop + 150)));
+    EXPECT_TRUE(WaitForScreen(
+        [&] { return !IsIconRed(ScreenPixel(kDwellOverlayLeft + 200 + edge, kDwellOverlayTop + 150)); }, Repaint()));
+    EXPECT_TRUE(IsIconRed(ScreenPixel(kDwellOverlayLeft + 200, kDwellOverlayTop + 150)));
 }
 
 TEST_F(DwellOverlayTest, ADwellShowsNothingDuringTheDelayAndIsGoneAfterTheDuration) {
     using Clock = std::chrono::steady_clock;
     ConfigureIcon(150, 300);
-    const Vector2<int> at{kLeft + 100, kTop + 100};
+    const Vector2<int> at{kDwellOverlayLeft + 100, kDwellOverlayTop + 100};
     const Color32i below = ScreenPixel(at.x, at.y);
     int owner = 0;
     const auto started = Clock::now();
@@ -366,7 +370,8 @@ TEST(DwellOverlaySingleton, IsMadeOnceAndForgottenWhenDeleted) {
     EXPECT_EQ(UIWindowsDwellOverlay::Instance(), first);
     EXPECT_EQ(UIWindowsDwellOverlay::Existing(), first);
     int owner = 0;
-    first->screen.bounds = Rect<int>(kLeft, kTop, kLeft + kWidth - 1, kTop + kHeight - 1);
+    first->screen.bounds = Rect<int>(kDwellOverlayLeft, kDwellOverlayTop, kDwellOverlayLeft + kDwellOverlayWidth - 1,
+                                     kDwellOverlayTop + kDwellOverlayHeight - 1);
     first->StartDwellAt({10, 10}, &owner);  // running when it goes
     GuiCall::On(first, [] {});
     delete first;

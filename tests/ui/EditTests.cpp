@@ -21,9 +21,9 @@ using treetest::GuiCall;
 
 namespace {
 
-constexpr int kLeft = 320;
-constexpr int kTop = 620;
-constexpr int kCommand = 4;
+constexpr int kEditLeft = 320;
+constexpr int kEditTop = 620;
+constexpr int kEditCommand = 4;
 
 std::wstring Wide(const StringW& s) {
     return std::wstring(s.CStr(), s.length);
@@ -54,7 +54,7 @@ protected:
     void SetUp() override {
         ParkPointer();
         auto owned = std::make_unique<UIWindowsEdit>();
-        owned->commandId = kCommand;
+        owned->commandId = kEditCommand;
         owned->position = {20, 20};
         owned->size = {360, 60};
         owned->flags |= ElementVisible;
@@ -87,7 +87,7 @@ protected:
         return out;
     }
 
-    CommandRoot root{kLeft, kTop, 400, 100};
+    CommandRoot root{kEditLeft, kEditTop, 400, 100};
     UIWindowsEdit* edit = nullptr;
 };
 
@@ -196,7 +196,7 @@ TEST_F(Edit, PastesTheClipboardTextCutToWhatFits) {
 TEST_F(Edit, EnterReportsToTheOwnerAndGivesUpTheFocus) {
     Type(L"name");
     Post(WM_KEYDOWN, VK_RETURN);
-    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", edit, kCommand}}));
+    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", edit, kEditCommand}}));
     OnGui([&] { EXPECT_EQ(root.focusElement, nullptr); });
     EXPECT_EQ(Text(), L"name");
 }

@@ -22,11 +22,11 @@ using treetest::GuiCall;
 
 namespace {
 
-constexpr int kLeft = 200;
-constexpr int kTop = 300;
-constexpr int kCommand = 7;
+constexpr int kGazeActivationLeft = 200;
+constexpr int kGazeActivationTop = 300;
+constexpr int kGazeActivationCommand = 7;
 // The button spans (250, 350) to (449, 449) on the screen.
-const Vector2<int> kCentre{350, 400};
+const Vector2<int> kGazeActivationCentre{350, 400};
 const Vector2<int> kOffButton{480, 320};  // in the window, off the button
 constexpr int kDwellMs = 300;             // the rig's start delay plus duration
 
@@ -39,7 +39,7 @@ protected:
             overlay->Hide(nullptr);
             ASSERT_TRUE(WaitUntil([&] { return !overlay->IsOwner(nullptr); }));
         }
-        button = AddButton(root, kCommand);
+        button = AddButton(root, kGazeActivationCommand);
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);
     }
@@ -85,13 +85,13 @@ protected:
 
     ScopedTestClock clock;  // dwell times are read from it; the rig's samples keep their own time line
     GazeRig rig{EyeTracker::kActivateByDwell};  // first: the window subscribes to its manager
-    CommandRoot root{kLeft, kTop, 300, 200};
+    CommandRoot root{kGazeActivationLeft, kGazeActivationTop, 300, 200};
     UIWindowsButton* button = nullptr;
     ActivationRecorder recorder;
 };
 
 TEST_F(GazeActivation, ADwellActivatesOnceWhenItsTimeIsUpAndANewFixationDwellsAgain) {
-    LookAndTick(kCentre);
+    LookAndTick(kGazeActivationCentre);
     ASSERT_TRUE(Dwelling(button, root));
     ASSERT_TRUE(IconHeldBy(button));
     OnGui(*Overlay(), [&] {
@@ -99,18 +99,19 @@ TEST_F(GazeActivation, ADwellActivatesOnceWhenItsTimeIsUpAndANewFixationDwellsAg
         UIWindowsDwellIcon* icon = Overlay()->icon;
         EXPECT_TRUE(icon->IsShown());
         EXPECT_TRUE(icon->IsArmed());
-        EXPECT_EQ(icon->position.x + icon->size.x / 2, kCentre.x - GazeRig::kTrackedOrigin.x);
-        EXPECT_EQ(icon->position.y + icon->size.y / 2, kCentre.y - GazeRig::kTrackedOrigin.y);
+        EXPECT_EQ(icon->position.x + icon->size.x / 2, kGazeActivationCentre.x - GazeRig::kTrackedOrigin.x);
+        EXPECT_EQ(icon->position.y + icon->size.y / 2, kGazeActivationCentre.y - GazeRig::kTrackedOrigin.y);
     });
     OnGui(root, [&] { EXPECT_EQ(button->highlightLevel, 255); });  // the gaze lights it up
 
     AgeDwell(kDwellMs - 1);
-    LookAndTick(kCentre, 30);
+    LookAndTick(kGazeActivationCentre, 30);
     EXPECT_EQ(root.log.Count(), 0u);
 
     AgeDwell(kDwellMs);
-    LookAndTick(kCentre, 30);
-    const std::vector<Report> once{{"gaze", button, kCommand}, {"command", button, kCommand}};
+    LookAndTick(kGazeActivationCentre, 30);
+    const std::vector<Report> once{{"gaze", button, kGazeActivationCommand},
+                                   {"command", button, kGazeActivationCommand}};
     EXPECT_EQ(root.log.Reports(), once);
     EXPECT_EQ(recorder.GazeActivated(), std::vector<UIWindowsControl*>{button});
     EXPECT_TRUE(recorder.Activated().empty());
@@ -120,16 +121,16 @@ TEST_F(GazeActivation, ADwellActivatesOnceWhenItsTimeIsUpAndANewFixationDwellsAg
 
     // The same fixation goes on: nothing more.
     clock.Advance(kDwellMs + 50);
-    LookAndTick(kCentre, 30);
+    LookAndTick(kGazeActivationCentre, 30);
     EXPECT_EQ(root.log.Reports(), once);
     EXPECT_FALSE(Dwelling(button, root));
 
     // A new fixation inside the button starts the next dwell.
-    LookAndTick({kCentre.x + 80, kCentre.y});
+    LookAndTick({kGazeActivationCentre.x + 80, kGazeActivationCentre.y});
     ASSERT_TRUE(Dwelling(button, root));
     ASSERT_TRUE(IconHeldBy(button));
     AgeDwell(kDwellMs);
-    LookAndTick({kCentre.x + 80, kCentre.y}, 30);
+    LookAndTick({kGazeActivationCentre.x + 80, kGazeActivationCentre.y}, 30);
     EXPECT_EQ(root.log.Count(), 4u);
 }
 
@@ -143,11 +144,11 @@ class DwellThreshold : public GazeActivation, public testing::WithParamInterface
 // The rig's start delay plus duration, to the millisecond: a tick just before does nothing.
 TEST_P(DwellThreshold, ActivatesFromTheFullDwellTimeOn) {
     const DwellAge& age = GetParam();
-    LookAndTick(kCentre);
+    LookAndTick(kGazeActivationCentre);
     ASSERT_TRUE(Dwelling(button, root));
     ASSERT_TRUE(IconHeldBy(button));  // only the icon's owner activates
     AgeDwell(age.ms);
-    LookAndTick(kCentre, 30);
+    LookAndTick(kGazeActivationCentre, 30);
     EXPECT_EQ(root.log.Count(), age.activates ? 2u : 0u);
     EXPECT_EQ(Dwelling(button, root), !age.activates);
 }
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Ages, DwellThreshold,
                                          DwellAge{kDwellMs + 1, true}));
 
 TEST_F(GazeActivation, LeavingBeforeTheTimeHidesTheIconAndActivatesNothing) {
-    LookAndTick(kCentre);
+    LookAndTick(kGazeActivationCentre);
     ASSERT_TRUE(IconHeldBy(button));
     LookAndTick(kOffButton);
     EXPECT_FALSE(Dwelling(button, root));
@@ -174,7 +175,7 @@ class GoingWhileDwelling : public GazeActivation, public testing::WithParamInter
 
 // Without waiting for a gaze tick, which a hidden or deleted control no longer gets.
 TEST_P(GoingWhileDwelling, AControlReleasesItsIconAtOnce) {
-    LookAndTick(kCentre);
+    LookAndTick(kGazeActivationCentre);
     ASSERT_TRUE(IconHeldBy(button));
     UIWindowsControl* going = button;
     OnGui(root, [&] {
@@ -223,9 +224,9 @@ protected:
 
 TEST_F(BlinkActivation, OnlyABlinkAfterTheDwellBeganActivatesOnceWithTheClickSound) {
     // The blink is already pending when the gaze reaches the button.
-    rig.Look(kCentre, 200);
+    rig.Look(kGazeActivationCentre, 200);
     rig.Close(150);
-    rig.Look(kCentre, 200);
+    rig.Look(kGazeActivationCentre, 200);
     rig.Pass();
     BlinkEvent earlier;
     ASSERT_TRUE(rig.tracker->GetBlink(earlier));
@@ -237,8 +238,9 @@ TEST_F(BlinkActivation, OnlyABlinkAfterTheDwellBeganActivatesOnceWithTheClickSou
     EXPECT_EQ(root.log.Count(), 0u);
 
     rig.Close(150);
-    LookAndTick(kCentre);
-    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"gaze", button, kCommand}, {"command", button, kCommand}}));
+    LookAndTick(kGazeActivationCentre);
+    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"gaze", button, kGazeActivationCommand},
+                                                       {"command", button, kGazeActivationCommand}}));
     EXPECT_EQ(playedSounds, std::vector<unsigned>{kClickSoundId});
     EXPECT_TRUE(IconReleasedBy(button));
 
@@ -250,11 +252,11 @@ TEST_F(BlinkActivation, OnlyABlinkAfterTheDwellBeganActivatesOnceWithTheClickSou
 TEST_F(BlinkActivation, ABlinkAimedBesideTheDwellAreaDoesNothing) {
     // One fixation that drifts onto the button's left edge: it ends inside, while the point the
     // blink is aimed at (the mean of the fixation's samples) stays left of the edge.
-    rig.Look({230, kCentre.y}, 200);
-    LookAndTick({260, kCentre.y}, 100);
+    rig.Look({230, kGazeActivationCentre.y}, 200);
+    LookAndTick({260, kGazeActivationCentre.y}, 100);
     ASSERT_TRUE(Dwelling(button, root));
     rig.Close(150);
-    LookAndTick({260, kCentre.y});
+    LookAndTick({260, kGazeActivationCentre.y});
     BlinkEvent blink;
     ASSERT_TRUE(rig.tracker->GetBlink(blink));
     ASSERT_LT(blink.point.x + GazeRig::kTrackedOrigin.x, 250);
@@ -266,12 +268,12 @@ TEST_F(BlinkActivation, ABlinkAimedBesideTheDwellAreaDoesNothing) {
 TEST_F(GazeActivation, OneSwitchPressActivatesExactlyOneControlAmongTwoWindows) {
     rig.tracker->SetActivationMethodFlags(EyeTracker::kActivateBySwitch);
     // A second window beside the first, whose button's dwell area reaches over the first button.
-    CommandRoot second(600, kTop, 300, 200);
-    UIWindowsButton* other = AddButton(second, kCommand);
+    CommandRoot second(600, kGazeActivationTop, 300, 200);
+    UIWindowsButton* other = AddButton(second, kGazeActivationCommand);
     other->dwellMargins.left = 350;
     second.Show(ShowDefaultMode);
 
-    rig.Look(kCentre, 200);
+    rig.Look(kGazeActivationCentre, 200);
     rig.Pass();
     Tick(root);
     Tick(second);
@@ -293,12 +295,12 @@ TEST_F(GazeActivation, OneSwitchPressActivatesExactlyOneControlAmongTwoWindows) 
 
 TEST_F(GazeActivation, AControlWithoutCommandIdIsNotHighlightedButStillActivated) {
     OnGui(root, [&] { button->commandId = 0; });
-    LookAndTick(kCentre);
+    LookAndTick(kGazeActivationCentre);
     OnGui(root, [&] { EXPECT_EQ(button->highlightLevel, 0); });
     ASSERT_TRUE(Dwelling(button, root));
     ASSERT_TRUE(IconHeldBy(button));
     AgeDwell(kDwellMs);
-    LookAndTick(kCentre, 30);
+    LookAndTick(kGazeActivationCentre, 30);
     EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"gaze", button, 0}, {"command", button, 0}}));
 }
 
@@ -322,7 +324,7 @@ TEST_F(GazeActivation, ALockedControlTakesTheGazeOnlyWhenItIgnoresTheLock) {
             button->ignoreLock = c.ignoreLock;
         });
         // A fixation of its own for each case.
-        const Vector2<int> look{kCentre.x - 80 + 160 * point++, kCentre.y};
+        const Vector2<int> look{kGazeActivationCentre.x - 80 + 160 * point++, kGazeActivationCentre.y};
         LookAndTick(look);
         EXPECT_EQ(Dwelling(button, root), c.activates);
         if (c.activates) {
@@ -335,13 +337,13 @@ TEST_F(GazeActivation, ALockedControlTakesTheGazeOnlyWhenItIgnoresTheLock) {
 }
 
 TEST_F(GazeActivation, AWindowCoveringTheControlAtTheGazeKeepsTheDwellFromStarting) {
-    treetest::TestRoot cover(kCentre.x - 20, kCentre.y - 20, 40, 40);
+    treetest::TestRoot cover(kGazeActivationCentre.x - 20, kGazeActivationCentre.y - 20, 40, 40);
     // Topmost: Wine raises a window when its first Direct3D frame reaches the screen, which for
     // the button's window can come after the cover is shown.
     cover.frameFlags |= FrameTopmostTool;
     cover.Show(ShowDefaultMode);
-    ASSERT_EQ(WindowFromPoint(POINT{kCentre.x, kCentre.y}), cover.hwnd.load());
-    LookAndTick(kCentre);
+    ASSERT_EQ(WindowFromPoint(POINT{kGazeActivationCentre.x, kGazeActivationCentre.y}), cover.hwnd.load());
+    LookAndTick(kGazeActivationCentre);
     EXPECT_FALSE(Dwelling(button, root));
     EXPECT_FALSE(Overlay()->IsOwner(button));
 
@@ -351,7 +353,7 @@ TEST_F(GazeActivation, AWindowCoveringTheControlAtTheGazeKeepsTheDwellFromStarti
 }
 
 TEST_F(GazeActivation, MovingTheMouseAbandonsEveryDwell) {
-    LookAndTick(kCentre);
+    LookAndTick(kGazeActivationCentre);
     ASSERT_TRUE(IconHeldBy(button));
     rig.tracker->StartUserMouseHold();
     OnGui(root, [&] {
@@ -369,7 +371,7 @@ TEST_F(GazeActivation, MovingTheMouseAbandonsEveryDwell) {
 }
 
 TEST_F(GazeActivation, CancelDwellTakesTheGazeAwayFromTheTree) {
-    LookAndTick(kCentre);
+    LookAndTick(kGazeActivationCentre);
     ASSERT_TRUE(IconHeldBy(button));
     OnGui(root, [&] { root.CancelDwell(); });
     EXPECT_FALSE(Dwelling(button, root));

@@ -23,11 +23,11 @@ using treetest::GuiCall;
 
 namespace {
 
-constexpr int kLeft = 360;
-constexpr int kTop = 140;
-constexpr int kBoxCommand = 16;
+constexpr int kImageBoxLeft = 360;
+constexpr int kImageBoxTop = 140;
+constexpr int kImageBoxBoxCommand = 16;
 
-std::wstring Wide(const StringW& s) {
+std::wstring ImageBoxWide(const StringW& s) {
     return std::wstring(s.CStr(), s.length);
 }
 
@@ -81,7 +81,7 @@ protected:
     void SetUp() override {
         ParkPointer();
         auto owned = std::make_unique<UIWindowsImageBox>();
-        owned->commandId = kBoxCommand;
+        owned->commandId = kImageBoxBoxCommand;
         owned->position = {40, 40};
         owned->size = {500, 76};
         owned->flags |= ElementVisible;
@@ -100,11 +100,11 @@ protected:
     }
     std::wstring ImagePath() {
         std::wstring path;
-        OnGui([&] { path = Wide(box->GetImagePath()); });
+        OnGui([&] { path = ImageBoxWide(box->GetImagePath()); });
         return path;
     }
 
-    ThreadNotingRoot root{kLeft, kTop, 700, 300};
+    ThreadNotingRoot root{kImageBoxLeft, kImageBoxTop, 700, 300};
     UIWindowsImageBox* box = nullptr;
 };
 
@@ -142,7 +142,7 @@ TEST_F(ImageBoxWindow, TheChosenPathIsReportedOnceAfterTheDialogAndACancelTellsN
             EXPECT_FALSE(box->IsDialogOpen());
         });
         EXPECT_EQ(ImagePath(), c.pathAfter);
-        EXPECT_EQ(root.log.Reports(), std::vector<Report>(c.reports, Report{"command", box, kBoxCommand}));
+        EXPECT_EQ(root.log.Reports(), std::vector<Report>(c.reports, Report{"command", box, kImageBoxBoxCommand}));
         if (c.reports != 0) {
             EXPECT_EQ(root.reportThread.load(), root.GuiThreadId());
         }

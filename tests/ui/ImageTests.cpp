@@ -38,7 +38,7 @@ struct IconTraits {
 using UniqueIcon = UniqueHandle<HICON, IconTraits>;
 
 // The picture as it comes out on a canvas of its own size.
-PixelGrid DrawnAlone(Image& picture) {
+PixelGrid ImageDrawnAlone(Image& picture) {
     Canvas canvas(picture.width, picture.height);
     canvas.context->DrawImage(Rect<int>(0, 0, picture.width - 1, picture.height - 1), &picture);
     return canvas.Finish();
@@ -70,12 +70,12 @@ TEST_F(ImageLoading, ResourceIdsNameIconsOrRawImageBytes) {
     ASSERT_TRUE(logo.LoadIcon(kLogoIcon));
     EXPECT_EQ(logo.width, 96);
     EXPECT_EQ(logo.height, 96);
-    EXPECT_GT(CountOpaque(DrawnAlone(logo)), 96 * 96 / 10);
+    EXPECT_GT(CountOpaque(ImageDrawnAlone(logo)), 96 * 96 / 10);
 
     Image banner;
     ASSERT_TRUE(banner.LoadIcon(kBanner));
     EXPECT_GT(banner.width, banner.height);
-    EXPECT_GT(CountOpaque(DrawnAlone(banner)), 0);
+    EXPECT_GT(CountOpaque(ImageDrawnAlone(banner)), 0);
 
     std::unique_ptr<Image> missing(Image::FromIcon(kMissingId));
     ASSERT_NE(missing, nullptr);
@@ -116,7 +116,7 @@ TEST_F(ImageLoading, FilesDecodeToTheSamePixelsAsTheLibrary) {
     ASSERT_TRUE(fromLibrary.LoadIcon(kBanner));
     EXPECT_EQ(fromFile.width, fromLibrary.width);
     EXPECT_EQ(fromFile.height, fromLibrary.height);
-    EXPECT_EQ(DrawnAlone(fromFile).pixels, DrawnAlone(fromLibrary).pixels);
+    EXPECT_EQ(ImageDrawnAlone(fromFile).pixels, ImageDrawnAlone(fromLibrary).pixels);
     // A decoded file is read-only.
     EXPECT_FALSE(fromFile.LockPixels());
 
@@ -174,7 +174,7 @@ TEST(ImageCaches, ContextsAndPicturesMayEndInEitherOrder) {
     canvas.reset();  // the picture still remembers the context
     PaintSolid(*picture, 4, 4, kGreen);
     picture->DropCachedBitmaps();
-    EXPECT_EQ(DrawnAlone(*picture).At(2, 2), kGreen);
+    EXPECT_EQ(ImageDrawnAlone(*picture).At(2, 2), kGreen);
 }
 
 TEST(ImagePixels, AGdiBitmapIsCopiedAndCanBeLocked) {

@@ -23,9 +23,9 @@ using treetest::GuiCall;
 
 namespace {
 
-constexpr int kLeft = 140;
-constexpr int kTop = 100;
-constexpr int kBoxCommand = 31;
+constexpr int kInputBoxLeft = 140;
+constexpr int kInputBoxTop = 100;
+constexpr int kInputBoxBoxCommand = 31;
 
 class WatchedInputBox : public UIWindowsInputBox {
 public:
@@ -86,7 +86,7 @@ protected:
             box->SetTitle(LocalizedText(L"New profile"));
             box->SetHint(LocalizedText(L"Name"));
             box->owner = &owner;
-            box->commandId = kBoxCommand;
+            box->commandId = kInputBoxBoxCommand;
             box->Show(1);
         });
         return box;
@@ -108,7 +108,7 @@ protected:
         return copy;
     }
 
-    controltest::CommandRoot root{kLeft, kTop, 800, 720};
+    controltest::CommandRoot root{kInputBoxLeft, kInputBoxTop, 800, 720};
     AnswerOwner owner;
     std::shared_ptr<std::atomic<bool>> deleted = std::make_shared<std::atomic<bool>>(false);
 };
@@ -147,7 +147,7 @@ TEST_F(InputBox, InASmallWindowTheEditKeepsItsRoom) {
 }
 
 // A step: typed characters, a key pressed, or a button clicked.
-struct Step {
+struct InputBoxStep {
     const wchar_t* typed;
     int key;
     int button;
@@ -155,25 +155,29 @@ struct Step {
 
 struct AnswerCase {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<InputBoxStep> steps;
     std::vector<AnswerOwner::Answer> answers;
 };
 
 TEST_F(InputBox, TellsTheOwnerItsAnswerOnceAndGoes) {
     const AnswerCase cases[] = {
-        {"Enter answers with the text", {{L"Anna", 0, 0}, {nullptr, VK_RETURN, 0}}, {{kBoxCommand, 1, L"Anna"}}},
-        {"the second button answers with the text", {{L"Bo", 0, 0}, {nullptr, 0, 2}}, {{kBoxCommand, 1, L"Bo"}}},
-        {"an empty name is still an answer", {{nullptr, VK_RETURN, 0}}, {{kBoxCommand, 1, L""}}},
-        {"the first button answers without text", {{L"Cy", 0, 0}, {nullptr, 0, 1}}, {{kBoxCommand, 0, L""}}},
+        {"Enter answers with the text",
+         {{L"Anna", 0, 0}, {nullptr, VK_RETURN, 0}},
+         {{kInputBoxBoxCommand, 1, L"Anna"}}},
+        {"the second button answers with the text",
+         {{L"Bo", 0, 0}, {nullptr, 0, 2}},
+         {{kInputBoxBoxCommand, 1, L"Bo"}}},
+        {"an empty name is still an answer", {{nullptr, VK_RETURN, 0}}, {{kInputBoxBoxCommand, 1, L""}}},
+        {"the first button answers without text", {{L"Cy", 0, 0}, {nullptr, 0, 1}}, {{kInputBoxBoxCommand, 0, L""}}},
         {"Esc closes without an answer", {{L"Di\x1b", 0, 0}}, {}},
         {"a click after Enter is no second answer",
          {{L"Ed", 0, 0}, {nullptr, VK_RETURN, 0}, {nullptr, 0, 1}},
-         {{kBoxCommand, 1, L"Ed"}}},
+         {{kInputBoxBoxCommand, 1, L"Ed"}}},
     };
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
         UIWindowsInputBox* box = Open();
-        for (const Step& step : c.steps) {
+        for (const InputBoxStep& step : c.steps) {
             if (step.typed)
                 Type(step.typed);
             else if (step.key)

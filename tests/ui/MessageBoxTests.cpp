@@ -23,11 +23,11 @@ using treetest::LetTimersRun;
 
 namespace {
 
-constexpr int kLeft = 100;
-constexpr int kTop = 120;
-constexpr int kWidth = 800;
-constexpr int kHeight = 720;
-constexpr int kBoxCommand = 42;
+constexpr int kMessageBoxLeft = 100;
+constexpr int kMessageBoxTop = 120;
+constexpr int kMessageBoxWidth = 800;
+constexpr int kMessageBoxHeight = 720;
+constexpr int kMessageBoxBoxCommand = 42;
 
 // A box that says when it is deleted.
 class WatchedBox : public UIWindowsMessageBox {
@@ -41,7 +41,7 @@ private:
 };
 
 // The box's owner: records each answer as it is told, with the result read right then.
-class AnswerOwner : public UIWindows {
+class MessageBoxAnswerOwner : public UIWindows {
 public:
     struct Answer {
         UIWindowsControl* source;
@@ -80,7 +80,7 @@ protected:
             box->SetTitle(title);
             box->SetText(text);
             box->owner = &owner;
-            box->commandId = kBoxCommand;
+            box->commandId = kMessageBoxBoxCommand;
             box->Show(1);
         });
         EXPECT_TRUE(WaitUntil([&] {
@@ -109,8 +109,8 @@ protected:
         SendMessageW(root.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
         SendMessageW(root.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
     }
-    std::vector<AnswerOwner::Answer> Answers() {
-        std::vector<AnswerOwner::Answer> copy;
+    std::vector<MessageBoxAnswerOwner::Answer> Answers() {
+        std::vector<MessageBoxAnswerOwner::Answer> copy;
         OnGui([&] { copy = owner.answers; });
         return copy;
     }
@@ -124,8 +124,8 @@ protected:
     }
     void OnGui(const std::function<void()>& body) { ASSERT_TRUE(GuiCall::On(&root, body)); }
 
-    controltest::CommandRoot root{kLeft, kTop, kWidth, kHeight};
-    AnswerOwner owner;
+    controltest::CommandRoot root{kMessageBoxLeft, kMessageBoxTop, kMessageBoxWidth, kMessageBoxHeight};
+    MessageBoxAnswerOwner owner;
     std::shared_ptr<std::atomic<bool>> deleted = std::make_shared<std::atomic<bool>>(false);
 };
 
@@ -213,7 +213,7 @@ TEST_F(MessageBoxPanel, TheClickedButtonIsTheAnswerToldOnceBeforeTheBoxGoes) {
         OnGui([&] { owner.answers.clear(); });
         WatchedBox* box = Open(true);
         Click(c.first ? box->firstButton : box->secondButton);
-        const std::vector<AnswerOwner::Answer> once{{box, kBoxCommand, c.result, true}};
+        const std::vector<MessageBoxAnswerOwner::Answer> once{{box, kMessageBoxBoxCommand, c.result, true}};
         EXPECT_EQ(Answers(), once);
         EXPECT_TRUE(Deleted()) << "faded out and deleted by the toolkit";
         OnGui([&] {
@@ -241,7 +241,7 @@ TEST_F(MessageBoxPanel, SpaceAnswersANoticeButNotAQuestion) {
         // A window that routes the keys to the box makes it the focus element.
         OnGui([&] { root.focusElement = box; });
         SendMessageW(root.hwnd, WM_KEYDOWN, VK_SPACE, 0);
-        const std::vector<AnswerOwner::Answer> answers = Answers();
+        const std::vector<MessageBoxAnswerOwner::Answer> answers = Answers();
         ASSERT_EQ(answers.size(), c.answers);
         if (c.answers == 1) {
             EXPECT_EQ(answers[0].result, MessageBoxSecondButton);
@@ -272,7 +272,7 @@ TEST_F(MessageBoxPanel, TheTimeOutAnswersWithTheSecondButtonOnceAndTheBoxGoes) {
     WatchedBox* box = Open(true);
     StartAutoClose(box, 100);
     ASSERT_TRUE(WaitUntil([&] { return !Answers().empty(); }));
-    const std::vector<AnswerOwner::Answer> once{{box, kBoxCommand, MessageBoxSecondButton, true}};
+    const std::vector<MessageBoxAnswerOwner::Answer> once{{box, kMessageBoxBoxCommand, MessageBoxSecondButton, true}};
     EXPECT_EQ(Answers(), once);
     // The fade that closes it may get the id the time-out had: it still runs to its end.
     EXPECT_TRUE(Deleted());
@@ -288,12 +288,13 @@ TEST_F(MessageBoxPanel, TheTimeOutAnswersWithTheSecondButtonOnceAndTheBoxGoes) {
     EXPECT_TRUE(Deleted());
     EXPECT_TRUE(LetTimersRun(root, 150));
     EXPECT_FALSE(TimerRunning(timer));
-    const std::vector<AnswerOwner::Answer> first{{box, kBoxCommand, MessageBoxFirstButton, true}};
+    const std::vector<MessageBoxAnswerOwner::Answer> first{{box, kMessageBoxBoxCommand, MessageBoxFirstButton, true}};
     EXPECT_EQ(Answers(), first);
 }
 
 TEST_F(MessageBoxPanel, AWindowDeletedWhileItsBoxShowsTakesTheBoxWithIt) {
-    auto window = std::make_unique<controltest::CommandRoot>(kLeft, kTop, kWidth, kHeight);
+    auto window = std::make_unique<controltest::CommandRoot>(kMessageBoxLeft, kMessageBoxTop, kMessageBoxWidth,
+                                                             kMessageBoxHeight);
     window->Show(ShowDefaultMode);
     ASSERT_NE(window->hwnd, nullptr);
     ASSERT_TRUE(GuiCall::On(window.get(), [&] {
@@ -339,7 +340,7 @@ TEST_F(MessageBoxPanel, TheGazeAnswersThroughAButtonAndNeverThroughThePanel) {
     dwell(text, nullptr);
     EXPECT_TRUE(Answers().empty()) << "the panel itself is no target";
     dwell(second, box->secondButton);
-    const std::vector<AnswerOwner::Answer> once{{box, kBoxCommand, MessageBoxSecondButton, true}};
+    const std::vector<MessageBoxAnswerOwner::Answer> once{{box, kMessageBoxBoxCommand, MessageBoxSecondButton, true}};
     EXPECT_EQ(Answers(), once);
 }
 

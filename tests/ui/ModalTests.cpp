@@ -13,8 +13,8 @@ using namespace treetest;
 
 namespace {
 
-constexpr int kLeft = 800;
-constexpr int kTop = 100;
+constexpr int kModalLeft = 800;
+constexpr int kModalTop = 100;
 
 class Modal : public testing::Test {
 protected:
@@ -45,7 +45,7 @@ protected:
     }
     void OnGui(const std::function<void()>& body) { ASSERT_TRUE(GuiCall::On(&root, body)); }
 
-    TestRoot root{kLeft, kTop, 100, 100};
+    TestRoot root{kModalLeft, kModalTop, 100, 100};
     std::shared_ptr<ProbeElement::Log> behindLog = std::make_shared<ProbeElement::Log>();
     ProbeElement* behind = nullptr;
 };
@@ -88,16 +88,17 @@ TEST_F(Modal, OnlyThePanelTakesInputAndItIsDeletedAfterFadingOut) {
 TEST_F(Modal, ThePanelIsDrawnOverTheWindowDimmedToHalf) {
     ProbeElement* panel = NewPanel(std::make_shared<ProbeElement::Log>());
     // Before: the window's own white.
-    ASSERT_TRUE(WaitUntil([&] { return ScreenPixel(kLeft + 10, kTop + 10) == Color32i(255, 255, 255, 255); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ScreenPixel(kModalLeft + 10, kModalTop + 10) == Color32i(255, 255, 255, 255); }));
     root.ShowModal(panel);
     ASSERT_TRUE(FullyShown(panel));
     // Black of alpha 255 / 2 = 127 over white; the panel's own red in the middle.
-    EXPECT_TRUE(WaitUntil([&] { return std::abs(ScreenPixel(kLeft + 10, kTop + 10).r - 128) <= 2; }))
-        << int(ScreenPixel(kLeft + 10, kTop + 10).r);
-    Color32i middle = ScreenPixel(kLeft + 50, kTop + 50);
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(ScreenPixel(kModalLeft + 10, kModalTop + 10).r - 128) <= 2; }))
+        << int(ScreenPixel(kModalLeft + 10, kModalTop + 10).r);
+    Color32i middle = ScreenPixel(kModalLeft + 50, kModalTop + 50);
     EXPECT_GE(middle.r, 250);
     EXPECT_LE(middle.g, 3);
-    EXPECT_EQ(ScreenPixel(kLeft + 29, kTop + 50).g, ScreenPixel(kLeft + 10, kTop + 10).g);
+    EXPECT_EQ(ScreenPixel(kModalLeft + 29, kModalTop + 50).g, ScreenPixel(kModalLeft + 10, kModalTop + 10).g);
 }
 
 TEST_F(Modal, ANewPanelReplacesTheShownOneWhichGoesAway) {
@@ -154,7 +155,7 @@ TEST_F(Modal, HidingTheWindowLetsGoOfThePanel) {
 TEST(ModalWithRoot, APanelStillShownIsDeletedWithItsRoot) {
     auto log = std::make_shared<ProbeElement::Log>();
     {
-        TestRoot root(kLeft, kTop + 150, 60, 60);
+        TestRoot root(kModalLeft, kModalTop + 150, 60, 60);
         root.Show(ShowDefaultMode);
         root.ShowModal(ProbeAt(0, 0, 20, 20, log).release());
     }

@@ -26,9 +26,9 @@ using treetest::GuiCall;
 
 namespace {
 
-constexpr int kLeft = 500;
-constexpr int kTop = 150;
-constexpr int kBoxCommand = 11;
+constexpr int kOptionBoxLeft = 500;
+constexpr int kOptionBoxTop = 150;
+constexpr int kOptionBoxBoxCommand = 11;
 const wchar_t* const kNames[] = {L"One", L"Two", L"Three", L"Four", L"Five", L"Six", L"Seven", L"Eight"};
 
 // A window of 800 x 600 with a box of eight options (values 10 to 80) whose third is chosen. Its
@@ -42,7 +42,7 @@ protected:
             ASSERT_TRUE(WaitUntil([&] { return !overlay->IsOwner(nullptr); }));
         }
         auto owned = std::make_unique<UIWindowsOptionBox>();
-        owned->commandId = kBoxCommand;
+        owned->commandId = kOptionBoxBoxCommand;
         owned->position = {40, 40};
         owned->SetSize({400, 60}, false);
         owned->caption = LocalizedText(L"Number");
@@ -126,7 +126,7 @@ protected:
         return button;
     }
 
-    CommandRoot root{kLeft, kTop, 800, 600};
+    CommandRoot root{kOptionBoxLeft, kOptionBoxTop, 800, 600};
     UIWindowsOptionBox* box = nullptr;
     ActivationRecorder recorder;
 };
@@ -173,7 +173,7 @@ TEST_F(OptionBoxWindow, PagingStaysWithinThePagesAndAPickOnTheSecondPageIsReport
 
     Click(CentreOf(ItemButton(list, 6)));
     EXPECT_EQ(SelectedValue(), 70);
-    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", box, kBoxCommand}}));
+    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", box, kOptionBoxBoxCommand}}));
     ASSERT_TRUE(PopupGone());
     // Nothing comes after it, from the fading popup or from anything else.
     ASSERT_TRUE(treetest::LetTimersRun(root, 20, 10));
@@ -210,7 +210,7 @@ TEST_F(OptionBoxWindow, TheKeyboardMovesTheMarkAcrossPagesAndEnterPicksOnce) {
     Key(VK_RETURN);
     ASSERT_TRUE(root.FlushPosted());
     EXPECT_EQ(SelectedValue(), 60);
-    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", box, kBoxCommand}}));
+    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", box, kOptionBoxBoxCommand}}));
     ASSERT_TRUE(PopupGone());
     OnGui([&] { EXPECT_EQ(root.focusElement, nullptr); });
     EXPECT_EQ(root.log.Count(), 1u);
@@ -325,7 +325,7 @@ protected:
     // The dwell overlay is a root of its own: it must not outlive the suite that made it.
     static void TearDownTestSuite() { delete UIWindowsDwellOverlay::Existing(); }
     static Vector2<int> Screen(const Vector2<int>& windowPoint) {
-        return {kLeft + windowPoint.x, kTop + windowPoint.y};
+        return {kOptionBoxLeft + windowPoint.x, kOptionBoxTop + windowPoint.y};
     }
     void LookAndTick(const Vector2<int>& screenPoint, int ms = 200) {
         rig.Look(screenPoint, ms);
@@ -361,7 +361,7 @@ TEST_F(OptionBoxGaze, ADwellOpensThePopupAndADwellOnAnItemPicksItOnce) {
     UIWindowsButton* four = ItemButton(list, 3);
     DwellOn(four, Screen(CentreOf(four)));
     EXPECT_EQ(SelectedValue(), 40);
-    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", box, kBoxCommand}}));
+    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", box, kOptionBoxBoxCommand}}));
     ASSERT_TRUE(PopupGone());
     // The gaze stays where the item was: nothing more.
     clock.Advance(1000);

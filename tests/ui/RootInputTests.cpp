@@ -15,18 +15,18 @@ using namespace treetest;
 
 namespace {
 
-constexpr int kLeft = 300;
-constexpr int kTop = 600;
+constexpr int kRootInputLeft = 300;
+constexpr int kRootInputTop = 600;
 
 // The X pointer over a test window would send it real mouse messages of its own.
-void ParkPointer() {
+void ParkRootPointer() {
     SetCursorPos(1910, 1070);
 }
 
 class RootInput : public testing::Test {
 protected:
     void SetUp() override {
-        ParkPointer();
+        ParkRootPointer();
         UIWindowsRoot::LoadDwmFunctions();  // DWM's own message handling comes first when present
         // first (10,10 50x50) overlaps second (40,40 50x50); a panel (0,60 40x40) holds nested (5,5 20x20).
         // The root is not shown yet: adding lays nothing out.
@@ -44,7 +44,7 @@ protected:
     LRESULT Send(UINT msg, int x, int y) { return SendMessageW(root.hwnd, msg, 0, MAKELPARAM(x, y)); }
     void OnGui(const std::function<void()>& body) { ASSERT_TRUE(GuiCall::On(&root, body)); }
 
-    TestRoot root{kLeft, kTop, 100, 100};
+    TestRoot root{kRootInputLeft, kRootInputTop, 100, 100};
     std::shared_ptr<ProbeElement::Log> firstLog = std::make_shared<ProbeElement::Log>();
     std::shared_ptr<ProbeElement::Log> secondLog = std::make_shared<ProbeElement::Log>();
     std::shared_ptr<ProbeElement::Log> nestedLog = std::make_shared<ProbeElement::Log>();
@@ -160,7 +160,7 @@ TEST_F(RootInput, HoveredElementsHearWhenThePointerLeavesThem) {
 }
 
 TEST_F(RootInput, TheCursorQuestionGoesToTheElementUnderThePointer) {
-    SetCursorPos(kLeft + 20, kTop + 20);
+    SetCursorPos(kRootInputLeft + 20, kRootInputTop + 20);
     SendMessageW(root.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(root.hwnd.load()),
                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     OnGui([&] {
@@ -176,7 +176,7 @@ TEST_F(RootInput, TheCursorQuestionGoesToTheElementUnderThePointer) {
         EXPECT_GE(questions, 1);
         EXPECT_TRUE(secondLog->events.empty());
     });
-    ParkPointer();
+    ParkRootPointer();
 }
 
 // Records the keys, characters and clipboard requests it gets while it has the focus.
@@ -235,7 +235,7 @@ TEST(RootEsc, EndsTheModalElementMinimisesOrFadesTheWindow) {
     };
     for (const EscCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TestRoot root(kLeft + 200, kTop, 60, 60);
+        TestRoot root(kRootInputLeft + 200, kRootInputTop, 60, 60);
         root.frameFlags = c.frameFlags;
         root.fadeStep = 127;
         root.Show(ShowDefaultMode);
@@ -291,10 +291,10 @@ protected:
         thickness = -frame.top;
     }
     LRESULT HitTest(int x, int y) {
-        return SendMessageW(root.hwnd, WM_NCHITTEST, 0, MAKELPARAM(kLeft + 400 + x, kTop + y));
+        return SendMessageW(root.hwnd, WM_NCHITTEST, 0, MAKELPARAM(kRootInputLeft + 400 + x, kRootInputTop + y));
     }
 
-    TestRoot root{kLeft + 400, kTop, 200, 150};
+    TestRoot root{kRootInputLeft + 400, kRootInputTop, 200, 150};
     UIWindows* button = nullptr;
     UIWindows* passThrough = nullptr;
     UIWindows* inPassThrough = nullptr;

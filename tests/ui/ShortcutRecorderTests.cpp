@@ -20,9 +20,9 @@ using treetest::GuiCall;
 
 namespace {
 
-constexpr int kLeft = 340;
-constexpr int kTop = 560;
-constexpr int kCommand = 9;
+constexpr int kShortcutRecorderLeft = 340;
+constexpr int kShortcutRecorderTop = 560;
+constexpr int kShortcutRecorderCommand = 9;
 using Recorder = UIWindowsRecordKeyShortcutWindow;
 
 bool PressKey(WORD virtualKey) {
@@ -57,7 +57,7 @@ protected:
             recorder = new Recorder();  // the toolkit deletes it after its fade
             recorder->SetSize({500, 250}, false);
             root.ShowModal(recorder);
-            recorder->commandId = kCommand;
+            recorder->commandId = kShortcutRecorderCommand;
             recorder->Show(1);
         });
         return recorder;
@@ -70,7 +70,7 @@ protected:
         });
     }
 
-    CommandRoot root{kLeft, kTop, 600, 320};
+    CommandRoot root{kShortcutRecorderLeft, kShortcutRecorderTop, 600, 320};
 };
 
 TEST_F(ShortcutRecorder, TakesTheFocusWhenShown) {
@@ -113,7 +113,7 @@ TEST_F(ShortcutRecorder, ARealKeyPressIsRecordedAndReportedOnce) {
     // A second key while the panel fades out is nobody's shortcut.
     ASSERT_TRUE(PressKey('L'));
     ASSERT_TRUE(root.FlushPosted());
-    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", recorder, kCommand}}));
+    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", recorder, kShortcutRecorderCommand}}));
     EXPECT_TRUE(Gone());
     EXPECT_EQ(ShortcutRecorderActive.load(), 0);
 }

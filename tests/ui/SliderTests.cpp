@@ -167,7 +167,7 @@ TEST(SliderScaleGrid, ATickIntervalComesAboutEverySeventyFivePixels) {
 
 // ---- Layout ----
 
-struct LayoutCase {
+struct SliderLayoutCase {
     const char* name;
     const wchar_t* label;
     bool buttons;
@@ -175,13 +175,13 @@ struct LayoutCase {
 };
 
 TEST(SliderLayout, TheTrackLiesBetweenTheButtonsAndRightOfTheLabel) {
-    const LayoutCase cases[] = {
+    const SliderLayoutCase cases[] = {
         // 460 x 60: the buttons are 50 pixels square, 25 from the track.
         {"no label", L"", true, 1 + 50 + 25, 460 - 2 - 25 - 50, 4},
         {"a label takes the left third", L"Dwell time", true, 460 / 3 + 1 + 75, 383, 2},
         {"without buttons", L"", false, 1, 458, 6},
     };
-    for (const LayoutCase& c : cases) {
+    for (const SliderLayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
         UIWindowsSlider slider;
         slider.label = LocalizedText(c.label);
@@ -376,9 +376,9 @@ TEST(SliderDrawing, NoDivisionByZeroWhenTheRangeOrTheTrackIsEmpty) {
 
 // ---- In a window ----
 
-constexpr int kLeft = 350;
-constexpr int kTop = 420;
-constexpr int kCommand = 9;
+constexpr int kSliderLeft = 350;
+constexpr int kSliderTop = 420;
+constexpr int kSliderCommand = 9;
 // The slider sits at (20, 20) of the window, 460 x 60: "-" spans 21..70, the track 96..403, "+"
 // 428..477 (window x); the middle line is y 50.
 constexpr int kSliderX = 20;
@@ -390,7 +390,7 @@ protected:
     void SetUp() override {
         ParkPointer();
         auto owned = std::make_unique<UIWindowsSlider>();
-        owned->commandId = kCommand;
+        owned->commandId = kSliderCommand;
         owned->position = {kSliderX, kSliderY};
         owned->SetSize({460, 60}, false);
         owned->backgroundColor = {255, 255, 255, 255};
@@ -417,7 +417,7 @@ protected:
     // Window x of a slider x.
     static int X(int sliderX) { return kSliderX + sliderX; }
 
-    CommandRoot root{kLeft, kTop, 500, 100};
+    CommandRoot root{kSliderLeft, kSliderTop, 500, 100};
     UIWindowsSlider* slider = nullptr;
     ActivationRecorder recorder;
 };
@@ -443,7 +443,7 @@ TEST_F(SliderWindow, MinusAndPlusReportEveryChangeAndNothingAtTheLimits) {
     Click(plus, kMidY);
     EXPECT_EQ(Value(), 100);
     EXPECT_EQ(root.log.Count(), reports);
-    EXPECT_EQ(root.log.Reports().back(), (Report{"command", slider, kCommand}));
+    EXPECT_EQ(root.log.Reports().back(), (Report{"command", slider, kSliderCommand}));
 }
 
 TEST_F(SliderWindow, AClickOnTheTrackJumpsToTheTickAndReportsOnce) {
@@ -455,7 +455,7 @@ TEST_F(SliderWindow, AClickOnTheTrackJumpsToTheTickAndReportsOnce) {
     });
     Click(X(thirdTick), kMidY);
     EXPECT_EQ(Value(), 50);
-    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", slider, kCommand}}));
+    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", slider, kSliderCommand}}));
     EXPECT_EQ(recorder.Activated(), std::vector<UIWindowsControl*>{slider});
 
     // Left of the thumb (which now stands at 224), still nearest the same tick: no change, no report.
@@ -562,7 +562,7 @@ TEST_F(SliderWindow, TheOwnersSettersReportNothing) {
         EXPECT_EQ(slider->GetValue(), 70);
         slider->SetValue(75);  // the one setter that tells the owner
     });
-    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", slider, kCommand}}));
+    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", slider, kSliderCommand}}));
 }
 
 // ---- By gaze ----
@@ -578,7 +578,7 @@ protected:
         }
         SliderWindow::SetUp();
     }
-    static Vector2<int> Screen(int windowX, int windowY) { return {kLeft + windowX, kTop + windowY}; }
+    static Vector2<int> Screen(int windowX, int windowY) { return {kSliderLeft + windowX, kSliderTop + windowY}; }
     void LookAndTick(const Vector2<int>& point, int ms = 200) {
         rig.Look(point, ms);
         rig.Pass();
@@ -609,7 +609,7 @@ TEST_F(SliderGaze, ADwellOnTheTrackMovesTheThumbToTheNearestTickOnce) {
     OnGui([&] { EXPECT_EQ(slider->dwellPoint, Vector2<int>(306, 30)); });
     FinishDwell(slider, onTrack);
     EXPECT_EQ(Value(), 75);
-    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", slider, kCommand}}));
+    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", slider, kSliderCommand}}));
     EXPECT_EQ(recorder.GazeActivated(), std::vector<UIWindowsControl*>{slider});
     EXPECT_TRUE(recorder.Activated().empty());
 
@@ -632,7 +632,7 @@ TEST_F(SliderGaze, OutsideTheTrackTheSliderDoesNotDwellButItsButtonsDo) {
     FinishDwell(slider->plusButton, onPlus);
     EXPECT_EQ(Value(), 13);
     // The button's gaze command reaches the slider, which reports the new value.
-    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", slider, kCommand}}));
+    EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", slider, kSliderCommand}}));
 }
 
 }  // namespace

@@ -31,12 +31,12 @@ using namespace monitortest;
 
 namespace {
 
-constexpr int kLeft = 700;
-constexpr int kTop = 150;
+constexpr int kTrackingMonitorLeft = 700;
+constexpr int kTrackingMonitorTop = 150;
 constexpr int kSize = 300;
-constexpr Color32i kBackground{29, 29, 29, 255};
+constexpr Color32i kTrackingMonitorBackground{29, 29, 29, 255};
 constexpr Color32i kWhite{255, 255, 255, 255};
-constexpr Color32i kGrey{128, 128, 128, 255};
+constexpr Color32i kTrackingMonitorGrey{128, 128, 128, 255};
 
 class TrackingMonitor : public testing::Test {
 protected:
@@ -76,14 +76,15 @@ protected:
 
     // Waits until the monitor shows what passes accepts (its layout runs on its own timer).
     bool Shows(const std::function<bool(const ScreenGrab&)>& passes) {
-        return WaitForScreen([&] { return passes(ScreenGrab(kLeft, kTop, kSize, kSize)); },
-                             [&] { GuiCall::On(&root, [&] { root.Invalidate(); }); });
+        return WaitForScreen(
+            [&] { return passes(ScreenGrab(kTrackingMonitorLeft, kTrackingMonitorTop, kSize, kSize)); },
+            [&] { GuiCall::On(&root, [&] { root.Invalidate(); }); });
     }
     Color32i StatusColour() { return tracker->GetTrackingStatus().colour; }
     Color32i ArrowColour() { return {255, std::min<uint8_t>(StatusColour().g, 254), 0, 255}; }
 
     EyeTracker* tracker = EyeTracker::Instance();
-    controltest::CommandRoot root{kLeft, kTop, kSize, kSize};
+    controltest::CommandRoot root{kTrackingMonitorLeft, kTrackingMonitorTop, kSize, kSize};
     UIWindowsTrackingMonitor* monitor = nullptr;
 };
 
@@ -228,11 +229,12 @@ TEST_F(TrackingMonitor, TheFrameShowsTheStatusColour) {
         Report({{-0.3, 0.0, 0.0}, {0.3, 0.0, 0.0}, c.rating, c.rating});
         ASSERT_EQ(StatusColour(), c.status);
         // The frame's band, at alpha 120 over the dark background, along every edge.
-        const Color32i band = Color32i::Blend({c.status.r, c.status.g, c.status.b, 255}, kBackground, 120);
+        const Color32i band =
+            Color32i::Blend({c.status.r, c.status.g, c.status.b, 255}, kTrackingMonitorBackground, 120);
         EXPECT_TRUE(Shows([&](const ScreenGrab& grab) {
             return Near(grab.At(3, 150), band, 3) && Near(grab.At(296, 150), band, 3) &&
                    Near(grab.At(150, 3), band, 3) && Near(grab.At(150, 296), band, 3) &&
-                   grab.At(10, 150) == kBackground;
+                   grab.At(10, 150) == kTrackingMonitorBackground;
         }));
     }
 }
@@ -248,7 +250,7 @@ TEST_F(TrackingMonitor, WithoutTrackingItIsAnEmptySquare) {
     };
     auto onlyBackground = [](const ScreenGrab& grab) {
         for (int y = 0; y < grab.Height(); ++y)
-            if (grab.CountInRow(y, [](const Color32i& c) { return c == kBackground; }) != grab.Width())
+            if (grab.CountInRow(y, [](const Color32i& c) { return c == kTrackingMonitorBackground; }) != grab.Width())
                 return false;
         return true;
     };
@@ -300,7 +302,7 @@ TEST_F(TrackingMonitor, AMissingEyeTurnsGreyAfter200MsAndTheHintComesAfterASecon
     EXPECT_TRUE(eyesShown(kWhite, kWhite)) << "missing for 150 ms: still white";
     clock.Set(start + 201);
     Tick();
-    EXPECT_TRUE(eyesShown(kWhite, kGrey)) << "missing for 201 ms: grey";
+    EXPECT_TRUE(eyesShown(kWhite, kTrackingMonitorGrey)) << "missing for 201 ms: grey";
 
     // The left eye, last seen at start + 201, goes too: no circles once it is lost as well, and
     // the hint only when both have been unseen for more than a second.
@@ -308,8 +310,9 @@ TEST_F(TrackingMonitor, AMissingEyeTurnsGreyAfter200MsAndTheHintComesAfterASecon
     Report(none, 1);
     clock.Set(leftLastSeen + 201);
     Tick();
-    EXPECT_TRUE(Shows(
-        [](const ScreenGrab& grab) { return grab.At(105, 150) == kBackground && grab.At(195, 150) == kBackground; }));
+    EXPECT_TRUE(Shows([](const ScreenGrab& grab) {
+        return grab.At(105, 150) == kTrackingMonitorBackground && grab.At(195, 150) == kTrackingMonitorBackground;
+    }));
     clock.Set(leftLastSeen + 1000);
     Tick();
     EXPECT_TRUE(treetest::LetTimersRun(root, 50));
@@ -344,7 +347,7 @@ TEST_F(TrackingMonitor, AnEyeTheTrackingModeLeavesOutIsNeverWhite) {
     tracker->Api()->setTrackingMode(EyeTrackerAPI::TrackLeftEye);
     Report({{-0.3, 0.0, 0.0}, {0.3, 0.0, 0.0}});
     EXPECT_TRUE(Shows([&](const ScreenGrab& grab) {
-        return CircleAt(grab, {105, 150}, 32, kWhite) && CircleAt(grab, {195, 150}, 32, kGrey);
+        return CircleAt(grab, {105, 150}, 32, kWhite) && CircleAt(grab, {195, 150}, 32, kTrackingMonitorGrey);
     }));
 }
 

@@ -35,13 +35,13 @@ std::unique_ptr<T> Shown(std::unique_ptr<T> element, int x, int y, int w, int h)
     return element;
 }
 
-Rect<int> Whole(int w, int h) {
+Rect<int> TreeDrawingWhole(int w, int h) {
     return Rect<int>(0.0, 0.0, w - 1.0, h - 1.0);
 }
 
 PixelGrid DrawInto(UIWindows& top, int w, int h) {
     Canvas canvas(w, h);
-    top.DrawTree(canvas.context, Whole(w, h));
+    top.DrawTree(canvas.context, TreeDrawingWhole(w, h));
     return canvas.Finish();
 }
 

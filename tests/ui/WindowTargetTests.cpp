@@ -25,7 +25,7 @@ void PumpMessages() {
     }
 }
 
-Color32i ScreenPixel(int x, int y) {
+Color32i TargetScreenPixel(int x, int y) {
     HDC screen = GetDC(nullptr);
     COLORREF pixel = GetPixel(screen, x, y);
     ReleaseDC(nullptr, screen);
@@ -38,7 +38,7 @@ Color32i ScreenPixelWhen(int x, int y, const std::function<bool(const Color32i&)
     Color32i seen;
     for (int attempt = 0; attempt < 100; ++attempt) {
         PumpMessages();
-        seen = ScreenPixel(x, y);
+        seen = TargetScreenPixel(x, y);
         if (passes(seen))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -117,7 +117,7 @@ protected:
         EXPECT_TRUE(context.EndDraw());
     }
 
-    Color32i below = ScreenPixel(460, 320);
+    Color32i below = TargetScreenPixel(460, 320);
     TestWindow test{Rect<int>(400, 300, 479, 339), WS_EX_LAYERED};
     RenderContext context;
 };
@@ -126,7 +126,7 @@ TEST_F(LayeredTarget, OpaquePixelsShowAndTransparentOnesLetTheScreenThrough) {
     ASSERT_TRUE(test.window);
     DrawHalves(255);
     EXPECT_TRUE(SameColour(ScreenPixelWhen(410, 320, [](auto& c) { return SameColour(c, kRed); }), kRed));
-    EXPECT_TRUE(SameColour(ScreenPixel(460, 320), below));
+    EXPECT_TRUE(SameColour(TargetScreenPixel(460, 320), below));
 }
 
 TEST_F(LayeredTarget, TheWindowFadesAsAWholeByTheContextOpacity) {
@@ -138,7 +138,7 @@ TEST_F(LayeredTarget, TheWindowFadesAsAWholeByTheContextOpacity) {
     Color32i faded = ScreenPixelWhen(410, 320, [](auto& c) { return c.r < 200; });
     EXPECT_NEAR(faded.r, 128, 8);
     EXPECT_EQ(faded.g, 0);
-    EXPECT_TRUE(SameColour(ScreenPixel(460, 320), below));
+    EXPECT_TRUE(SameColour(TargetScreenPixel(460, 320), below));
 }
 
 TEST_F(LayeredTarget, ANewSizeRebuildsTheTargetOnTheNextDraw) {

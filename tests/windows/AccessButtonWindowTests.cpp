@@ -56,7 +56,7 @@ public:
     std::atomic<int> hidden{0};
 };
 
-RECT WindowRect(HWND window) {
+RECT AccessButtonRect(HWND window) {
     RECT r{};
     GetWindowRect(window, &r);
     return r;
@@ -105,7 +105,7 @@ protected:
         return settled;
     }
     bool At(const RECT& expected) {
-        const RECT r = WindowRect(window->hwnd);
+        const RECT r = AccessButtonRect(window->hwnd);
         return r.left == expected.left && r.top == expected.top && r.right == expected.right &&
                r.bottom == expected.bottom;
     }
@@ -128,7 +128,7 @@ protected:
             ModeBarWindows windows;
             Set(AccessButtonSize, c.size);
             Set(AccessButton, c.edge);
-            EXPECT_TRUE(WaitUntil([&] { return At(c.expected); })) << Describe(WindowRect(window->hwnd));
+            EXPECT_TRUE(WaitUntil([&] { return At(c.expected); })) << Describe(AccessButtonRect(window->hwnd));
             EXPECT_TRUE(WaitUntil([&] { return Settled(128); }));
 
             const RECT button = ButtonRect();

@@ -55,7 +55,7 @@ std::wstring KeyOf(EID id) {
     return kProductKey;
 }
 
-std::string Narrow(const StringW& text) {
+std::string NarrowName(const StringW& text) {
     return StringA(text).CStr();
 }
 
@@ -69,16 +69,16 @@ public:
         return true;
     }
     bool saveCalibration(const StringW& name) override {
-        Record("save " + Narrow(name));
+        Record("save " + NarrowName(name));
         std::lock_guard<std::mutex> lock(mutex);
-        saved.push_back(Narrow(name));
+        saved.push_back(NarrowName(name));
         return true;
     }
     // Only what was saved can be loaded.
     bool loadCalibration(const StringW& name) override {
-        Record("load " + Narrow(name));
+        Record("load " + NarrowName(name));
         std::lock_guard<std::mutex> lock(mutex);
-        return std::find(saved.begin(), saved.end(), Narrow(name)) != saved.end();
+        return std::find(saved.begin(), saved.end(), NarrowName(name)) != saved.end();
     }
     void setScreen(const ScreenInfo& screen) override {
         Record("screen " + std::to_string(screen.bounds.left) + "," + std::to_string(screen.bounds.top) +
@@ -104,7 +104,7 @@ private:
 };
 
 // The other windows, as the settings window reaches them.
-class RecordingWindows final : public ProgramWindows {
+class ConfigRecordingWindows final : public ProgramWindows {
 public:
     void ShowModeBar() override { Record("show mode bar"); }
     void OpenWizard(bool standalone) override { Record(standalone ? "wizard standalone" : "wizard"); }
@@ -204,7 +204,7 @@ protected:
         return names;
     }
 
-    RecordingWindows windows;
+    ConfigRecordingWindows windows;
     RecordingApi* api = nullptr;
     ConfigStore* store = nullptr;
     ConfigWindow* window = nullptr;
@@ -563,7 +563,7 @@ TEST_F(ConfigWindowTest, ProfileNamesThatAreTakenOrCannotBeKeyNamesAreRefusedWit
     OnGui([&] { window->CreateProfileNamed(StringW(L"Kids")); });
     const std::vector<std::wstring> before = ProfileNames();
     for (const wchar_t* name : {L"kids", L"DEFAULT", L"Home\\Evil", L"   "}) {
-        SCOPED_TRACE(Narrow(StringW(name)));
+        SCOPED_TRACE(NarrowName(StringW(name)));
         OnGui([&] { window->CreateProfileNamed(StringW(name)); });
         EXPECT_EQ(ProfileNames(), before);
         EXPECT_EQ(store->GetString(CurrentUserProfile), StringW(L"Kids"));
@@ -780,7 +780,7 @@ TEST_F(ConfigWindowTest, TheKeptPlacementIsBroughtBackOntoTheScreen) {
         {L"", false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(StringW(c.kept)));
+        SCOPED_TRACE(NarrowName(StringW(c.kept)));
         store->SetString(WindowSetupCONFIG, c.kept);
         Vector2<int> beforePos;
         bool applied = false;

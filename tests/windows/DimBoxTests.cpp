@@ -36,7 +36,7 @@ public:
     std::vector<int> steps;  // GUI thread
 };
 
-RECT WindowRect(HWND window) {
+RECT DimBoxWindowRect(HWND window) {
     RECT r{};
     GetWindowRect(window, &r);
     return r;
@@ -97,7 +97,7 @@ TEST_F(DimBoxScreen, FadesInToTheAskedDarknessOverTheScreenAndOutToHidden) {
     ASSERT_TRUE(WaitUntil([&] { return FadeDone(128); }));
     OnGui([&] { EXPECT_EQ(box->steps, (std::vector<int>{20, 40, 60, 80, 100, 120, 128})); });
     EXPECT_TRUE(IsWindowVisible(box->hwnd));
-    EXPECT_TRUE(SameRect(WindowRect(box->hwnd), MonitorRect(0)));
+    EXPECT_TRUE(SameRect(DimBoxWindowRect(box->hwnd), MonitorRect(0)));
     EXPECT_TRUE(GetWindowLongW(box->hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     // Without a compositor the half-transparent black shows as black; with one, as dark red.
     EXPECT_TRUE(WaitUntil([] { return ScreenPixel(340, 340).r <= 130; }));
@@ -143,7 +143,7 @@ TEST_F(DimBoxScreen, AWindowMovedAwayComesBackOverTheWholeMonitor) {
     box->FadeTo(128);
     ASSERT_TRUE(WaitUntil([&] { return FadeDone(128); }));
     SetWindowPos(box->hwnd, nullptr, 100, 100, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_TRUE(WaitUntil([&] { return SameRect(WindowRect(box->hwnd), MonitorRect(0)); }, 1000));
+    EXPECT_TRUE(WaitUntil([&] { return SameRect(DimBoxWindowRect(box->hwnd), MonitorRect(0)); }, 1000));
 }
 
 // Runs on the tests' two-monitor display (ctest's windows_tests_two_monitors).
@@ -154,11 +154,11 @@ TEST_F(DimBoxOnTwoMonitors, FollowsTheActiveScreenSetting) {
     box->FadeTo(128);
     ASSERT_TRUE(WaitUntil([&] { return FadeDone(128); }));
     ConfigStore::Instance()->SetInt(ActiveScreen, 1);
-    EXPECT_TRUE(WaitUntil([&] { return SameRect(WindowRect(box->hwnd), MonitorRect(1)); }, 1000));
+    EXPECT_TRUE(WaitUntil([&] { return SameRect(DimBoxWindowRect(box->hwnd), MonitorRect(1)); }, 1000));
     ConfigStore::Instance()->SetInt(ActiveScreen, 0);
-    EXPECT_TRUE(WaitUntil([&] { return SameRect(WindowRect(box->hwnd), MonitorRect(0)); }, 1000))
-        << WindowRect(box->hwnd).left << "," << WindowRect(box->hwnd).top << " - " << WindowRect(box->hwnd).right << ","
-        << WindowRect(box->hwnd).bottom;
+    EXPECT_TRUE(WaitUntil([&] { return SameRect(DimBoxWindowRect(box->hwnd), MonitorRect(0)); }, 1000))
+        << DimBoxWindowRect(box->hwnd).left << "," << DimBoxWindowRect(box->hwnd).top << " - "
+        << DimBoxWindowRect(box->hwnd).right << "," << DimBoxWindowRect(box->hwnd).bottom;
 }
 
 TEST(DimBoxInstance, OneBoxUntilItIsDeletedThenSettingsChangesReachNothing) {

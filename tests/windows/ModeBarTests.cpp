@@ -40,7 +40,7 @@ namespace {
 
 using Bar = GazeControlWindow;
 
-RECT WindowRect(HWND window) {
+RECT ModeBarWindowRect(HWND window) {
     RECT r{};
     GetWindowRect(window, &r);
     return r;
@@ -56,7 +56,7 @@ std::ostream& operator<<(std::ostream& out, const Placement& p) {
 }
 
 Placement WindowPlacement(HWND window) {
-    const RECT r = WindowRect(window);
+    const RECT r = ModeBarWindowRect(window);
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
@@ -150,7 +150,7 @@ TEST_F(ModeBarShown, IsATopmostWindowCentredAtItsMinimumSizeWithItsCaptionButton
             EXPECT_LT(r.left, previousLeft);
             EXPECT_EQ(r.right - r.left + 1, 80) << "caption button " << id << " at " << r.left << "," << r.top;
             EXPECT_EQ(r.bottom - r.top + 1, 40) << "caption button " << id;
-            EXPECT_LT(r.top, WindowRect(bar->hwnd).top + 40) << "caption button " << id << " below the caption";
+            EXPECT_LT(r.top, ModeBarWindowRect(bar->hwnd).top + 40) << "caption button " << id << " below the caption";
             previousLeft = r.left;
         }
         EXPECT_FALSE(bar->FindChild<UIWindowsButton>(Bar::kUpdateCommand)->IsShown());

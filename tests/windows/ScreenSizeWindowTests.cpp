@@ -46,7 +46,7 @@ void ForgetMeasurements() {
     Store().SetString(MeasuredScreenId_Secondary, L"");
 }
 
-void ClickAt(const Rect<int>& r) {
+void ScreenSizeClickAt(const Rect<int>& r) {
     SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     INPUT clicks[2] = {};
     clicks[0].type = clicks[1].type = INPUT_MOUSE;
@@ -166,7 +166,7 @@ TEST_F(ScreenSizeQuestion, AnAnswerIsConvertedStoredAndSavedAndTheMonitorIsNotAs
     });
     EXPECT_EQ(valueText, StringW(L"24.0 ") + LocalizedText(1175).GetText());
 
-    ClickAt(ButtonRect(ScreenSizeWindow::kAcceptCommand));
+    ScreenSizeClickAt(ButtonRect(ScreenSizeWindow::kAcceptCommand));
     ASSERT_TRUE(Returned(answer));
     EXPECT_TRUE(answer.get());
     EXPECT_EQ(info.widthMm, 531);
@@ -189,7 +189,8 @@ TEST_F(ScreenSizeQuestion, CancellingOrClosingRefusesAndStoresNothing) {
         std::function<void(ScreenSizeQuestion&)> refuse;
     };
     const Case cases[] = {
-        {"cancel button", [](ScreenSizeQuestion& t) { ClickAt(t.ButtonRect(ScreenSizeWindow::kRefuseCommand)); }},
+        {"cancel button",
+         [](ScreenSizeQuestion& t) { ScreenSizeClickAt(t.ButtonRect(ScreenSizeWindow::kRefuseCommand)); }},
         {"closed", [](ScreenSizeQuestion& t) { PostMessageW(t.window->hwnd, WM_CLOSE, 0, 0); }},
     };
     for (const Case& c : cases) {
@@ -214,7 +215,7 @@ TEST_F(ScreenSizeQuestion, AnEarlierHideDoesNotAnswerTheNextQuestion) {
     std::future<bool> answer = Ask(info);
     ASSERT_TRUE(WaitUntil([&] { return Asking(); }));
     EXPECT_FALSE(Returned(answer, 300)) << "the question waits for the user";
-    ClickAt(ButtonRect(ScreenSizeWindow::kAcceptCommand));
+    ScreenSizeClickAt(ButtonRect(ScreenSizeWindow::kAcceptCommand));
     ASSERT_TRUE(Returned(answer));
     EXPECT_TRUE(answer.get());
     EXPECT_EQ(info.widthMm, 420) << "19.0 inches at first";
@@ -262,7 +263,7 @@ TEST_F(ScreenSizeQuestion, AScreenLargerThanTheTrackerSupportsIsReported) {
         }));
         EXPECT_EQ(notice, StringW(L"This screen size (27.0\") is too large for this device.\nThe limit is 24\""));
         EXPECT_NE(check.wait_for(std::chrono::milliseconds(0)), std::future_status::ready) << "start-up waits";
-        ClickAt(okRect);
+        ScreenSizeClickAt(okRect);
         EXPECT_EQ(check.wait_for(std::chrono::seconds(5)), std::future_status::ready);
         EXPECT_EQ(window->answer.load(), ScreenSizeWindow::Accepted);
     }
@@ -287,7 +288,7 @@ TEST_F(ScreenSizeOnTwoMonitors, TheSecondaryScreenIsAskedOnItsOwnMonitorAndKeptA
     EXPECT_EQ(r.left, 2160);  // centred on the 1280 x 1024 monitor at x 1920
     EXPECT_EQ(r.top, 352);
     OnGui([&] { window->DiagonalSlider()->SetValue(240); });
-    ClickAt(ButtonRect(ScreenSizeWindow::kAcceptCommand));
+    ScreenSizeClickAt(ButtonRect(ScreenSizeWindow::kAcceptCommand));
     ASSERT_TRUE(Returned(answer));
     EXPECT_TRUE(answer.get());
     EXPECT_EQ(info.widthMm, 476);
