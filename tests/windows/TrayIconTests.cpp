@@ -129,6 +129,13 @@ protected:
         return pass;
     }
 
+    // Read on the icon's GUI thread: its status timer replaces (and destroys) the icon there.
+    Color32i ShownIconCentre() {
+        Color32i centre{};
+        OnGui([&] { centre = IconCentre(tray->iconData.hIcon); });
+        return centre;
+    }
+
     RecordingWindows windows;
     EyeTracker* tracker = EyeTracker::Instance();
     Notification* tray = nullptr;
@@ -148,7 +155,7 @@ TEST_F(TrayIcon, ExistsWithItsWindowAndLeavesWithIt) {
 
 TEST_F(TrayIcon, TakesTheColourOfTheTrackingStatus) {
     RunPass();
-    EXPECT_EQ(IconCentre(tray->iconData.hIcon), tracker->GetTrackingStatus().colour);
+    EXPECT_EQ(ShownIconCentre(), tracker->GetTrackingStatus().colour);
 
     // Eyes well placed and gaze arriving: the worker's passes move the colour away from grey.
     controltest::GazeRig rig{EyeTracker::kActivateByDwell};
@@ -164,7 +171,7 @@ TEST_F(TrayIcon, TakesTheColourOfTheTrackingStatus) {
     const Color32i after = tracker->GetTrackingStatus().colour;
     ASSERT_NE(after, before);
     RunPass();
-    EXPECT_EQ(IconCentre(tray->iconData.hIcon), after);
+    EXPECT_EQ(ShownIconCentre(), after);
     EXPECT_TRUE(IconExists(tray->hwnd));
 }
 
