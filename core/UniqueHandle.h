@@ -69,6 +69,10 @@ struct FindHandleTraits {
     static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
     static void Close(HANDLE h) noexcept { FindClose(h); }
 };
+struct GdiObjectTraits {
+    static HGDIOBJ Invalid() noexcept { return nullptr; }
+    static void Close(HGDIOBJ h) noexcept { DeleteObject(h); }
+};
 
 // Memory that a system call allocated and the caller frees (security descriptors, SIDs, strings).
 template <typename Pointer>
@@ -89,6 +93,7 @@ using UniqueRegKey = UniqueHandle<HKEY, RegKeyTraits>;
 using UniqueModule = UniqueHandle<HMODULE, ModuleTraits>;
 using UniqueWindow = UniqueHandle<HWND, WindowTraits>;
 using UniqueFindHandle = UniqueHandle<HANDLE, FindHandleTraits>;
+using UniqueGdiObject = UniqueHandle<HGDIOBJ, GdiObjectTraits>;  // bitmaps, brushes, fonts
 template <typename Pointer = void*>
 using UniqueLocalMemory = UniqueHandle<Pointer, LocalMemoryTraits<Pointer>>;
 template <typename Pointer = void*>

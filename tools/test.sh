@@ -11,7 +11,8 @@ SECONDS=0
 echo "Both builds done in ${SECONDS} s"
 "$root/tests/check-deliverables.sh" "$root/build/i686/bin" "$root/build/x86_64/bin"
 cd "$root/build/x86_64"
-# The environments run side by side (tests/CMakeLists.txt); three quarters of the cores' worth of
-# test programs at a time leaves room for the programs they start.
-jobs=$(( $(nproc) * 3 / 4 )); [ "$jobs" -ge 2 ] || jobs=2
+# The environments run side by side (tests/CMakeLists.txt); half the cores' worth of test programs
+# at a time leaves room for the programs they start (with three quarters, timing checks of real key
+# presses, dwells and window moves missed their marks).
+jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 2 ] || jobs=2
 ctest --output-on-failure -j"$jobs"

@@ -14,12 +14,6 @@ namespace {
 
 constexpr uint32_t kBytesPerPixel = 4;
 
-struct GdiObjectTraits {
-    static HGDIOBJ Invalid() noexcept { return nullptr; }
-    static void Close(HGDIOBJ h) noexcept { DeleteObject(h); }
-};
-using UniqueGdiObject = UniqueHandle<HGDIOBJ, GdiObjectTraits>;
-
 // Every decoded picture is kept in the drawing format, premultiplied BGRA.
 ComPtr<IWICBitmapSource> ConvertForDrawing(IWICImagingFactory* factory, IWICBitmapSource* source) {
     ComPtr<IWICFormatConverter> converter;

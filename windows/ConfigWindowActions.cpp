@@ -10,6 +10,7 @@
 #include "core/ScreenInfo.h"
 #include "gaze/ProgramWindows.h"
 #include "services/AutorunShortcut.h"
+#include "windows/UserGuide.h"
 #include "services/ProgramUpdate.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
@@ -30,24 +31,6 @@ namespace {
 constexpr int kZeroPointNoticeMs = 4000;
 constexpr int kUpdateBlinkMs = 10000;
 constexpr int kHideBeforeNextWindowMs = 40;
-constexpr wchar_t kUserGuide[] = L"Docs\\Quarvel Tessivo Play User Guide.chm";
-
-// HTML Help from the system folder (never through the search path); null when it is missing.
-using HtmlHelpFunction = HWND(WINAPI*)(HWND, const wchar_t*, UINT, DWORD_PTR);
-HtmlHelpFunction HtmlHelp() {
-    static HtmlHelpFunction function = [] {
-        wchar_t folder[MAX_PATH] = {};
-        const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH)
-            return HtmlHelpFunction(nullptr);
-        const std::wstring path = std::wstring(folder) + L"\\hhctrl.ocx";
-        HMODULE library = LoadLibraryW(path.c_str());
-        return library
-                   ? reinterpret_cast<HtmlHelpFunction>(reinterpret_cast<void*>(GetProcAddress(library, "HtmlHelpW")))
-                   : HtmlHelpFunction(nullptr);
-    }();
-    return function;
-}
 
 }  // namespace
 
@@ -86,10 +69,7 @@ int ConfigWindow::Calibrate(UIWindowsControl* source) {
 
 int ConfigWindow::OpenHelp() {
     FadeTo(0);
-    // Beside the program, whatever the current folder is.
-    const std::wstring guide = ProgramFolder() + kUserGuide;
-    if (HtmlHelpFunction help = HtmlHelp())
-        help(nullptr, guide.c_str(), 0 /* HH_DISPLAY_TOPIC */, 0);
+    UserGuide::Open();
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "windows/EyeTrackingStatusStatic.h"
 #include "windows/FollowedUpdate.h"
 #include "windows/SharedServices.h"
+#include "windows/UserGuide.h"
 #include "windows/WindowLayout.h"
 
 using windowlayout::FillParent;
@@ -34,7 +35,6 @@ constexpr unsigned kGazeControlWindowIcon = 101;
 constexpr unsigned kProfilePicture = 108;
 constexpr unsigned kModeStateImage = 134;
 constexpr unsigned kGazeControlLockPicture = 210;
-constexpr wchar_t kUserGuideFile[] = L"Docs\\Quarvel Tessivo Play User Guide.chm";
 
 constexpr int kGazeControlCaptionHeight = 40;
 constexpr Vector2<int> kGazeControlMinimumSize{630, 520};
@@ -101,23 +101,6 @@ void FadeToShown(UIWindows* element) {
         element->FadeIn();
 }
 
-void OpenWithHtmlHelp(const std::wstring& path) {
-    // The system's own HTML Help, never a library of that name from another folder.
-    wchar_t system[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return;
-    const std::wstring library = std::wstring(system) + L"\\hhctrl.ocx";
-    static HMODULE help = LoadLibraryW(library.c_str());
-    using HtmlHelpFunction = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
-    auto htmlHelp =
-        help ? reinterpret_cast<HtmlHelpFunction>(reinterpret_cast<void*>(GetProcAddress(help, "HtmlHelpW"))) : nullptr;
-    constexpr UINT kDisplayTopic = 0;
-    // A missing guide or help component shows nothing; the bar has faded out already.
-    if (htmlHelp)
-        htmlHelp(nullptr, path.c_str(), kDisplayTopic, 0);
-}
-
 // Starts a fade only when the element is not already on its way there: this runs on every tick.
 void ShowOrFade(UIWindows* element, bool show) {
     if (!element)
@@ -150,10 +133,6 @@ bool ParsePlacement(const StringW& text, Rect<int>& out) {
 }
 
 }  // namespace
-
-std::wstring GazeControlWindow::UserGuidePath() {
-    return ProgramFolder() + kUserGuideFile;
-}
 
 GazeControlWindow::GazeControlWindow() {
     windowClass.lpszClassName = L"GazeControlWindow";
@@ -487,10 +466,7 @@ int GazeControlWindow::OnCommand(UIWindowsControl*, int commandId) {
     case kAboutCommand: windows.OpenAboutWindow(); return 0;
     case kUserGuideCommand:
         FadeTo(0);
-        if (UserGuideOpener open = userGuideOpener.load())
-            open(UserGuidePath());
-        else
-            OpenWithHtmlHelp(UserGuidePath());
+        UserGuide::Open();
         return 0;
     case kUpdateCommand:
         windows.OpenSettingsUpdatePage();

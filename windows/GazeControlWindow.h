@@ -40,12 +40,6 @@ public:
     static constexpr uint8_t kNotPlaced = 0;
     static constexpr uint8_t kFloating = 1;
 
-    // Opens the user guide at a full path; tests put their own in place of HTML Help.
-    using UserGuideOpener = void (*)(const std::wstring& path);
-    static inline std::atomic<UserGuideOpener> userGuideOpener{nullptr};
-    // The guide beside the program, whatever the current folder is.
-    static std::wstring UserGuidePath();
-
     GazeControlWindow();
     ~GazeControlWindow() override;
 

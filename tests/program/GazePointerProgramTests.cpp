@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/KeyPress.h"
 #include "ClickTarget.h"
 #include "ProgramRun.h"
 #include "support/QuarvelSim.h"
@@ -68,16 +69,6 @@ std::string Seen(const std::vector<MouseRecord>& records) {
     if (last == records.rend())
         return "no move; " + Describe(records);
     return "last move at " + std::to_string(last->at.x) + "," + std::to_string(last->at.y) + "; " + Describe(records);
-}
-
-bool PressKey(WORD virtualKey) {
-    INPUT inputs[2]{};
-    for (INPUT& input : inputs) {
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = virtualKey;
-    }
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    return SendInput(2, inputs, sizeof(INPUT)) == 2;
 }
 
 class GazePointerProgram : public ProgramTest {
@@ -227,11 +218,11 @@ TEST_F(GazePointerProgram, SwitchKeyPressedAnywhereClicksAtTheGazePoint) {
     Sleep(kGazePointerQuietMs);
     EXPECT_EQ(Describe(target_.Buttons()), "no button messages") << "a dwell clicked though the switch activates";
 
-    ASSERT_TRUE(PressKey(VK_F8));
+    ASSERT_TRUE(PressKeyForReal(VK_F8));
     Sleep(kGazePointerQuietMs / 2);
     EXPECT_EQ(Describe(target_.Buttons()), "no button messages") << "another key clicked";
 
-    ASSERT_TRUE(PressKey(VK_F9));
+    ASSERT_TRUE(PressKeyForReal(VK_F9));
     target_.WaitUntil([&](const std::vector<MouseRecord>&) { return target_.Buttons().size() >= 2; }, kButtonWaitMs);
     Sleep(kGazePointerQuietMs / 2);
     const std::vector<MouseRecord> buttons = target_.Buttons();

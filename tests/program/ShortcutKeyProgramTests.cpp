@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "support/KeyPress.h"
 #include "ProgramRun.h"
 #include "ProgramWindowsSupport.h"
 #include "support/QuarvelSim.h"
@@ -30,16 +31,6 @@ constexpr WORD kPositionGuideKey = VK_F16;
 constexpr WORD kCalibrationKey = VK_F17;
 constexpr WORD kShorterDwellKey = VK_F18;
 constexpr WORD kLongerDwellKey = VK_F19;
-
-bool ShortcutKeyPressKey(WORD virtualKey) {
-    INPUT inputs[2]{};
-    for (INPUT& input : inputs) {
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = virtualKey;
-    }
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    return SendInput(2, inputs, sizeof(INPUT)) == 2;
-}
 
 class ShortcutKeyProgram : public ProgramTest {
 protected:
@@ -80,7 +71,7 @@ protected:
     // The position-guide key shows the wizard. Keys are handled in the order they were pressed,
     // so once the wizard shows, every key pressed before it has acted.
     HWND OpenWizardByKey() {
-        EXPECT_TRUE(ShortcutKeyPressKey(kPositionGuideKey));
+        EXPECT_TRUE(PressKeyForReal(kPositionGuideKey));
         const HWND wizard = FindProgramWindow(program_, L"WizardWindow");
         EXPECT_TRUE(wizard && BecomesShown(wizard, true)) << "the position-guide key did not open the wizard";
         return wizard;
@@ -106,7 +97,7 @@ TEST_F(ShortcutKeyProgram, EachKeyPressedForRealDoesItsActionOnce) {
 
     // 1000 ms: shorter, longer, longer (1100), then paused, where the dwell keys do nothing.
     for (WORD key : {kShorterDwellKey, kLongerDwellKey, kLongerDwellKey, kPauseKey, kShorterDwellKey})
-        ASSERT_TRUE(ShortcutKeyPressKey(key));
+        ASSERT_TRUE(PressKeyForReal(key));
     HWND wizard = OpenWizardByKey();
     ASSERT_NE(wizard, nullptr);
     EXPECT_EQ(ReadMouseMode(client), std::optional<uint8_t>(0));
@@ -119,7 +110,7 @@ TEST_F(ShortcutKeyProgram, EachKeyPressedForRealDoesItsActionOnce) {
     } modeKeys[] = {{kPauseKey, 1}, {kShortcutKeySingleClickKey, 2}, {kShortcutKeyDoubleClickKey, 4}, {kPauseKey, 0}};
     for (const auto& c : modeKeys) {
         SCOPED_TRACE(c.key);
-        ASSERT_TRUE(ShortcutKeyPressKey(c.key));
+        ASSERT_TRUE(PressKeyForReal(c.key));
         wizard = OpenWizardByKey();
         EXPECT_EQ(ReadMouseMode(client), std::optional<uint8_t>(c.mode));
         CloseWizard(wizard);
@@ -142,7 +133,7 @@ TEST_F(ShortcutKeyProgram, EachKeyPressedForRealDoesItsActionOnce) {
     ASSERT_TRUE(BecomesShown(settings, true));
     EXPECT_TRUE(WaitUntil([&] { return ShowsColour(settings, RGB(255, 255, 255)); }))
         << "the settings window is not drawn";
-    ASSERT_TRUE(ShortcutKeyPressKey(kCalibrationKey));
+    ASSERT_TRUE(PressKeyForReal(kCalibrationKey));
     EXPECT_TRUE(BecomesShown(wizard, true));
     EXPECT_TRUE(WaitUntil([&] { return Status().find("calibration-method=2 ") != std::string::npos; }, 30000))
         << Status();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "support/IconPixels.h"
 #include "CanvasSupport.h"
 #include "core/AppState.h"
 #include "core/UniqueHandle.h"
@@ -24,12 +25,6 @@ namespace {
 constexpr unsigned kLogoIcon = 101;    // an icon group of the library, 96 x 96
 constexpr unsigned kBanner = 200;      // PNG bytes as RT_RCDATA, wider than high
 constexpr unsigned kMissingId = 4321;  // neither
-
-struct GdiObjectTraits {
-    static HGDIOBJ Invalid() noexcept { return nullptr; }
-    static void Close(HGDIOBJ h) noexcept { DeleteObject(h); }
-};
-using UniqueGdiObject = UniqueHandle<HGDIOBJ, GdiObjectTraits>;
 
 struct IconTraits {
     static HICON Invalid() noexcept { return nullptr; }
@@ -237,24 +232,10 @@ TEST(ImagePixels, AnIconCarriesThePicturesPixels) {
 
     UniqueIcon icon(picture.CreateIcon());
     ASSERT_TRUE(icon);
-    ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(icon.Get(), &info));
-    UniqueGdiObject colour(info.hbmColor);
-    UniqueGdiObject mask(info.hbmMask);
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = 16;
-    format.bmiHeader.biHeight = -16;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    uint32_t bits[16 * 16] = {};
-    HDC screen = GetDC(nullptr);
-    int rows = GetDIBits(screen, static_cast<HBITMAP>(colour.Get()), 0, 16, bits, &format, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    ASSERT_EQ(rows, 16);
-    EXPECT_EQ(bits[5 * 16 + 5], 0xFFFF0000u);  // opaque red as BGRA bytes
-    EXPECT_EQ(bits[0] >> 24, 0u);              // the border is transparent
+    const auto bits = SmallIconPixels(icon.Get());
+    ASSERT_TRUE(bits);
+    EXPECT_EQ((*bits)[5 * 16 + 5], 0xFFFF0000u);  // opaque red as BGRA bytes
+    EXPECT_EQ((*bits)[0] >> 24, 0u);              // the border is transparent
 
     Image empty;
     EXPECT_EQ(empty.CreateIcon(), nullptr);

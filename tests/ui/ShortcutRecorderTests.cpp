@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/KeyPress.h"
 #include "ControlSupport.h"
 #include "TreeSupport.h"
 #include "support/WaitUntil.h"
@@ -24,16 +25,6 @@ constexpr int kShortcutRecorderLeft = 340;
 constexpr int kShortcutRecorderTop = 560;
 constexpr int kShortcutRecorderCommand = 9;
 using Recorder = UIWindowsRecordKeyShortcutWindow;
-
-bool PressKey(WORD virtualKey) {
-    INPUT inputs[2]{};
-    for (INPUT& input : inputs) {
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = virtualKey;
-    }
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    return SendInput(2, inputs, sizeof(INPUT)) == 2;
-}
 
 class ShortcutRecorder : public testing::Test {
 protected:
@@ -103,7 +94,7 @@ TEST_F(ShortcutRecorder, ARealKeyPressIsRecordedAndReportedOnce) {
     bool heard = false;
     for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
         ASSERT_TRUE(activate());
-        ASSERT_TRUE(PressKey('K'));
+        ASSERT_TRUE(PressKeyForReal('K'));
         heard = WaitUntil([&] { return root.log.Count() >= 1; }, 3000);
     }
     ASSERT_TRUE(heard);
@@ -111,7 +102,7 @@ TEST_F(ShortcutRecorder, ARealKeyPressIsRecordedAndReportedOnce) {
     OnGui([&] { recorded = recorder->GetRecordedKey(); });
     EXPECT_EQ(recorded, 'K');
     // A second key while the panel fades out is nobody's shortcut.
-    ASSERT_TRUE(PressKey('L'));
+    ASSERT_TRUE(PressKeyForReal('L'));
     ASSERT_TRUE(root.FlushPosted());
     EXPECT_EQ(root.log.Reports(), (std::vector<Report>{{"command", recorder, kShortcutRecorderCommand}}));
     EXPECT_TRUE(Gone());

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "core/ConfigStore.h"
+#include "core/ModuleFiles.h"
 #include "core/ResourceStrings.h"
 #include "core/StringA.h"
 #include "gaze/ProgramWindows.h"
+#include "services/AutorunShortcut.h"
 #include "support/TestRegistry.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
@@ -36,6 +38,7 @@
 #include "ui/UIWindowsSlider.h"
 #include "windows/ConfigWindow.h"
 #include "windows/ShortcutKeyNames.h"
+#include "windows/UserGuide.h"
 
 using namespace treetest;
 
@@ -738,6 +741,27 @@ TEST_F(ConfigWindowTest, ASecondaryScreenThatIsNotThereHandsThePrimaryScreenToTh
     const ScreenInfo primary(true);
     EXPECT_EQ(calls.back(),
               "screen " + std::to_string(primary.bounds.left) + "," + std::to_string(primary.bounds.top) + " valid");
+}
+
+TEST_F(ConfigWindowTest, HelpOpensTheGuideBesideTheProgramAndTheAutorunBoxSwitchesTheStartupShortcut) {
+    window->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+    static std::wstring opened;
+    opened.clear();
+    UserGuide::opener = [](const std::wstring& path) { opened = path; };
+    Command(ConfigWindow::HelpButton, [&] { return window->FindChild<UIWindowsButton>(ConfigWindow::HelpButton); });
+    UserGuide::opener = nullptr;
+    EXPECT_EQ(opened, ProgramFolder() + L"Docs\\Quarvel Tessivo Play User Guide.chm");
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window->hwnd); })) << "the guide is not hidden behind it";
+
+    const bool before = AutorunShortcut::IsEnabled();
+    for (bool expected : {!before, before}) {
+        OnGui([&] { window->FindChild<UIWindowsCheckbox>(ConfigWindow::AutorunBox)->Activate(); });
+        EXPECT_EQ(AutorunShortcut::IsEnabled(), expected);
+        bool checked = !expected;
+        OnGui([&] { checked = window->FindChild<UIWindowsCheckbox>(ConfigWindow::AutorunBox)->IsChecked(); });
+        EXPECT_EQ(checked, expected);
+    }
 }
 
 TEST_F(ConfigWindowTest, HighPerformanceModeChangesOnlyAfterConfirmationAndNeverByGaze) {

@@ -143,7 +143,7 @@ TEST_F(DimBoxScreen, AWindowMovedAwayComesBackOverTheWholeMonitor) {
     box->FadeTo(128);
     ASSERT_TRUE(WaitUntil([&] { return FadeDone(128); }));
     SetWindowPos(box->hwnd, nullptr, 100, 100, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_TRUE(WaitUntil([&] { return SameRect(DimBoxWindowRect(box->hwnd), MonitorRect(0)); }, 1000));
+    EXPECT_TRUE(WaitUntil([&] { return SameRect(DimBoxWindowRect(box->hwnd), MonitorRect(0)); }));
 }
 
 // Runs on the tests' two-monitor display (ctest's windows_tests_two_monitors).
@@ -154,9 +154,9 @@ TEST_F(DimBoxOnTwoMonitors, FollowsTheActiveScreenSetting) {
     box->FadeTo(128);
     ASSERT_TRUE(WaitUntil([&] { return FadeDone(128); }));
     ConfigStore::Instance()->SetInt(ActiveScreen, 1);
-    EXPECT_TRUE(WaitUntil([&] { return SameRect(DimBoxWindowRect(box->hwnd), MonitorRect(1)); }, 1000));
+    EXPECT_TRUE(WaitUntil([&] { return SameRect(DimBoxWindowRect(box->hwnd), MonitorRect(1)); }));
     ConfigStore::Instance()->SetInt(ActiveScreen, 0);
-    EXPECT_TRUE(WaitUntil([&] { return SameRect(DimBoxWindowRect(box->hwnd), MonitorRect(0)); }, 1000))
+    EXPECT_TRUE(WaitUntil([&] { return SameRect(DimBoxWindowRect(box->hwnd), MonitorRect(0)); }))
         << DimBoxWindowRect(box->hwnd).left << "," << DimBoxWindowRect(box->hwnd).top << " - "
         << DimBoxWindowRect(box->hwnd).right << "," << DimBoxWindowRect(box->hwnd).bottom;
 }

@@ -31,6 +31,7 @@
 #include "ui/UIWindowsTrackingMonitor.h"
 #include "windows/FollowedUpdate.h"
 #include "windows/GazeControlWindow.h"
+#include "windows/UserGuide.h"
 
 using modebartest::kProfileKey;
 using modebartest::RecordingWindows;
@@ -71,7 +72,7 @@ protected:
     }
     void TearDown() override {
         delete bar;
-        GazeControlWindow::userGuideOpener = nullptr;
+        UserGuide::opener = nullptr;
     }
 
     void CreateBar() {
@@ -309,7 +310,7 @@ TEST_F(ModeBarShown, TheOtherButtonsOpenTheirWindowsAndTheGuideBesideTheProgram)
 
     // A guide of the same name in the folder the program was started from is not the one opened.
     static std::wstring opened;
-    GazeControlWindow::userGuideOpener = [](const std::wstring& path) { opened = path; };
+    UserGuide::opener = [](const std::wstring& path) { opened = path; };
     TempFolder startFolder(L"tessivo-guide");
     std::filesystem::create_directories(startFolder.Path() / L"Docs");
     const std::filesystem::path decoy = startFolder.Path() / L"Docs" / L"Quarvel Tessivo Play User Guide.chm";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/IconPixels.h"
 #include "ModeBarSupport.h"
 #include "core/UniqueHandle.h"
 #include "ui/ControlSupport.h"
@@ -20,11 +21,6 @@ using treetest::GuiCall;
 
 namespace {
 
-struct GdiObjectTraits {
-    static HGDIOBJ Invalid() noexcept { return nullptr; }
-    static void Close(HGDIOBJ h) noexcept { DeleteObject(h); }
-};
-using UniqueGdiObject = UniqueHandle<HGDIOBJ, GdiObjectTraits>;
 struct MenuTraits {
     static HMENU Invalid() noexcept { return nullptr; }
     static void Close(HMENU h) noexcept { DestroyMenu(h); }
@@ -41,23 +37,10 @@ bool IconExists(HWND owner) {
 
 // The colour of the icon's middle pixel.
 Color32i IconCentre(HICON icon) {
-    ICONINFO info{};
-    if (!icon || !GetIconInfo(icon, &info))
+    const auto pixels = SmallIconPixels(icon);
+    if (!pixels)
         return {};
-    UniqueGdiObject colour(info.hbmColor);
-    UniqueGdiObject mask(info.hbmMask);
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = 16;
-    format.bmiHeader.biHeight = -16;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    uint32_t pixels[16 * 16] = {};
-    HDC screen = GetDC(nullptr);
-    GetDIBits(screen, static_cast<HBITMAP>(colour.Get()), 0, 16, pixels, &format, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    const uint32_t p = pixels[8 * 16 + 8];
+    const uint32_t p = (*pixels)[8 * 16 + 8];
     return {static_cast<uint8_t>((p >> 16) & 0xff), static_cast<uint8_t>((p >> 8) & 0xff),
             static_cast<uint8_t>(p & 0xff), static_cast<uint8_t>(p >> 24)};
 }

@@ -167,6 +167,17 @@ TEST_F(WizardCalibration, ClosingBringsTheModeBarBackUnlessAnotherProgramOpenedI
     }
 }
 
+// What lies under a control's centre, for a failure's message.
+std::string WhatIsAt(const Rect<int>& control) {
+    const POINT centre{(control.left + control.right) / 2, (control.top + control.bottom) / 2};
+    wchar_t name[64] = {};
+    GetClassNameW(WindowFromPoint(centre), name, 64);
+    std::string text = "under the control: ";
+    for (const wchar_t* c = name; *c; ++c)
+        text += static_cast<char>(*c);
+    return text;
+}
+
 // The stand-in's gaze rests on Close: the wizard's buttons take a dwell only when the program
 // offers the user a way back to it by gaze (the access button or off-screen activation).
 TEST_F(WizardCalibration, ADwellOnCloseClosesTheWizardOnlyWhenGazeCanBringItBack) {
@@ -203,7 +214,7 @@ TEST_F(WizardCalibration, ADwellOnCloseClosesTheWizardOnlyWhenGazeCanBringItBack
         sim.Run("points " + std::to_string((close.left + close.right) / 2) + "," +
                 std::to_string((close.top + close.bottom) / 2));
         if (c.closes) {
-            EXPECT_TRUE(WaitShown(false));
+            EXPECT_TRUE(WaitShown(false)) << WhatIsAt(close);
             EXPECT_TRUE(WaitUntil([&] { return windows.modeBarShown.load() == 1; }));
         } else {
             // Many dwell times of the fast clock.
