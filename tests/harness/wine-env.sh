@@ -56,6 +56,7 @@ start_xorg_two_monitors() {
 
 ensure_prefix() {
     if [ ! -f "$WINEPREFIX/.tessivo-ready-3" ]; then
+        "$WINESERVER" -k 2>/dev/null || true  # a server left by a start that failed midway
         rm -rf "$WINEPREFIX"
         "$WINE" wineboot --init 9>&- >"$STATE/wineboot.log" 2>&1
         "$WINESERVER" -w
@@ -89,6 +90,9 @@ register_wine_fonts() {
     touch "$WINEPREFIX/.tessivo-fonts"
 }
 
+# Runs "$@" with each command written to the log first, so a start's log shows the step that failed.
+traced() { set -x; "$@"; }
+
 start_locked() {
     if ! display_alive; then
         "$WINESERVER" -k 2>/dev/null || true   # a running server keeps the old display's monitor layout
@@ -119,7 +123,11 @@ stop_locked() {
 
 mkdir -p "$STATE"
 case "${1:-}" in
-    start) with_lock start_locked </dev/null >>"$STATE/start.log" 2>&1 ;;
+    start)
+        # Made with many others at once, a prefix now and then fails a step: it is made again.
+        with_lock traced start_locked </dev/null >>"$STATE/start.log" 2>&1 ||
+            with_lock traced start_locked </dev/null >>"$STATE/start.log" 2>&1
+        ;;
     stop) with_lock stop_locked ;;
     run)
         shift
