@@ -121,7 +121,6 @@ bool Notification::RedrawIcon() {
     const Color32i colour = tracker->GetTrackingStatus().colour;
     if (iconImage && colour == lastStatusColor)
         return false;
-    lastStatusColor = colour;
     RenderContext* context = nullptr;
     if (!iconImage) {
         iconImage = new Image();
@@ -138,6 +137,8 @@ bool Notification::RedrawIcon() {
     HICON drawn = iconImage->CreateIcon();
     if (!drawn)
         return false;
+    // Only a colour that reached the icon counts as shown: a failed drawing is tried again.
+    lastStatusColor = colour;
     iconData.hIcon = drawn;
     iconData.uFlags |= NIF_ICON;
     return true;
