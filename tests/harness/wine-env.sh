@@ -12,6 +12,8 @@ set -euo pipefail
 
 STATE="${TESSIVO_WINE_STATE:-$PWD/wine-env}"
 MONITORS="${TESSIVO_WINE_MONITORS:-1}"
+# TESSIVO_WINE_MANAGED=1 keeps Wine's windows managed on a one-monitor display.
+MANAGED="${TESSIVO_WINE_MANAGED:-0}"
 HARNESS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
@@ -62,7 +64,7 @@ ensure_prefix() {
         "$WINESERVER" -w
         # DirectWrite draws nothing for a family that is not installed.
         "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Helvetica /t REG_SZ /d 'DejaVu Sans' /f >/dev/null 2>&1
-        if [ "$MONITORS" != 2 ]; then
+        if [ "$MONITORS" != 2 ] && [ "$MANAGED" != 1 ]; then
             # No window manager runs on these displays: a managed window that hides waits two
             # seconds for one to withdraw it, which made every window's close and hide take that
             # long. The two-monitor display keeps managed windows: unmanaged ones were placed
