@@ -3,6 +3,7 @@
 // the mouse mode, click in switch mode, open the wizard and change the dwell duration.
 #include <algorithm>
 
+#include "core/Callback.h"
 #include "core/ConfigStore.h"
 #include "gaze/CursorControl.h"
 #include "gaze/DwellDisplay.h"
@@ -97,6 +98,16 @@ void TessivoOverlay::CheckOffScreenActivation(bool gazeValid, const Vector2<doub
         lastOffScreenActivation = now;
         modeBar->FadeTo(0);
     }
+}
+
+void TessivoOverlay::OnHookMessage() {
+    // The reader takes the next message only when every listener returned. Waiting for this busy
+    // GUI thread at each mouse move the hooks report let the pipe fill, and a key pressed then was
+    // lost: a switch user's click.
+    HookPipe* hooks = Hooks();
+    if (!hooks || hooks->Current().kind != HookMessage::KeyDown)
+        return;
+    MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::OnHookKey)->Invoke(false);
 }
 
 void TessivoOverlay::OnHookKey() {

@@ -104,7 +104,7 @@ void TessivoOverlay::OnCreate() {
     WindowStateChangedEvent.Add(this,
                                 MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::UpdateStacking));
     if (HookPipe* hooks = services_.hookPipe ? services_.hookPipe : HookPipe::Instance())
-        hooks->Listeners().Add(this, MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::OnHookKey));
+        hooks->Listeners().Add(this, MakeDirectCallback(this, &TessivoOverlay::OnHookMessage));
     refreshTimerId = StartTimer(this, kStackingIntervalMs);
 
     // Raw mouse input reaches the overlay also while it is not in the foreground (it never is).

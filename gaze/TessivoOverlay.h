@@ -75,7 +75,10 @@ public:
     void Click(Vector2<int> point);
     // Shows or hides the mode bar when the user looks past the chosen screen edge for half a second.
     void CheckOffScreenActivation(bool gazeValid, const Vector2<double>& gaze);
-    // Listener of the hook pipe: the shortcut keys.
+    // Listener of the hook pipe, on its reader thread: carries a key press to OnHookKey on the GUI
+    // thread and lets everything else pass without waiting for that thread.
+    void OnHookMessage();
+    // The shortcut keys.
     void OnHookKey();
     // Listener of The Grid 2 support: paints the cells of the grid it found.
     void OnGridChanged();

@@ -222,6 +222,34 @@ TEST_F(OverlayWindow, TheActivateKeyClicksAtTheGazeInSwitchModeOnly) {
     }
 }
 
+// Holds a GUI thread until released, as a long drawing on a loaded machine does.
+struct GuiThreadHold {
+    void Hold(HANDLE release) { WaitForSingleObject(release, 2 * kWait); }
+};
+
+TEST_F(OverlayWindow, MouseEventsPassWhileItsGuiThreadIsBusyAndAKeyPressedThenStillActs) {
+    f.Set(ShortcutKeycodePause, VK_F5);
+    StartAndPress(f, {});
+    GuiThreadHold hold;
+    UniqueEvent release = test_events::NewEvent();
+    ASSERT_TRUE(f.Overlay().PostCall(
+        MakeMarshalledCallback<UIWindowsRoot>(&f.Overlay(), &hold, &GuiThreadHold::Hold, release.Get()).release()));
+
+    // The pipe holds few messages: a reader waiting for the overlay at each move would leave the
+    // hooks' writes, the key's among them, nowhere to go.
+    hooktest::Listener listener(pipe, heard, "test");
+    const size_t before = heard.Entries().size();
+    constexpr size_t kMoves = 12;
+    for (size_t i = 0; i < kMoves; ++i)
+        ASSERT_TRUE(client.SendRecord(HookMessage::MouseMove, 0));
+    EXPECT_TRUE(heard.WaitForCount(before + kMoves, kWait / 2)) << "the moves waited for the busy overlay";
+
+    ASSERT_TRUE(client.SendRecord(HookMessage::KeyDown, VK_F5));
+    SetEvent(release.Get());
+    EXPECT_TRUE(heard.WaitForCount(before + kMoves + 1, kWait));
+    EXPECT_TRUE(WaitUntil([&] { return f.store.GetInt(MouseMode) == 0; }));
+}
+
 TEST(OffScreenActivation, TheZoneIsTheMiddleThirdOfTheEdgeBeyondTheScreen) {
     struct Case {
         int32_t edge;

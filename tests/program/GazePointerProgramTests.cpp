@@ -13,6 +13,7 @@
 #include "support/KeyPress.h"
 #include "ClickTarget.h"
 #include "ProgramRun.h"
+#include "ProgramWindowsSupport.h"
 #include "support/QuarvelSim.h"
 #include "support/WaitUntil.h"
 
@@ -32,6 +33,7 @@ constexpr DWORD kArrivalWaitMs = 30000;  // start-up, the tracker server's start
 constexpr DWORD kButtonWaitMs = kDwellMs + 10000;
 constexpr DWORD kGazePointerQuietMs = kDwellMs + 700;  // after a rest or a click: long enough for a dwell to end
 constexpr DWORD kExitWaitMs = 30000;
+constexpr DWORD kBarSettleMs = 300;  // a gaze tick already on its way when the bar showed
 constexpr DWORD kNoSwitchKey = 0;
 // The mode bar in the top left corner, clear of the gaze on the target; its move-and-click button
 // (the middle of the top row) is there.
@@ -103,10 +105,12 @@ protected:
         ProgramTest::TearDown();
     }
 
-    // The first move the target received near p, waiting for it as long as a start-up takes.
-    std::optional<MouseRecord> WaitForArrival(const POINT& p) {
+    // The first move the target received near p (at tick since or later), waiting for it as long as
+    // a start-up takes.
+    std::optional<MouseRecord> WaitForArrival(const POINT& p, uint64_t since = 0) {
+        auto isArrival = [&](const MouseRecord& r) { return r.tick >= since && IsMoveNear(r, p); };
         auto arrived = [&](const std::vector<MouseRecord>& records) {
-            return std::any_of(records.begin(), records.end(), [&](const MouseRecord& r) { return IsMoveNear(r, p); });
+            return std::any_of(records.begin(), records.end(), isArrival);
         };
         if (!target_.WaitUntil(arrived, kArrivalWaitMs)) {
             ADD_FAILURE() << "the pointer never came to " << p.x << "," << p.y << ": " << Seen(target_.Records())
@@ -115,7 +119,7 @@ protected:
             return std::nullopt;
         }
         const std::vector<MouseRecord> records = target_.Records();
-        return *std::find_if(records.begin(), records.end(), [&](const MouseRecord& r) { return IsMoveNear(r, p); });
+        return *std::find_if(records.begin(), records.end(), isArrival);
     }
 
     bool WaitForButton(const char* message) {
@@ -235,17 +239,25 @@ TEST_F(GazePointerProgram, WhileTheModeBarIsShownThePointerStaysAndAModeChosenOn
     ASSERT_NO_FATAL_FAILURE(Start({1, 0, kNoSwitchKey, true}, kGaze));
     const std::string log = WaitForLog(temp_, "ET Status Changed: The eye tracker is working.");
     ASSERT_NE(log.find("ET Status Changed: The eye tracker is working."), std::string::npos) << log;
+    // The gaze overlay starts before the bar shows: until then the pointer may follow the gaze.
+    const HWND bar = FindProgramWindow(program_, L"GazeControlWindow", kArrivalWaitMs);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(BecomesShown(bar, true));
+    Sleep(kBarSettleMs);
+    const uint64_t barShown = GetTickCount64();
     Sleep(2 * kGazePointerQuietMs);
-    std::vector<MouseRecord> records = target_.Records();
-    EXPECT_TRUE(std::none_of(records.begin(), records.end(), [](const MouseRecord& r) { return IsMoveNear(r, kGaze); }))
-        << "the pointer followed the gaze while the mode bar was shown";
+    const std::vector<MouseRecord> records = target_.Records();
+    EXPECT_TRUE(std::none_of(records.begin(), records.end(), [&](const MouseRecord& r) {
+        return r.tick >= barShown && IsMoveNear(r, kGaze);
+    })) << "the pointer followed the gaze while the mode bar was shown";
 
     // A dwell on the bar's move-and-click button: the bar hides and the pointer is the gaze's.
     ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kMoveAndClickButton)), "ok");
     ASSERT_TRUE(WaitUntil([&] { return TestRegistryKey::GetDword(kProductKey + L"\\default", L"MouseMode") == 2u; },
                           kButtonWaitMs));
+    const uint64_t modeChosen = GetTickCount64();
     ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kGaze)), "ok");
-    ASSERT_TRUE(WaitForArrival(kGaze));
+    ASSERT_TRUE(WaitForArrival(kGaze, modeChosen));
     EXPECT_TRUE(WaitForButton("left-down")) << Seen(target_.Records());
 }
 
