@@ -33,7 +33,7 @@ bool HookClientEnd::Write(const void* bytes, DWORD size) {
         return false;
     DWORD written = 0;
     if (WriteFile(pipe_.Get(), bytes, size, &written, nullptr))
-        return true;  // with neverBlock a full pipe takes nothing; the event is lost, as it must be
+        return written == size;  // with neverBlock a full pipe takes nothing
     pipe_.Reset();
     return false;
 }

@@ -9,7 +9,9 @@
 #include "gaze/HookLibrary.h"
 
 #include <cwchar>
+#include <deque>
 #include <string>
+#include <utility>
 
 #include "HookClientEnd.h"
 #include "core/CriticalSection.h"
@@ -33,14 +35,48 @@ HookState& State() {
     return state;
 }
 
+constexpr UINT kRetryMs = 10;
+constexpr size_t kMostPending = 64;
+
+struct PendingEvent {
+    uint32_t kind;
+    uint32_t virtualKey;
+};
+
 // Used only on the hook thread, which is the only one the hook procedures run on.
 HookClientEnd* reporter = nullptr;
+// Key and button events the pipe could not take yet (not reached, or full), oldest first: a
+// switch user's click must not be lost to a busy moment. Moves are dropped instead: they are
+// many, and the next one says as much.
+std::deque<PendingEvent> pending;
+UINT_PTR retryTimer = 0;
+
+// Connects on the first event and again after the program went away and came back.
+bool Reachable() {
+    return reporter->IsConnected() || reporter->Connect(0, true);
+}
+
+void SendPending() {
+    while (!pending.empty() && Reachable() && reporter->WriteEvent(pending.front().kind, pending.front().virtualKey))
+        pending.pop_front();
+    if (pending.empty() && retryTimer != 0) {
+        KillTimer(nullptr, retryTimer);
+        retryTimer = 0;
+    } else if (!pending.empty() && retryTimer == 0) {
+        retryTimer = SetTimer(nullptr, 0, kRetryMs, nullptr);
+    }
+}
 
 void Report(uint32_t kind, uint32_t virtualKey) {
-    // Connects on the first event and again after the program went away and came back.
-    if (!reporter->IsConnected() && !reporter->Connect(0, true))
+    if (kind == HookMessage::MouseMove) {
+        SendPending();
+        if (pending.empty() && Reachable())  // nothing overtakes a waiting key
+            reporter->WriteEvent(kind, virtualKey);
         return;
-    reporter->WriteEvent(kind, virtualKey);
+    }
+    if (pending.size() < kMostPending)
+        pending.push_back({kind, virtualKey});
+    SendPending();
 }
 
 LRESULT CALLBACK KeyboardProc(int code, WPARAM message, LPARAM data) {
@@ -98,10 +134,17 @@ DWORD WINAPI HookThread(void* parameter) {
     SetEvent(start->ready);  // start belongs to SetupHook again from here
     if (hooked) {
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            if (msg.message == WM_TIMER && msg.hwnd == nullptr) {
+                SendPending();
+                continue;
+            }
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
     }
+    if (retryTimer != 0)
+        KillTimer(nullptr, std::exchange(retryTimer, 0));
+    pending.clear();
     if (keyboard)
         UnhookWindowsHookEx(keyboard);
     if (mouse)

@@ -356,8 +356,8 @@ TEST(HookPipeStandIn, KeysAndButtonsOfTheDesktopArriveAsRecords) {
         return true;
     };
 
-    // Hook code connects on its first event, which is lost when the pipe is not up yet: releases
-    // (which click nothing) until one arrives.
+    // Hook code connects on its first event: releases (which click nothing) until one arrives; those
+    // sent while the pipe was not up yet follow it.
     INPUT release{};
     release.type = INPUT_MOUSE;
     release.mi.dwFlags = MOUSEEVENTF_LEFTUP;
@@ -366,6 +366,7 @@ TEST(HookPipeStandIn, KeysAndButtonsOfTheDesktopArriveAsRecords) {
         waitFor(1, kQuiet);
     }
     ASSERT_FALSE(reported().empty());
+    Sleep(kQuiet);
     const size_t before = reported().size();
 
     INPUT keys[2] = {};

@@ -115,7 +115,7 @@ protected:
         if (!target_.WaitUntil(arrived, kArrivalWaitMs)) {
             ADD_FAILURE() << "the pointer never came to " << p.x << "," << p.y << ": " << Seen(target_.Records())
                           << "\nThe program's log:\n"
-                          << ReadFileBytes(temp_.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt");
+                          << ReadProgramLog(temp_);
             return std::nullopt;
         }
         const std::vector<MouseRecord> records = target_.Records();

@@ -28,13 +28,18 @@ inline bool PostQuitWhenQueueExists(const ChildProcess& program) {
     return false;
 }
 
+// The log of the program's only run in this temporary folder, as far as it is written.
+inline std::string ReadProgramLog(const TempFolder& temp) {
+    return ReadFileBytes(temp.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt");
+}
+
 // The log of the program's only run in this temporary folder, once it contains text (or after
 // ten seconds).
 inline std::string WaitForLog(const TempFolder& temp, const char* text) {
     std::string log;
     for (int attempt = 0; attempt < 1000 && log.find(text) == std::string::npos; ++attempt) {
         Sleep(10);
-        log = ReadFileBytes(temp.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt");
+        log = ReadProgramLog(temp);
     }
     return log;
 }

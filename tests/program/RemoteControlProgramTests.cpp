@@ -67,7 +67,7 @@ TEST_F(RemoteControlProgram, StartedOnDemandItEndsWithItsLastClient) {
     client.Close();
     EXPECT_EQ(program.Wait(kRemoteControlExitWaitMs), 0);
 
-    const std::string log = ReadFileBytes(temp.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt");
+    const std::string log = ReadProgramLog(temp);
     for (const char* line : {"\tResuming application\r\n", "\tSuspending application\r\n",
                              "\tRemote Control: ...API process unregistered.\r\n", "\tQuit application called\r\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;

@@ -113,7 +113,7 @@ protected:
     bool Quit(ChildProcess& program) {
         return PostQuitWhenQueueExists(program) && program.Wait(kScreenAccessExitWaitMs) == 0;
     }
-    std::string Log() { return ReadFileBytes(temp_.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt"); }
+    std::string Log() { return ReadProgramLog(temp_); }
 
     TempFolder temp_{L"tessivo-access"};
 };

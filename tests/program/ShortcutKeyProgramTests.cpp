@@ -21,6 +21,7 @@ using remotetest::Pid;
 using remotetest::RemoteClient;
 
 constexpr DWORD kShortcutKeyExitWaitMs = 30000;
+constexpr DWORD kWizardWaitMs = 20000;
 constexpr char kTracking[] = "ET Status Changed: The eye tracker is working.";
 
 // Keys no other program here reacts to.
@@ -72,8 +73,11 @@ protected:
     // so once the wizard shows, every key pressed before it has acted.
     HWND OpenWizardByKey() {
         EXPECT_TRUE(PressKeyForReal(kPositionGuideKey));
-        const HWND wizard = FindProgramWindow(program_, L"WizardWindow");
-        EXPECT_TRUE(wizard && BecomesShown(wizard, true)) << "the position-guide key did not open the wizard";
+        // The first opening makes the wizard's window and thread: slow on a loaded machine.
+        const HWND wizard = FindProgramWindow(program_, L"WizardWindow", kWizardWaitMs);
+        EXPECT_TRUE(wizard && BecomesShown(wizard, true))
+            << "the position-guide key did not open the wizard; the program's log:\n"
+            << ReadProgramLog(temp_);
         return wizard;
     }
     void CloseWizard(HWND wizard) {

@@ -105,7 +105,7 @@ protected:
         started_ = true;
     }
 
-    std::string Log() const { return ReadFileBytes(temp_.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt"); }
+    std::string Log() const { return ReadProgramLog(temp_); }
 
     TempFolder temp_{L"tessivo-grid"};
     Grid2StandinProcess standin_{Documents(), kGridRect};
