@@ -563,7 +563,9 @@ int UIWindows::FadeTo(uint8_t alpha) {
         targetOpacity = alpha;
         shownOpacity = alpha;
         StartFadeTimer();
-    } else if (alpha < currentOpacity) {
+    } else if (alpha < currentOpacity || (fadeTimer != 0 && alpha < targetOpacity)) {
+        // Also a fade in that has not raised the opacity yet: a hide asked at its first instant
+        // (a suspend right after a window opened) must not let it come up in full.
         targetOpacity = alpha;
         fadeDelta = static_cast<int8_t>(-step);
         StartFadeTimer();

@@ -149,6 +149,7 @@ void WizardWindow::ShowPoint(const EyeTracker::CalibrationPoint& point) {
         shownPlace_ = place;
         acceptAttempts = 0;
         pointShrunk = false;
+        pointAccepted = false;
     }
     if (calibrationDisplay->IsTravelling()) {
         calibrationDisplay->ResizeTo(kTargetSize, UIWindowsCalibration::TransitionLinear, kTravelResizeMs);
@@ -232,13 +233,15 @@ void WizardWindow::OnCalibrationAnimation() {
         return;
     const Transition sizeTransition = calibrationDisplay->GetSizeTransition();
     if (sizeTransition == UIWindowsCalibration::TransitionPulse) {
-        if (!Store().GetBool(AutoAcceptPoints) && !acceptRequested)
+        // A tracker slow to report its next point would take a second accept for that point,
+        // which the user has not seen yet.
+        if (pointAccepted || (!Store().GetBool(AutoAcceptPoints) && !acceptRequested))
             return;
         ++acceptAttempts;
         if (acceptAttempts == kAttemptsBeforeSkipping)
             calibrationDisplay->ResizeTo(kTargetSize, UIWindowsCalibration::TransitionLinear, kRegrowMs);
         else
-            api->acceptCalibrationPoint();
+            pointAccepted = api->acceptCalibrationPoint();
         acceptRequested = false;
     } else if (acceptAttempts >= kAttemptsBeforeSkipping && sizeTransition == UIWindowsCalibration::TransitionLinear) {
         calibrationDisplay->ResizeTo(kTargetSize, UIWindowsCalibration::TransitionImmediate, 0);

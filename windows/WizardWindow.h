@@ -81,6 +81,8 @@ public:
     int32_t acceptAttempts = 0;
     int32_t shownPoint = 0;
     bool pointShrunk = false;
+    // The tracker took the shown point and has yet to report its next one.
+    bool pointAccepted = false;
     int32_t redoPoint = 0;
     int32_t lastTrackerState = EyeTracker::None;
 

@@ -144,6 +144,14 @@ Answer RunCommand(const std::string& name, const std::string& arguments) {
         return SetCodes(&TrackerState::acceptCodes, arguments);
     if (name == "load-codes")
         return SetCodes(&TrackerState::loadCodes, arguments);
+    if (name == "announce-delay") {
+        long long value = 0;
+        if (!ParseInt(arguments, 0, 60000, value))
+            return Error("announce-delay: number out of range");
+        std::scoped_lock lock(tracker.lock);
+        tracker.announceDelayMs = static_cast<std::uint32_t>(value);
+        return Ok();
+    }
     if (name == "calibrations-file") {
         if (arguments.empty())
             return Error("calibrations-file needs a path or none");

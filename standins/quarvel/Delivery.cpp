@@ -127,6 +127,14 @@ void Delivery::CallSample(const QvSample& sample, const QvTrackingStatus* status
 }
 
 void Delivery::CallCalibration(const QvCalibrationPoint& point) {
+    std::uint32_t delayMs = 0;
+    {
+        TrackerState& tracker = Tracker();
+        std::scoped_lock lock(tracker.lock);
+        delayMs = tracker.announceDelayMs;
+    }
+    if (delayMs != 0)
+        Sleep(delayMs);
     LetChangesPass();
     std::scoped_lock call(callLock_);
     if (QvCalibrationCallback callback = calibrationCallback_.load())

@@ -19,6 +19,8 @@
 //                              the next answers of qv_SaveCalibration / qv_LoadCalibration; a code
 //                              other than 1 fails the call without acting
 //   accept-codes 2,2,2         the same for qv_AcceptCalibrationPoint (a point the device refuses)
+//   announce-delay <ms>        the time the tracker takes to announce each calibration point (a
+//                              busy device); 0 at power-on
 //   calibrations-file <path>   keep the named calibrations in this file (loaded now, written on
 //                              every save); "calibrations-file none" keeps them in memory only
 //   generator on|off           the built-in gaze stream; off leaves only pushed samples

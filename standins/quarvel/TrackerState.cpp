@@ -43,6 +43,7 @@ void TrackerState::Reset() {
     saveCodes.clear();
     loadCodes.clear();
     acceptCodes.clear();
+    announceDelayMs = 0;
     calibration.Reset();
     calibrations.Clear();
     cameraPresence = 5;

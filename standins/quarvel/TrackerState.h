@@ -28,6 +28,7 @@ struct TrackerState {
     std::deque<std::int32_t> saveCodes;
     std::deque<std::int32_t> loadCodes;
     std::deque<std::int32_t> acceptCodes;
+    std::uint32_t announceDelayMs = 0;  // before each calibration point is announced
 
     CalibrationMachine calibration;
     CalibrationStore calibrations;

@@ -226,6 +226,26 @@ TEST_F(Fades, FadingInAnInvisibleElementEndsExactlyAtTheTarget) {
     });
 }
 
+TEST_F(Fades, AFadeOutAskedBeforeAFadeInRaisedTheOpacityHidesTheElement) {
+    auto* probe = Attach(std::make_unique<FadeProbe>());
+    probe->size = {10, 10};
+    OnGui([&] {
+        probe->FadeTo(255);
+        ASSERT_EQ(probe->currentOpacity, 0);
+        probe->FadeTo(0);
+    });
+    ASSERT_TRUE(WaitUntil([&] {
+        bool done = false;
+        GuiCall::On(&root, [&] { done = probe->fadeTimer == 0; });
+        return done;
+    }));
+    OnGui([&] {
+        EXPECT_FALSE(probe->IsShown());
+        EXPECT_EQ(probe->currentOpacity, 0);
+        EXPECT_EQ(probe->shownOpacity, 255);  // a later FadeIn returns to it
+    });
+}
+
 TEST_F(Fades, ShowingAnElementThatFadesOutStopsTheFadeAtOnce) {
     auto* probe = Attach(std::make_unique<FadeProbe>());
     probe->size = {10, 10};

@@ -49,6 +49,17 @@ TEST_F(WizardCalibration, EveryMethodShowsEachPointWhereTheTrackerAsksAndSavesUn
     }
 }
 
+TEST_F(WizardCalibration, ATrackerSlowToReportItsNextPointHasEachPointAcceptedOnceAndShown) {
+    // Longer than a pulse: the target goes on pulsing on the accepted point meanwhile.
+    ASSERT_EQ(sim.Command("announce-delay 2500"), "ok");
+    ConfigStore::Instance()->SetInt(CalibrationMethod, 2);
+    wizard->OpenCalibration(false);
+    ASSERT_TRUE(WaitUntil([&] { return Count("qv_SaveCalibration") == 1 && !Shown(); }, 40000))
+        << "the calibration did not end";
+    EXPECT_EQ(Count("qv_AcceptCalibrationPoint"), 2);
+    EXPECT_EQ(Seen(), PlacedPoints()) << "a point was accepted before it was shown";
+}
+
 TEST_F(WizardCalibration, APointTheTrackerRefusesIsSkippedAndImproveCalibratesItAgain) {
     ConfigStore::Instance()->SetInt(CalibrationMethod, 2);
     sim.Run("accept-codes 2,2");  // point 1 is refused twice
