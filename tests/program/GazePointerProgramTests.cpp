@@ -85,6 +85,10 @@ protected:
         TestRegistryKey::SetDword(profile, L"MouseDwellStartDelay", kDwellStartDelayMs);
         TestRegistryKey::SetDword(profile, L"MouseDwellDuration", kDwellDurationMs);
         TestRegistryKey::SetDword(profile, L"MouseMoveDeadArea", 0);
+        // Wine's GetCursorPos falls back to the X pointer (parked) soon after an injected move, so a
+        // late look at it takes the program's own move for the user's: with no idle delay that
+        // holds neither the gaze pointer nor the switch key.
+        TestRegistryKey::SetDword(profile, L"MouseIdleDelay", 0);
         TestRegistryKey::SetText(profile, L"WindowSetupPLAY", kModeBarPlace);
 
         SetCursorPos(kParked.x, kParked.y);

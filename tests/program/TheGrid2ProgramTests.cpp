@@ -96,6 +96,9 @@ protected:
         TestRegistryKey::SetDword(profile, L"ActivationMethod", 0);
         TestRegistryKey::SetDword(profile, L"MouseDwellStartDelay", 200);
         TestRegistryKey::SetDword(profile, L"MouseDwellDuration", 600);
+        // Wine's GetCursorPos falls back to the X pointer soon after an injected move: a late look
+        // at it must not hold the gaze pointer as if the user had moved the mouse.
+        TestRegistryKey::SetDword(profile, L"MouseIdleDelay", 0);
         const std::string script = "blink-interval 0; generator on; " + TheGrid2PointsCommand(gaze);
         // Minimised: the mode bar stays hidden, so the gaze drives the pointer from the start.
         ASSERT_TRUE(
