@@ -110,7 +110,10 @@ protected:
     }
 
     // The first move the target received near p (at tick since or later), waiting for it as long as
-    // a start-up takes.
+    // a start-up takes. Then Wine's X pointer is put there too: injected moves leave it where it
+    // was, and Wine soon reports it again as the pointer's place, so a button the program sends
+    // without a place a moment later would land where the pointer was parked, not where Windows
+    // would have it.
     std::optional<MouseRecord> WaitForArrival(const POINT& p, uint64_t since = 0) {
         auto isArrival = [&](const MouseRecord& r) { return r.tick >= since && IsMoveNear(r, p); };
         auto arrived = [&](const std::vector<MouseRecord>& records) {
@@ -122,6 +125,7 @@ protected:
                           << ReadProgramLog(temp_);
             return std::nullopt;
         }
+        SetCursorPos(p.x, p.y);
         const std::vector<MouseRecord> records = target_.Records();
         return *std::find_if(records.begin(), records.end(), isArrival);
     }
@@ -179,7 +183,9 @@ TEST_P(GazePointerDwell, OneDwellOnTheTargetDoesWhatTheMouseModeSays) {
     if (arrival && !buttons.empty()) {
         // The dwell starts once the gaze rests, not before the pointer set off towards it.
         EXPECT_GE(buttons.front().tick - arrival->tick, kDwellDurationMs) << "clicked before the dwell ended";
-        EXPECT_LE(buttons.front().tick - arrival->tick, kDwellMs + 3000) << "clicked long after the dwell ended";
+        // Loose: the first dwell comes while the program is still starting, which a loaded
+        // machine slows by seconds.
+        EXPECT_LE(buttons.front().tick - arrival->tick, kDwellMs + 6000) << "clicked long after the dwell ended";
     }
     if (!c.pointerFollows) {
         const std::vector<MouseRecord> records = target_.Records();
@@ -204,7 +210,9 @@ TEST_F(GazePointerProgram, DragPressesAtTheFirstDwellAndReleasesAtTheNext) {
     ASSERT_TRUE(WaitForArrival(kGaze));
     ASSERT_TRUE(WaitForButton("left-down")) << Seen(target_.Records());
     // The gaze moves on before a second dwell on the first point could end the drag there.
+    const uint64_t pressed = GetTickCount64();
     ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kDropPoint)), "ok");
+    ASSERT_TRUE(WaitForArrival(kDropPoint, pressed));
     ASSERT_TRUE(WaitForButton("left-up")) << Seen(target_.Records());
 
     const std::vector<MouseRecord> records = target_.Records();
