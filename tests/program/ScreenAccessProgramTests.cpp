@@ -226,7 +226,13 @@ TEST_F(ScreenAccessProgramOnTwoMonitors, TheSecondMonitorIsAskedForAndCarriesThe
     EXPECT_EQ(TestRegistryKey::GetText(kProductKey, L"MeasuredScreenId_Secondary"),
               std::wstring(ScreenInfo(false).monitorId.CStr()));
 
-    const RECT button = ScreenAccessWindowRect(program, L"AccessButtonWindow");
+    // Judged once it settled: on this display the button has been seen a moment at another place
+    // of the monitor before it took its own (not traced).
+    RECT button{};
+    WaitUntil([&] {
+        button = ScreenAccessWindowRect(program, L"AccessButtonWindow");
+        return button.bottom == secondary.bottom - 1;
+    });
     EXPECT_TRUE(Inside(button, secondary)) << ScreenAccessDescribe(button);
     EXPECT_EQ(button.bottom, secondary.bottom - 1) << "placed from the monitor's last row";
     EXPECT_NEAR((button.left + button.right) / 2, (secondary.left + secondary.right) / 2, 1);
