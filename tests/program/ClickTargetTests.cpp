@@ -80,6 +80,9 @@ TEST_P(ClickTargetRecords, InjectedInputComesBackAtItsScreenPoint) {
     if (inside) {
         EXPECT_TRUE(target.WaitUntil(movedThere, kWaitMs)) << "no move recorded at " << at.x << "," << at.y;
     }
+    // Wine leaves the X pointer where it was parked and soon reports it again as the pointer's
+    // place: buttons injected a moment later would land there, not where Windows has the pointer.
+    SetCursorPos(at.x, at.y);
     for (DWORD flag : c.buttons)
         ASSERT_TRUE(InjectButton(flag));
 

@@ -14,8 +14,8 @@
 #include "RemoteTestSupport.h"
 #include "core/AppState.h"
 #include "core/ConfigStore.h"
-#include "core/CriticalSection.h"
 #include "services/RemoteControl.h"
+#include "support/CallLog.h"
 #include "support/ChildProcess.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
@@ -45,7 +45,7 @@ std::string B(uint8_t value) {
 }
 
 // Every window, application and tracker call the commands make, in order, from any thread.
-class Recorder final : public RemoteWindowActions, public RemoteApplicationActions {
+class Recorder final : public RemoteWindowActions, public RemoteApplicationActions, public CallLog {
 public:
     void ShowModes() override { Add("ShowModes"); }
     void OpenWizard() override { Add("OpenWizard"); }
@@ -56,37 +56,6 @@ public:
     void Suspend() override { Add("Suspend"); }
     void Resume() override { Add("Resume"); }
     void Quit() override { Add("Quit"); }
-
-    void Add(const std::string& call) {
-        ScopedLock lock(lock_);
-        calls_.push_back(call);
-        SetEvent(changed_.Get());
-    }
-    std::vector<std::string> Calls() {
-        ScopedLock lock(lock_);
-        return calls_;
-    }
-    void Clear() {
-        ScopedLock lock(lock_);
-        calls_.clear();
-    }
-    bool WaitFor(const std::string& call, DWORD milliseconds) {
-        for (ULONGLONG deadline = GetTickCount64() + milliseconds;;) {
-            for (const std::string& made : Calls()) {
-                if (made == call)
-                    return true;
-            }
-            const ULONGLONG now = GetTickCount64();
-            if (now >= deadline)
-                return false;
-            WaitForSingleObject(changed_.Get(), static_cast<DWORD>(deadline - now));
-        }
-    }
-
-private:
-    CriticalSection lock_;
-    std::vector<std::string> calls_;
-    UniqueEvent changed_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 };
 
 std::string NarrowName(const StringW& text) {

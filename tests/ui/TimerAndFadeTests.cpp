@@ -184,7 +184,17 @@ TEST(ElementTimersWithoutWindow, NoTimerIsMade) {
     EXPECT_FALSE(root.thread.HasThread());
 }
 
-using Fades = RootTest;
+class Fades : public RootTest {
+protected:
+    // Until the element's fade has ended, as its GUI thread sees it.
+    bool WaitForFadeEnd(UIWindows* element) {
+        return WaitUntil([&] {
+            bool done = false;
+            GuiCall::On(&root, [&] { done = element->fadeTimer == 0; });
+            return done;
+        });
+    }
+};
 
 TEST_F(Fades, FadingOutStepsByFiftyAndHidesAtTheEnd) {
     auto* probe = Attach(std::make_unique<FadeProbe>());
@@ -213,11 +223,7 @@ TEST_F(Fades, FadingInAnInvisibleElementEndsExactlyAtTheTarget) {
     auto* probe = Attach(std::make_unique<FadeProbe>());
     probe->size = {10, 10};
     probe->FadeTo(200);
-    ASSERT_TRUE(WaitUntil([&] {
-        bool done = false;
-        GuiCall::On(&root, [&] { done = probe->fadeTimer == 0; });
-        return done;
-    }));
+    ASSERT_TRUE(WaitForFadeEnd(probe));
     OnGui([&] {
         EXPECT_TRUE(probe->IsShown());
         EXPECT_EQ(probe->opacities, (std::vector<int>{50, 100, 150, 200}));
@@ -234,11 +240,7 @@ TEST_F(Fades, AFadeOutAskedBeforeAFadeInRaisedTheOpacityHidesTheElement) {
         ASSERT_EQ(probe->currentOpacity, 0);
         probe->FadeTo(0);
     });
-    ASSERT_TRUE(WaitUntil([&] {
-        bool done = false;
-        GuiCall::On(&root, [&] { done = probe->fadeTimer == 0; });
-        return done;
-    }));
+    ASSERT_TRUE(WaitForFadeEnd(probe));
     OnGui([&] {
         EXPECT_FALSE(probe->IsShown());
         EXPECT_EQ(probe->currentOpacity, 0);

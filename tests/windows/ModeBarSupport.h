@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/ConfigStore.h"
-#include "core/CriticalSection.h"
 #include "core/ResourceStrings.h"
 #include "gaze/ProgramWindows.h"
 #include "services/RemoteActions.h"
+#include "support/CallLog.h"
 #include "ui/CanvasSupport.h"
 #include "ui/TreeSupport.h"
 
@@ -19,7 +19,7 @@ namespace modebartest {
 
 inline const std::wstring kProfileKey = L"Software\\Norvale\\Quarvel Tessivo\\default";
 
-class RecordingWindows : public ProgramWindows, public RemoteApplicationActions {
+class RecordingWindows : public ProgramWindows, public RemoteApplicationActions, public CallLog {
 public:
     RecordingWindows() { ProgramWindows::Set(this); }
     ~RecordingWindows() override { ProgramWindows::Set(nullptr); }
@@ -36,27 +36,12 @@ public:
     void Resume() override { Record("resume"); }
     void Quit() override { Record("quit"); }
 
-    std::vector<std::string> Calls() {
-        ScopedLock lock(lock_);
-        return calls_;
-    }
-    void Clear() {
-        ScopedLock lock(lock_);
-        calls_.clear();
-    }
-
     UIWindowsRoot* settings = nullptr;
     UIWindowsRoot* wizard = nullptr;
     UIWindowsRoot* modeBar = nullptr;
 
 private:
-    void Record(const char* call) {
-        ScopedLock lock(lock_);
-        calls_.push_back(call);
-    }
-
-    CriticalSection lock_;
-    std::vector<std::string> calls_;
+    void Record(const char* call) { Add(call); }
 };
 
 // The settings as a user who has just set the program up has them, in the profile "default".
