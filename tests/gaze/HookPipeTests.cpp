@@ -328,57 +328,117 @@ TEST(HookPipeSetUp, AHookLibraryThatRefusesEndsTheProcessWithCode1) {
     }
 }
 
-// The stand-in's real behaviour: low-level hooks report the desktop's input to the pipe.
-TEST(HookPipeStandIn, KeysAndButtonsOfTheDesktopArriveAsRecords) {
-    StandInMode hooks(nullptr);
-    const std::wstring name = UniquePipeName();
-    HookPipe pipe(name);
-    HearingLog log;
-    Listener listener(pipe, log, "listener");
-    // Other input of the desktop may come in between.
-    const std::string keyDown = "0/" + std::to_string(VK_F23);  // a key bound to nothing
+// The stand-in's real behaviour: low-level hooks report the desktop's input to the pipe. Other
+// input of the desktop may come in between: only F23 (a key bound to nothing), F24 and left button
+// releases (which click nothing) count.
+class HookPipeStandIn : public testing::Test {
+protected:
+    const std::string keyDown = "0/" + std::to_string(VK_F23);
     const std::string keyUp = "2/" + std::to_string(VK_F23);
+    const std::string otherDown = "0/" + std::to_string(VK_F24);
+    const std::string otherUp = "2/" + std::to_string(VK_F24);
     const std::string leftUp = "5/0";
-    auto reported = [&] {
+
+    std::vector<std::string> Reported() const {
         std::vector<std::string> ours;
         for (const std::string& entry : Describe(log.Entries(), "listener")) {
-            if (entry == keyDown || entry == keyUp || entry == leftUp)
+            if (entry == keyDown || entry == keyUp || entry == otherDown || entry == otherUp || entry == leftUp)
                 ours.push_back(entry);
         }
         return ours;
-    };
-    auto waitFor = [&](size_t count, DWORD milliseconds) {
-        for (const ULONGLONG deadline = GetTickCount64() + milliseconds; reported().size() < count;) {
+    }
+    bool WaitForReported(size_t count, DWORD milliseconds) const {
+        for (const ULONGLONG deadline = GetTickCount64() + milliseconds; Reported().size() < count;) {
             if (GetTickCount64() >= deadline)
                 return false;
             log.WaitForCount(log.Entries().size() + 1, 100);
         }
         return true;
-    };
-
-    // Hook code connects on its first event: releases (which click nothing) until one arrives; those
-    // sent while the pipe was not up yet follow it.
-    INPUT release{};
-    release.type = INPUT_MOUSE;
-    release.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    for (const ULONGLONG deadline = GetTickCount64() + kWait; reported().empty() && GetTickCount64() < deadline;) {
-        ASSERT_EQ(SendInput(1, &release, sizeof release), 1u);
-        waitFor(1, kQuiet);
     }
-    ASSERT_FALSE(reported().empty());
-    Sleep(kQuiet);
-    const size_t before = reported().size();
+    static bool PressAndRelease(WORD key) {
+        INPUT keys[2] = {};
+        keys[0].type = keys[1].type = INPUT_KEYBOARD;
+        keys[0].ki.wVk = keys[1].ki.wVk = key;
+        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        return SendInput(2, keys, sizeof(INPUT)) == 2;
+    }
+    static bool ReleaseLeftButton() {
+        INPUT release{};
+        release.type = INPUT_MOUSE;
+        release.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        return SendInput(1, &release, sizeof release) == 1;
+    }
+    // Hook code connects on its first event: releases until one arrives; those sent while the pipe
+    // was not up yet follow it. Returns how many were reported.
+    size_t ConnectTheHook() {
+        for (const ULONGLONG deadline = GetTickCount64() + kWait; Reported().empty() && GetTickCount64() < deadline;) {
+            EXPECT_TRUE(ReleaseLeftButton());
+            WaitForReported(1, kQuiet);
+        }
+        Sleep(kQuiet);
+        return Reported().size();
+    }
+    // What was reported after the first count entries.
+    std::vector<std::string> ReportedAfter(size_t count) const {
+        std::vector<std::string> after = Reported();
+        after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(std::min(count, after.size())));
+        return after;
+    }
 
-    INPUT keys[2] = {};
-    keys[0].type = keys[1].type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = keys[1].ki.wVk = VK_F23;
-    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    ASSERT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
-    ASSERT_EQ(SendInput(1, &release, sizeof release), 1u);
-    waitFor(before + 3, kWait);
-    std::vector<std::string> after = reported();
-    after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before));
-    EXPECT_EQ(after, (std::vector<std::string>{keyDown, keyUp, leftUp}));
+    StandInMode hooks{nullptr};
+    HookPipe pipe{UniquePipeName()};
+    HearingLog log;
+    Listener listener{pipe, log, "listener"};
+};
+
+TEST_F(HookPipeStandIn, KeysAndButtonsOfTheDesktopArriveAsRecords) {
+    const size_t before = ConnectTheHook();
+    ASSERT_GT(before, 0u);
+    ASSERT_TRUE(PressAndRelease(VK_F23));
+    ASSERT_TRUE(ReleaseLeftButton());
+    WaitForReported(before + 3, kWait);
+    EXPECT_EQ(ReportedAfter(before), (std::vector<std::string>{keyDown, keyUp, leftUp}));
+}
+
+// Holds the pipe's reader in a delivery until released, as a listener kept busy would.
+class ReaderHold {
+public:
+    explicit ReaderHold(HookPipe& pipe) : pipe_(pipe) {
+        pipe_.Listeners().Add(this, MakeDirectCallback(this, &ReaderHold::OnHook));
+    }
+    ~ReaderHold() {
+        Release();
+        pipe_.Listeners().Remove(this);
+    }
+    void OnHook() { WaitForSingleObject(release_.Get(), kWait); }
+    void Release() { SetEvent(release_.Get()); }
+
+private:
+    HookPipe& pipe_;
+    UniqueEvent release_ = test_events::NewEvent();
+};
+
+TEST_F(HookPipeStandIn, KeysPressedWhileThePipeIsFullArriveOnceItHasRoomInTheirOrder) {
+    const size_t before = ConnectTheHook();
+    ASSERT_GT(before, 0u);
+    ReaderHold hold(pipe);
+    // The pipe takes about eighteen records: twenty presses of another key fill it.
+    constexpr int kFillingPresses = 20;
+    for (int i = 0; i < kFillingPresses; ++i)
+        ASSERT_TRUE(PressAndRelease(VK_F24));
+    ASSERT_TRUE(PressAndRelease(VK_F23));
+    Sleep(kQuiet);
+    hold.Release();
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < kFillingPresses; ++i) {
+        expected.push_back(otherDown);
+        expected.push_back(otherUp);
+    }
+    expected.push_back(keyDown);
+    expected.push_back(keyUp);
+    WaitForReported(before + expected.size(), kWait);
+    EXPECT_EQ(ReportedAfter(before), expected);
 }
 
 }  // namespace

@@ -64,6 +64,19 @@ std::vector<std::string> Messages(const std::vector<MouseRecord>& records) {
     return messages;
 }
 
+// The messages, with a press that came within the double-click time of the press before it taken
+// for the double click it is on Windows: Wine soon reports its X pointer as the pointer's place
+// again, and a second press put a pixel or two off the first is no double click to it.
+std::vector<std::string> MessagesAsWindowsSeesThem(const std::vector<MouseRecord>& records) {
+    std::vector<std::string> messages = Messages(records);
+    for (size_t i = 2; i < records.size(); ++i) {
+        if (records[i].message == "left-down" && records[i - 2].message == "left-down" &&
+            records[i].tick - records[i - 2].tick < GetDoubleClickTime() && Near(records[i].at, records[i - 2].at, 3))
+            messages[i] = "left-double";
+    }
+    return messages;
+}
+
 // Where the pointer went and what was pressed, for failures.
 std::string Seen(const std::vector<MouseRecord>& records) {
     const auto last =
@@ -177,7 +190,7 @@ TEST_P(GazePointerDwell, OneDwellOnTheTargetDoesWhatTheMouseModeSays) {
     Sleep(kGazePointerQuietMs);
 
     const std::vector<MouseRecord> buttons = target_.Buttons();
-    EXPECT_EQ(Messages(buttons), c.buttons) << Describe(buttons);
+    EXPECT_EQ(MessagesAsWindowsSeesThem(buttons), c.buttons) << Describe(buttons);
     for (const MouseRecord& button : buttons)
         EXPECT_TRUE(Near(button.at, kGaze, kNearPx)) << button.message << " at " << button.at.x << "," << button.at.y;
     if (arrival && !buttons.empty()) {
