@@ -12,6 +12,7 @@
 #include "gaze/ProgramWindows.h"
 #include "services/AutorunShortcut.h"
 #include "services/ProgramUpdate.h"
+#include "windows/FollowedUpdate.h"
 #include "tracking/EyeTracker.h"
 #include "ui/GuiThreadCall.h"
 #include "ui/RenderContext.h"
@@ -74,7 +75,7 @@ ConfigWindow::ConfigWindow() {
 ConfigWindow::~ConfigWindow() {
     if (ConfigStore* store = ConfigStore::Existing())
         store->changeListeners.Remove(this);
-    if (ProgramUpdate* update = ProgramUpdate::Existing())
+    if (ProgramUpdate* update = FollowedUpdate())
         update->observers.Remove(this);
     ForgetInstance(this);
     Close();
@@ -114,7 +115,7 @@ void ConfigWindow::OnCreate() {
         BuildContents();
     Store().changeListeners.Add(this,
                                 MakeMarshalledCallback<UIWindowsRoot>(this, this, &ConfigWindow::OnSettingsChanged));
-    if (ProgramUpdate* update = ProgramUpdate::Existing())
+    if (ProgramUpdate* update = FollowedUpdate())
         update->observers.Add(this,
                               MakeMarshalledCallback<UIWindowsRoot>(this, this, &ConfigWindow::OnUpdateStateChanged));
     ApplySettings();
@@ -125,7 +126,7 @@ void ConfigWindow::OnCreate() {
 void ConfigWindow::OnDestroy() {
     if (ConfigStore* store = ConfigStore::Existing())
         store->changeListeners.Remove(this);
-    if (ProgramUpdate* update = ProgramUpdate::Existing())
+    if (ProgramUpdate* update = FollowedUpdate())
         update->observers.Remove(this);
     UIWindowsRoot::OnDestroy();
 }

@@ -12,6 +12,7 @@
 #include "services/AutorunShortcut.h"
 #include "windows/UserGuide.h"
 #include "services/ProgramUpdate.h"
+#include "windows/FollowedUpdate.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/TrackerSettingValues.h"
@@ -143,7 +144,7 @@ void ConfigWindow::FlashUpdateButton() {
 }
 
 void ConfigWindow::OnUpdateStateChanged() {
-    ProgramUpdate* update = ProgramUpdate::Existing();
+    ProgramUpdate* update = FollowedUpdate();
     auto* button = FindChild<UIWindowsButton>(UpdateButton);
     if (update && update->GetState() == ProgramUpdate::ReadyToInstall) {
         if (updateDescriptionText)
@@ -179,7 +180,7 @@ int ConfigWindow::OfferUpdateInstall(UIWindowsControl* source) {
     auto* box = dynamic_cast<UIWindowsMessageBox*>(source);
     if (box && box->commandId == InstallNoticeAnswered) {
         FadeTo(0);
-        if (ProgramUpdate* update = ProgramUpdate::Existing())
+        if (ProgramUpdate* update = FollowedUpdate())
             update->SetInstallAtExit(true);
         ProgramWindows::Current().QuitProgram();
         return 0;

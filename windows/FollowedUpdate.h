@@ -1,4 +1,4 @@
-// The program updater whose state the mode bar and the tray icon follow: the program's own, unless
+// The program updater whose state the mode bar, the tray icon and the settings window follow: the program's own, unless
 // a test hands over one that talks to a server of its own.
 #pragma once
 

@@ -279,7 +279,9 @@ TEST_F(GazePointerProgram, WhileTheModeBarIsShownThePointerStaysAndAModeChosenOn
     // A dwell on the bar's move-and-click button: the bar hides and the pointer is the gaze's.
     ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kMoveAndClickButton)), "ok");
     ASSERT_TRUE(WaitUntil([&] { return TestRegistryKey::GetDword(kProductKey + L"\\default", L"MouseMode") == 2u; },
-                          kButtonWaitMs));
+                          kButtonWaitMs))
+        << "no mode chosen by a dwell on the bar; the program's log:\n"
+        << ReadProgramLog(temp_);
     const uint64_t modeChosen = GetTickCount64();
     ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kGaze)), "ok");
     ASSERT_TRUE(WaitForArrival(kGaze, modeChosen));

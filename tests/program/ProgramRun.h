@@ -44,13 +44,19 @@ inline std::string WaitForLog(const TempFolder& temp, const char* text) {
     return log;
 }
 
-// Makes "default" the current profile of an already imported configuration, so the program takes
-// the values a test writes under the returned key instead of creating the profile afresh.
-inline std::wstring UseDefaultProfile() {
-    TestRegistryKey::SetText(kProductKey, L"CurrentUserProfile", L"default");
-    TestRegistryKey::SetText(kProductKey, L"AvailableUserProfiles", L"default");
+// Makes profile (beside "default") the current profile of an already imported configuration, so
+// the program takes the values a test writes under the returned key instead of creating the
+// profile afresh.
+inline std::wstring UseProfile(const std::wstring& profile) {
+    TestRegistryKey::SetText(kProductKey, L"CurrentUserProfile", profile);
+    TestRegistryKey::SetText(kProductKey, L"AvailableUserProfiles",
+                             profile == L"default" ? profile : L"default;" + profile);
     TestRegistryKey::SetDword(kProductKey, L"Config_1_4_Imported", 1);
-    return kProductKey + L"\\default";
+    return kProductKey + L"\\" + profile;
+}
+
+inline std::wstring UseDefaultProfile() {
+    return UseProfile(L"default");
 }
 
 // No monitor under Wine tells its physical size, so the program would ask for it at every start:

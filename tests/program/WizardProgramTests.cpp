@@ -8,6 +8,8 @@
 #include <string>
 
 #include "ProgramRun.h"
+#include "core/StringA.h"
+#include "core/StringW.h"
 #include "services/RemoteTestSupport.h"
 #include "support/QuarvelSim.h"
 
@@ -43,8 +45,13 @@ protected:
     TempFolder temp_{L"tessivo-wizard"};
 };
 
-TEST_F(WizardProgram, ARemoteCalibrationIsSavedUnderTheProfileAndLoadedAtTheNextStart) {
-    const std::wstring& profile = profileKey_;
+// The default profile, and a second one that a user of the same computer made.
+class WizardProgramProfiles : public WizardProgram, public testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(WizardProgramProfiles, ARemoteCalibrationIsSavedUnderTheProfileAndLoadedAtTheNextStart) {
+    const std::wstring profile = UseProfile(GetParam());
+    const std::string calibrationName = "Tessivo_" + std::string(StringA(StringW(GetParam())).CStr());
+    TestRegistryKey::SetDword(profile, L"StartupCalibration", 0);
     TestRegistryKey::SetDword(profile, L"CalibrationMethod", 2);
     TestRegistryKey::SetDword(profile, L"AutoAcceptPoints", 1);
 
@@ -60,7 +67,7 @@ TEST_F(WizardProgram, ARemoteCalibrationIsSavedUnderTheProfileAndLoadedAtTheNext
     bool saved = false;
     for (int attempt = 0; attempt < 300 && !saved; ++attempt) {
         Sleep(100);
-        saved = Sim(first, "calibrations").find("Tessivo_default") != std::string::npos;
+        saved = Sim(first, "calibrations").find(calibrationName) != std::string::npos;
     }
     EXPECT_TRUE(saved) << Sim(first, "journal");
     const std::string journal = Sim(first, "journal");
@@ -77,8 +84,13 @@ TEST_F(WizardProgram, ARemoteCalibrationIsSavedUnderTheProfileAndLoadedAtTheNext
         loaded = Sim(second, "status").find("calibration-status=2 calibration-method=2") != std::string::npos;
     }
     EXPECT_TRUE(loaded) << Sim(second, "journal");
-    EXPECT_NE(Sim(second, "journal").find("qv_LoadCalibration(\"Tessivo_default\")"), std::string::npos);
+    EXPECT_NE(Sim(second, "journal").find("qv_LoadCalibration(\"" + calibrationName + "\")"), std::string::npos);
     ASSERT_TRUE(Stop(second));
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, WizardProgramProfiles, testing::Values(L"default", L"Anna"),
+                         [](const testing::TestParamInfo<const wchar_t*>& info) {
+                             return std::string(StringA(StringW(info.param)).CStr());
+                         });
 
 }  // namespace

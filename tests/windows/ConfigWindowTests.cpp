@@ -17,9 +17,12 @@
 #include "core/ConfigStore.h"
 #include "core/ModuleFiles.h"
 #include "core/ResourceStrings.h"
+#include "OfferedUpdate.h"
 #include "core/StringA.h"
 #include "gaze/ProgramWindows.h"
 #include "services/AutorunShortcut.h"
+#include "support/CallLog.h"
+#include "support/Events.h"
 #include "support/TestRegistry.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
@@ -107,24 +110,13 @@ private:
 };
 
 // The other windows, as the settings window reaches them.
-class ConfigRecordingWindows final : public ProgramWindows {
+class ConfigRecordingWindows final : public ProgramWindows, public CallLog {
 public:
-    void ShowModeBar() override { Record("show mode bar"); }
-    void OpenWizard(bool standalone) override { Record(standalone ? "wizard standalone" : "wizard"); }
-    void OpenWizardCalibration() override { Record("wizard calibration"); }
-    void OpenAboutWindow() override { Record("about"); }
-    std::vector<std::string> Calls() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return calls;
-    }
-
-private:
-    void Record(const std::string& call) {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.push_back(call);
-    }
-    std::mutex mutex;
-    std::vector<std::string> calls;
+    void ShowModeBar() override { Add("show mode bar"); }
+    void OpenWizard(bool standalone) override { Add(standalone ? "wizard standalone" : "wizard"); }
+    void OpenWizardCalibration() override { Add("wizard calibration"); }
+    void OpenAboutWindow() override { Add("about"); }
+    void QuitProgram() override { Add("quit"); }
 };
 
 class ConfigWindowTest : public testing::Test {
@@ -762,6 +754,50 @@ TEST_F(ConfigWindowTest, HelpOpensTheGuideBesideTheProgramAndTheAutorunBoxSwitch
         OnGui([&] { checked = window->FindChild<UIWindowsCheckbox>(ConfigWindow::AutorunBox)->IsChecked(); });
         EXPECT_EQ(checked, expected);
     }
+}
+
+TEST_F(ConfigWindowTest, AnOfferedUpdateIsShownAndInstallingItEndsTheProgramToInstallAsItEnds) {
+    OfferedUpdate offered;
+    ASSERT_TRUE(offered.Prepare());
+    Restart();  // the window follows the updater handed over from its making
+    window->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+    auto* updateButton = Control<UIWindowsButton>(ConfigWindow::UpdateButton);
+    ASSERT_NE(updateButton, nullptr);
+    bool shown = true;
+    OnGui([&] { shown = updateButton->IsShown() || window->updateBox->IsShown(); });
+    EXPECT_FALSE(shown) << "an update shown before one was offered";
+
+    offered.Update().Start();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            OnGui([&] { shown = updateButton->IsShown() && window->updateBox->IsShown(); });
+            return shown;
+        },
+        20000));
+    OnGui([&] {
+        EXPECT_EQ(std::wstring(window->updateVersionText->GetText().GetText().CStr()), L"1.9.5.0");
+        EXPECT_EQ(std::wstring(window->updateDescriptionText->GetText().GetText().CStr()), L"Newer");
+    });
+    auto install = [&] { return window->FindChild<UIWindowsButton>(ConfigWindow::InstallUpdate); };
+
+    // Declined: the program goes on and installs nothing.
+    Command(ConfigWindow::InstallUpdate, install);
+    Answer(false);
+    EXPECT_EQ(Modal<UIWindowsMessageBox>(), nullptr);
+    EXPECT_FALSE(offered.Update().InstallAtExit());
+    EXPECT_TRUE(windows.Calls().empty());
+
+    // Accepted: a notice says the program ends to install; once it is read, the program ends.
+    Command(ConfigWindow::InstallUpdate, install);
+    Answer(true);
+    ASSERT_NE(Modal<UIWindowsMessageBox>(), nullptr) << "no notice before the program ends";
+    EXPECT_FALSE(offered.Update().InstallAtExit());
+    Answer(true);  // its only button
+    EXPECT_TRUE(windows.WaitFor("quit", test_events::kWait));
+    EXPECT_TRUE(offered.Update().InstallAtExit());
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window->hwnd); }));
+    StopProgram();  // the window stops following the updater before the updater goes
 }
 
 TEST_F(ConfigWindowTest, HighPerformanceModeChangesOnlyAfterConfirmationAndNeverByGaze) {

@@ -15,12 +15,11 @@
 #include <string>
 
 #include "ModeBarSupport.h"
+#include "OfferedUpdate.h"
 #include "core/ModuleFiles.h"
 #include "core/StringA.h"
 #include "core/Time.h"
 #include "services/ProgramUpdate.h"
-#include "services/UpdateVersionFile.h"
-#include "standins/webserver/WebServer.h"
 #include "support/TempFolder.h"
 #include "support/TestRegistry.h"
 #include "ui/ControlSupport.h"
@@ -460,18 +459,8 @@ TEST_F(ModeBarTest, HidingStoresTheRectangleInTheProfileButNotWhenMinimised) {
 // ---- Update notice ----
 
 TEST_F(ModeBarTest, TheUpdateButtonShowsAndFlashesWhenTheUpdateServerOffersANewerVersion) {
-    WebServer server;
-    ASSERT_TRUE(server.Start());
-    const std::string installer = "TessivoSetup-1.9.5.0.msi";
-    server.AddFile(StringA(StringW(kVersionFilePath)).CStr(),
-                   "Version: 1.9.5.0\r\nFile: " + installer + "\r\nDescription: Newer\r\n");
-    server.AddFile(std::string(StringA(StringW(kInstallerFolderPath)).CStr()) + installer, std::string(20000, 'x'));
-    ProgramUpdate::Options options;
-    options.host = L"127.0.0.1";
-    options.port = server.Port();
-    options.idleWaitMs = 20;
-    ProgramUpdate update(options);
-    handedOverUpdate = &update;
+    OfferedUpdate offered;
+    ASSERT_TRUE(offered.Prepare());
     CreateBar();
     ShowBar();
     UIWindowsButton* notice = Button(Bar::kUpdateCommand);
@@ -479,7 +468,7 @@ TEST_F(ModeBarTest, TheUpdateButtonShowsAndFlashesWhenTheUpdateServerOffersANewe
     OnGui([&] { shown = notice->IsShown(); });
     EXPECT_FALSE(shown);
 
-    update.Start();
+    offered.Update().Start();
     EXPECT_TRUE(WaitUntil(
         [&] {
             bool flashing = false;
@@ -490,12 +479,10 @@ TEST_F(ModeBarTest, TheUpdateButtonShowsAndFlashesWhenTheUpdateServerOffersANewe
             return flashing;
         },
         20000));
-    EXPECT_EQ(update.GetState(), ProgramUpdate::ReadyToInstall);
+    EXPECT_EQ(offered.Update().GetState(), ProgramUpdate::ReadyToInstall);
+    // The bar stops following the updater before the updater goes.
     delete bar;
     bar = nullptr;
-    handedOverUpdate = nullptr;
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(update.GetInstallerPath().CStr()), ignored);
 }
 
 }  // namespace
