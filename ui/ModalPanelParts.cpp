@@ -1,5 +1,7 @@
 #include "ui/ModalPanelParts.h"
 
+using layoutrules::Stacked;
+
 namespace modalpanel {
 
 namespace {
@@ -11,9 +13,7 @@ constexpr double kButtonPoints = 20.0;
 
 }  // namespace
 
-LayoutRule Pixels(int value) {
-    return {LayoutPixels, 0.0f, value};
-}
+using layoutrules::Pixels;
 
 void StylePanel(UIWindows& panel) {
     panel.backgroundColor = kPanelBackground;
@@ -51,7 +51,7 @@ std::unique_ptr<UIWindowsButton> MakeRowButton(UIWindows* owner, int commandId, 
     button->SetText(text);
     button->captionFont.SetSize(kButtonPoints);
     button->layout.x.mode = LayoutSpread;
-    button->layout.width = {LayoutStack, 0.0f, margin};
+    button->layout.width = Stacked(margin);
     button->layout.height = Pixels(80);
     button->layout.bottom = Pixels(10);
     button->Show(0);

@@ -25,7 +25,5 @@ std::unique_ptr<UIWindows> MakeButtonRow(int top);
 // A button of the row along the bottom: spread among its siblings with `margin` pixels between
 // them, 80 px high, 10 px from the bottom, 20 pt; reports to owner; shown.
 std::unique_ptr<UIWindowsButton> MakeRowButton(UIWindows* owner, int commandId, const LocalizedText& text, int margin);
-// Layout in plain pixels (scaled by the layout).
-LayoutRule Pixels(int value);
 
 }  // namespace modalpanel

@@ -10,6 +10,9 @@
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
 
+using layoutrules::Pixels;
+using layoutrules::Stacked;
+
 CallbackList WindowStateChangedEvent;
 
 namespace {
@@ -609,9 +612,9 @@ void UIWindows::ArrangeChildrenInRow() {
     for (UIWindows* child : children) {
         child->layout = LayoutSpec();
         child->layout.x.mode = LayoutSpread;
-        child->layout.y = {LayoutPixels, 0.0f, 5};
-        child->layout.bottom = {LayoutPixels, 0.0f, 5};
-        child->layout.width = {LayoutStack, 0.0f, 5};
+        child->layout.y = Pixels(5);
+        child->layout.bottom = Pixels(5);
+        child->layout.width = Stacked(5);
     }
     Layout();
 }
@@ -619,10 +622,10 @@ void UIWindows::ArrangeChildrenInRow() {
 void UIWindows::ArrangeChildrenInColumn() {
     for (UIWindows* child : children) {
         child->layout = LayoutSpec();
-        child->layout.x = {LayoutPixels, 0.0f, 0};
-        child->layout.right = {LayoutPixels, 0.0f, 0};
+        child->layout.x = Pixels(0);
+        child->layout.right = Pixels(0);
         child->layout.y.mode = LayoutSpread;
-        child->layout.height = {LayoutStack, 0.0f, 10};
+        child->layout.height = Stacked(10);
     }
     Layout();
 }

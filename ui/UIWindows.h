@@ -58,6 +58,23 @@ struct LayoutSpec {
 };
 
 static_assert(sizeof(LayoutRule) == 12 && offsetof(LayoutRule, percent) == 4 && offsetof(LayoutRule, pixels) == 8);
+
+// The rules the windows' builders write most.
+namespace layoutrules {
+constexpr LayoutRule Pixels(int pixels) {
+    return {LayoutPixels, 0.0f, pixels};
+}
+constexpr LayoutRule Percent(float percent) {
+    return {LayoutPercent, percent, 0};
+}
+constexpr LayoutRule PercentCentred(float percent) {
+    return {LayoutPercentCentred, percent, 0};
+}
+// Stacked after the previous sibling with a gap of pixels.
+constexpr LayoutRule Stacked(int gap) {
+    return {LayoutStack, 0.0f, gap};
+}
+}  // namespace layoutrules
 static_assert(sizeof(LayoutSpec) == 6 * 12 + 4 && offsetof(LayoutSpec, aspect) == 72);
 
 // The argument of `Show`. Plain elements use only ShowFromTransparent; roots use all four.

@@ -11,7 +11,11 @@
 #include "ui/UIWindowsRoot.h"
 #include "ui/UIWindowsStatic.h"
 
-using modalpanel::Pixels;
+using layoutrules::Percent;
+using layoutrules::PercentCentred;
+using layoutrules::Stacked;
+
+using layoutrules::Pixels;
 
 namespace {
 
@@ -42,8 +46,8 @@ std::unique_ptr<UIWindows> MakeRow() {
     auto row = std::make_unique<UIWindows>();
     row->layout.x = Pixels(0);
     row->layout.right = Pixels(0);
-    row->layout.y = {LayoutStack, 0.0f, 5};
-    row->layout.height = {LayoutPercent, 50.0f, 0};
+    row->layout.y = Stacked(5);
+    row->layout.height = Percent(50.0f);
     row->Show(0);
     return row;
 }
@@ -54,7 +58,7 @@ std::unique_ptr<UIWindowsButton> MakeSwatch(UIWindows* list, int32_t pointType, 
     swatch->commandId = UIWindowsCalibrationPointColorList::kSwatchCommand;
     swatch->backgroundColor = {0, 0, 0, 0};
     swatch->layout.x.mode = LayoutSpread;
-    swatch->layout.y = {LayoutPercentCentred, 50.0f, 0};
+    swatch->layout.y = PercentCentred(50.0f);
     swatch->layout.width = Pixels(kSwatchButtonSize);
     swatch->layout.height = Pixels(kSwatchButtonSize);
     swatch->Show(0);

@@ -10,7 +10,7 @@
 #include "ui/UIWindowsRoot.h"
 #include "ui/UIWindowsStatic.h"
 
-using modalpanel::Pixels;
+using layoutrules::Pixels;
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "ui/UIWindowsRoot.h"
 #include "ui/UIWindowsStatic.h"
 
+using layoutrules::Stacked;
+
 namespace {
 
 constexpr Color32i kWhite{255, 255, 255, 255};
@@ -23,13 +25,8 @@ constexpr unsigned kListCloseText = 2002;
 constexpr int kMarkInset = 9;
 constexpr double kMarkWidth = 4.0;
 
-constexpr LayoutRule ListPixels(int pixels) {
-    return {LayoutPixels, 0.0f, pixels};
-}
-
-constexpr LayoutRule Percent(float percent) {
-    return {LayoutPercent, percent, 0};
-}
+using layoutrules::Percent;
+using layoutrules::Pixels;
 
 // Centres of the buttons of a page with n buttons (x %, y %), in the order they were added.
 struct Centre {
@@ -90,37 +87,37 @@ UIWindowsList::UIWindowsList(bool withCloseButton) {
     controlFlags &= ~ControlGazeEnabled;
 
     title = Attach(this, std::make_unique<UIWindowsStatic>());
-    title->layout.x = ListPixels(0);
-    title->layout.right = ListPixels(0);
-    title->layout.y = ListPixels(0);
-    title->layout.height = ListPixels(60);
+    title->layout.x = Pixels(0);
+    title->layout.right = Pixels(0);
+    title->layout.y = Pixels(0);
+    title->layout.height = Pixels(60);
     title->backgroundColor = kTitleBackground;
     title->captionFont.SetAlignment(kAlignCentre);
     title->captionFont.SetSize(kListTitlePoints);
 
     bottomPanel = Attach(this, std::make_unique<UIWindows>());
-    bottomPanel->layout.x = ListPixels(10);
-    bottomPanel->layout.right = ListPixels(10);
-    bottomPanel->layout.bottom = ListPixels(10);
-    bottomPanel->layout.height = ListPixels(80);
+    bottomPanel->layout.x = Pixels(10);
+    bottomPanel->layout.right = Pixels(10);
+    bottomPanel->layout.bottom = Pixels(10);
+    bottomPanel->layout.height = Pixels(80);
     if (withCloseButton)
         closeButton = NewBottomButton(LocalizedText(kListCloseText), kCloseCommand, this);
 
     previousButton = Attach(this, NewButton(L"<", kPreviousCommand, this, kListButtonPoints));
-    previousButton->layout.x = ListPixels(10);
-    previousButton->layout.width = ListPixels(90);
-    previousButton->layout.y = ListPixels(70);
-    previousButton->layout.bottom = ListPixels(90);
+    previousButton->layout.x = Pixels(10);
+    previousButton->layout.width = Pixels(90);
+    previousButton->layout.y = Pixels(70);
+    previousButton->layout.bottom = Pixels(90);
 
     nextButton = Attach(this, NewButton(L">", kNextCommand, this, kListButtonPoints));
-    nextButton->layout.right = ListPixels(10);
-    nextButton->layout.width = ListPixels(90);
-    nextButton->layout.y = ListPixels(70);
-    nextButton->layout.bottom = ListPixels(90);
+    nextButton->layout.right = Pixels(10);
+    nextButton->layout.width = Pixels(90);
+    nextButton->layout.y = Pixels(70);
+    nextButton->layout.bottom = Pixels(90);
 
     itemArea = Attach(this, std::make_unique<UIWindows>());
-    itemArea->layout.y = ListPixels(70);
-    itemArea->layout.bottom = ListPixels(90);
+    itemArea->layout.y = Pixels(70);
+    itemArea->layout.bottom = Pixels(90);
     itemArea->backgroundColor = kWhite;
 
     // No items yet: no paging.
@@ -132,9 +129,9 @@ UIWindowsList::~UIWindowsList() = default;
 UIWindowsButton* UIWindowsList::NewBottomButton(const LocalizedText& text, int commandId, UIWindows* listener) {
     UIWindowsButton* button = Attach(bottomPanel, NewButton(text, commandId, listener, kListButtonPoints));
     button->layout.x = {LayoutSpread, 0.0f, 0};
-    button->layout.y = ListPixels(0);
-    button->layout.bottom = ListPixels(0);
-    button->layout.width = {LayoutStack, 0.0f, 10};
+    button->layout.y = Pixels(0);
+    button->layout.bottom = Pixels(0);
+    button->layout.width = Stacked(10);
     bottomPanel->Layout();
     return button;
 }
@@ -175,10 +172,10 @@ void UIWindowsList::AddItem(int value, const LocalizedText& text, const Image* i
 
     if (pages.empty() || pages.back()->children.size() >= kItemsPerPage) {
         auto page = std::make_unique<UIWindows>();
-        page->layout.x = ListPixels(0);
-        page->layout.right = ListPixels(0);
-        page->layout.y = ListPixels(0);
-        page->layout.bottom = ListPixels(0);
+        page->layout.x = Pixels(0);
+        page->layout.right = Pixels(0);
+        page->layout.y = Pixels(0);
+        page->layout.bottom = Pixels(0);
         page->backgroundColor = kWhite;
         pages.push_back(itemArea->AddChild(std::move(page)));
     }
@@ -198,8 +195,8 @@ void UIWindowsList::ShowPagingButtons() {
             button->Hide();
     }
     const int margin = paging ? 100 : 0;
-    itemArea->layout.x = ListPixels(margin);
-    itemArea->layout.right = ListPixels(margin);
+    itemArea->layout.x = Pixels(margin);
+    itemArea->layout.right = Pixels(margin);
     Layout();
 }
 

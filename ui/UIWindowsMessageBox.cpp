@@ -8,6 +8,9 @@
 #include "ui/UIWindowsRoot.h"
 #include "ui/UIWindowsStatic.h"
 
+using layoutrules::Pixels;
+using layoutrules::Stacked;
+
 namespace {
 
 constexpr Color32i kBoxPanelBackground{255, 255, 255, 255};
@@ -39,13 +42,13 @@ public:
 };
 
 LayoutRule BoxPixels(int value) {
-    return {LayoutPixels, 0.0f, value};
+    return Pixels(value);
 }
 
 std::unique_ptr<UIWindowsButton> NewBoxButton(UIWindows* box, int commandId, const LocalizedText& caption) {
     auto button = std::make_unique<UIWindowsButton>();
     button->layout.x.mode = LayoutSpread;
-    button->layout.width = {LayoutStack, 0.0f, 10};
+    button->layout.width = Stacked(10);
     button->layout.height = BoxPixels(80);
     button->layout.bottom = BoxPixels(10);
     button->commandId = commandId;

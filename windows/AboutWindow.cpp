@@ -11,6 +11,9 @@
 #include "ui/UIWindowsImage.h"
 #include "ui/UIWindowsStatic.h"
 
+using layoutrules::Pixels;
+using layoutrules::Stacked;
+
 namespace {
 
 constexpr unsigned kBannerIcon = 200;
@@ -37,10 +40,10 @@ constexpr Color32i kFrameColour{155, 211, 218, 255};
 
 // Full width, stacked below the previous child.
 void StackFullWidth(UIWindows& element, int height) {
-    element.layout.x = {LayoutPixels, 0.0f, 0};
-    element.layout.right = {LayoutPixels, 0.0f, 0};
-    element.layout.y = {LayoutStack, 0.0f, 0};
-    element.layout.height = {LayoutPixels, 0.0f, height};
+    element.layout.x = Pixels(0);
+    element.layout.right = Pixels(0);
+    element.layout.y = Stacked(0);
+    element.layout.height = Pixels(height);
     element.Show(ShowDefaultMode);
 }
 
@@ -112,10 +115,10 @@ void AboutWindow::BuildContents() {
     auto close = std::make_unique<UIWindowsButton>();
     close->commandId = kCloseCommand;
     close->SetText(LocalizedText(kAboutCloseText));
-    close->layout.right = {LayoutPixels, 0.0f, kButtonMargin};
-    close->layout.bottom = {LayoutPixels, 0.0f, kButtonMargin};
+    close->layout.right = Pixels(kButtonMargin);
+    close->layout.bottom = Pixels(kButtonMargin);
     close->layout.width = {LayoutPercent, kButtonWidthPercent, 0};
-    close->layout.height = {LayoutPixels, 0.0f, kButtonHeight};
+    close->layout.height = Pixels(kButtonHeight);
     close->Show(ShowDefaultMode);
     AddChild(std::move(close));
 }

@@ -28,6 +28,11 @@
 #include "windows/ConfigWindowPages.h"
 #include "windows/SharedServices.h"
 
+using layoutrules::Percent;
+using layoutrules::PercentCentred;
+using layoutrules::Pixels;
+using layoutrules::Stacked;
+
 using windowservices::Store;
 
 namespace {
@@ -90,10 +95,10 @@ void ConfigWindow::BuildContents() {
     BuildCaptionButtons();
 
     auto panel = std::make_unique<UIWindows>();
-    panel->layout.x = {LayoutPixels, 0.0f, 0};
-    panel->layout.y = {LayoutPixels, 0.0f, 0};
-    panel->layout.right = {LayoutPixels, 0.0f, 0};
-    panel->layout.bottom = {LayoutPixels, 0.0f, 0};
+    panel->layout.x = Pixels(0);
+    panel->layout.y = Pixels(0);
+    panel->layout.right = Pixels(0);
+    panel->layout.bottom = Pixels(0);
     panel->backgroundColor = kConfigWhite;
     panel->borderColor = kPanelFrame;
     panel->borderWidths = Rect<int>(1, 0, 1, 1);
@@ -479,9 +484,9 @@ void ConfigWindow::BuildCaptionButtons() {
         button->tintImage = true;
         button->tintNormal = {32, 32, 32, 128};
         button->tintHighlighted = {255, 255, 255, 128};
-        button->layout.right = {LayoutPixels, 0.0f, fromRight};
+        button->layout.right = Pixels(fromRight);
         button->layout.y = {LayoutPixels, 0.0f, isLock ? -45 : -kCaptionHeight};
-        button->layout.width = {LayoutPixels, 0.0f, width};
+        button->layout.width = Pixels(width);
         button->layout.height = {LayoutPixels, 0.0f, isLock ? 50 : kCaptionHeight};
         fromRight += width + 10;
         if (entry.command == HideButton)
@@ -510,10 +515,10 @@ void ConfigWindow::BuildPages() {
     // Only as wide as the column: hit tests take the first child under the point, and a holder
     // over the whole panel would hide the pages from the mouse.
     auto holder = std::make_unique<UIWindows>();
-    holder->layout.x = {LayoutPixels, 0.0f, 0};
-    holder->layout.y = {LayoutPixels, 0.0f, 0};
-    holder->layout.bottom = {LayoutPixels, 0.0f, 0};
-    holder->layout.width = {LayoutPercent, 25.0f, 0};
+    holder->layout.x = Pixels(0);
+    holder->layout.y = Pixels(0);
+    holder->layout.bottom = Pixels(0);
+    holder->layout.width = Percent(25.0f);
     holder->Show(ShowDefaultMode);
     columnHolder = contentPanel->AddChild(std::move(holder));
     BuildLeftColumn();
@@ -527,10 +532,10 @@ void ConfigWindow::BuildPages() {
 
 UIWindows* ConfigWindow::NewPage(int tabCommand, int bottomPixels) {
     auto page = std::make_unique<UIWindows>();
-    page->layout.width = {LayoutPercent, 74.0f, 0};
-    page->layout.y = {LayoutPixels, 0.0f, 5};
-    page->layout.right = {LayoutPixels, 0.0f, 5};
-    page->layout.bottom = {LayoutPixels, 0.0f, bottomPixels};
+    page->layout.width = Percent(74.0f);
+    page->layout.y = Pixels(5);
+    page->layout.right = Pixels(5);
+    page->layout.bottom = Pixels(bottomPixels);
     if (tabCommand == TabCalibration)
         page->Show(ShowDefaultMode);
     UIWindows* added = contentPanel->AddChild(std::move(page));
@@ -563,20 +568,20 @@ UIWindows* ConfigWindow::BuildLeftColumn() {
         tab->captionImage.reset(Image::FromIcon(entry.picture));
         if (entry.textLeftCentred)
             tab->captionFont.SetAlignment(kAlignLeft | kAlignCentreY);
-        tab->layout.x = {LayoutPixels, 0.0f, 5};
-        tab->layout.right = {LayoutPixels, 0.0f, 5};
+        tab->layout.x = Pixels(5);
+        tab->layout.right = Pixels(5);
         tab->layout.y = {LayoutStack, 0.0f, first ? 20 : 5};
-        tab->layout.height = {LayoutPixels, 0.0f, 70};
+        tab->layout.height = Pixels(70);
         tab->SetStyle(entry.command == TabCalibration ? ButtonStyleSelected : ButtonStyleNormal);
         left->AddChild(std::move(tab));
         first = false;
     }
 
     auto close = configpages::NewButton(CloseWindow, LocalizedText(2003), *this);
-    close->layout.x = {LayoutPixels, 0.0f, 5};
-    close->layout.right = {LayoutPixels, 0.0f, 5};
-    close->layout.bottom = {LayoutPixels, 0.0f, 10};
-    close->layout.height = {LayoutPixels, 0.0f, 60};
+    close->layout.x = Pixels(5);
+    close->layout.right = Pixels(5);
+    close->layout.bottom = Pixels(10);
+    close->layout.height = Pixels(60);
     close->ignoreLock = true;
     left->AddChild(std::move(close));
     return left;
@@ -612,10 +617,10 @@ void ConfigWindow::BuildCalibrationPage(UIWindows& page) {
     configpages::AddCheckbox(page, *this, StartupCalibrationBox, 1056, true);
 
     auto calibrate = configpages::NewButton(CalibrateButton, LocalizedText(1057), *this);
-    calibrate->layout.right = {LayoutPixels, 0.0f, 25};
-    calibrate->layout.y = {LayoutStack, 0.0f, 30};
-    calibrate->layout.width = {LayoutPixels, 0.0f, 400};
-    calibrate->layout.height = {LayoutPixels, 0.0f, 60};
+    calibrate->layout.right = Pixels(25);
+    calibrate->layout.y = Stacked(30);
+    calibrate->layout.width = Pixels(400);
+    calibrate->layout.height = Pixels(60);
     page.AddChild(std::move(calibrate));
 }
 
@@ -637,10 +642,10 @@ void ConfigWindow::BuildMousePage(UIWindows& page) {
     configpages::AddSeparator(*switchGroup);
 
     auto preview = std::make_unique<UIWindows>();
-    preview->layout.x = {LayoutPercentCentred, 66.0f, 0};
-    preview->layout.bottom = {LayoutPixels, 0.0f, 10};
-    preview->layout.width = {LayoutPixels, 0.0f, 170};
-    preview->layout.height = {LayoutPixels, 0.0f, 170};
+    preview->layout.x = PercentCentred(66.0f);
+    preview->layout.bottom = Pixels(10);
+    preview->layout.width = Pixels(170);
+    preview->layout.height = Pixels(170);
     preview->Show(ShowDefaultMode);
     UIWindows* panel = page.AddChild(std::move(preview));
 
@@ -653,10 +658,10 @@ void ConfigWindow::BuildMousePage(UIWindows& page) {
     previewText = panel->AddChild(std::move(text));
 
     auto icon = std::make_unique<UIWindowsDwellIcon>();
-    icon->layout.x = {LayoutPixels, 0.0f, 5};
-    icon->layout.y = {LayoutPixels, 0.0f, 5};
-    icon->layout.right = {LayoutPixels, 0.0f, 5};
-    icon->layout.bottom = {LayoutPixels, 0.0f, 5};
+    icon->layout.x = Pixels(5);
+    icon->layout.y = Pixels(5);
+    icon->layout.right = Pixels(5);
+    icon->layout.bottom = Pixels(5);
     icon->shownOpacity = 160;
     icon->Show(ShowDefaultMode);
     previewIcon = panel->AddChild(std::move(icon));

@@ -6,6 +6,8 @@
 #include "ui/UIWindowsShapes.h"
 #include "ui/UIWindowsSlider.h"
 
+using layoutrules::Percent;
+
 namespace configpages {
 
 namespace {
@@ -17,13 +19,8 @@ constexpr Color32i kHeaderGrey{220, 220, 220, 255};
 constexpr Color32i kLineColour{77, 105, 109, 128};
 constexpr Color32i kUpdateGrey{235, 235, 235, 255};
 
-LayoutRule Pixels(int value) {
-    return {LayoutPixels, 0.0f, value};
-}
-
-LayoutRule Stacked(int gap) {
-    return {LayoutStack, 0.0f, gap};
-}
+using layoutrules::Pixels;
+using layoutrules::Stacked;
 
 void ApplySliderRowLayout(UIWindowsSlider& slider) {
     slider.layout.x = Pixels(10);
@@ -69,8 +66,8 @@ void Fill(UIWindows& element) {
 
 void AddSeparator(UIWindows& parent) {
     auto line = std::make_unique<UIWindowsLine>(kLineColour, 0.5);
-    line->layout.x = {LayoutPercent, 5.0f, 0};
-    line->layout.right = {LayoutPercent, 5.0f, 0};
+    line->layout.x = Percent(5.0f);
+    line->layout.right = Percent(5.0f);
     line->layout.y = Stacked(0);
     line->layout.height = Pixels(1);
     AddShown(parent, std::move(line));
@@ -199,10 +196,10 @@ UIWindowsOptionBox* AddProfileHeader(UIWindows& column, UIWindows& owner) {
 
 UpdateBoxParts AddUpdateBox(UIWindows& page, UIWindows& owner) {
     auto box = std::make_unique<UIWindows>();
-    box->layout.x = {LayoutPercent, 20.0f, 0};
-    box->layout.right = {LayoutPercent, 20.0f, 0};
+    box->layout.x = Percent(20.0f);
+    box->layout.right = Percent(20.0f);
     box->layout.y = Stacked(100);
-    box->layout.bottom = {LayoutPercent, 10.0f, 0};
+    box->layout.bottom = Percent(10.0f);
     box->backgroundColor = kUpdateGrey;
     UpdateBoxParts parts;
     parts.box = page.AddChild(std::move(box));  // hidden until an update is ready

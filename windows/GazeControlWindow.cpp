@@ -24,6 +24,11 @@
 #include "windows/UserGuide.h"
 #include "windows/WindowLayout.h"
 
+using layoutrules::Percent;
+using layoutrules::PercentCentred;
+using layoutrules::Pixels;
+using layoutrules::Stacked;
+
 using windowlayout::FillParent;
 using windowservices::ExistingStore;
 
@@ -169,10 +174,10 @@ void GazeControlWindow::Unsubscribe() {
 
 void GazeControlWindow::BuildContents() {
     auto strip = std::make_unique<UIWindows>();
-    strip->layout.x = {LayoutPixels, 0.0f, 0};
-    strip->layout.y = {LayoutPixels, 0.0f, -kGazeControlCaptionHeight};
-    strip->layout.right = {LayoutPixels, 0.0f, 0};
-    strip->layout.bottom = {LayoutPixels, 0.0f, 0};
+    strip->layout.x = Pixels(0);
+    strip->layout.y = Pixels(-kGazeControlCaptionHeight);
+    strip->layout.right = Pixels(0);
+    strip->layout.bottom = Pixels(0);
     strip->flags |= ElementClickThrough;
     captionStrip = AddShownControl(*this, std::move(strip));
     BuildCaptionButtons();
@@ -190,10 +195,10 @@ void GazeControlWindow::BuildCaptionButtons() {
         button->tintImage = true;
         button->tintHighlighted = {255, 255, 255, 128};
         button->tintNormal = {32, 32, 32, 128};
-        button->layout.y = {LayoutPixels, 0.0f, 0};
-        button->layout.right = {LayoutStack, 0.0f, 10};
-        button->layout.width = {LayoutPixels, 0.0f, 80};
-        button->layout.height = {LayoutPixels, 0.0f, kGazeControlCaptionHeight};
+        button->layout.y = Pixels(0);
+        button->layout.right = Stacked(10);
+        button->layout.width = Pixels(80);
+        button->layout.height = Pixels(kGazeControlCaptionHeight);
         if (entry.commandId == kUpdateCommand) {
             // Shown only while an update waits to be installed.
             button->tintNormal = {255, 32, 32, 255};
@@ -207,35 +212,35 @@ void GazeControlWindow::BuildCaptionButtons() {
 
 void GazeControlWindow::BuildProfilePanel() {
     auto panel = std::make_unique<UIWindows>();
-    panel->layout.x = {LayoutPercentCentred, 50.0f, 0};
-    panel->layout.y = {LayoutStack, 0.0f, 50};
-    panel->layout.width = {LayoutPercent, 50.0f, 0};
-    panel->layout.height = {LayoutPixels, 0.0f, 45};
+    panel->layout.x = PercentCentred(50.0f);
+    panel->layout.y = Stacked(50);
+    panel->layout.width = Percent(50.0f);
+    panel->layout.height = Pixels(45);
     UIWindows* profilePanel = AddShownControl(*captionStrip, std::move(panel));
 
     auto box = std::make_unique<UIWindows>();
-    box->layout.x = {LayoutPixels, 0.0f, 5};
-    box->layout.y = {LayoutPixels, 0.0f, 5};
-    box->layout.right = {LayoutPixels, 0.0f, 5};
-    box->layout.bottom = {LayoutPixels, 0.0f, 0};
+    box->layout.x = Pixels(5);
+    box->layout.y = Pixels(5);
+    box->layout.right = Pixels(5);
+    box->layout.bottom = Pixels(0);
     box->backgroundColor = kProfileGrey;
     UIWindows* profileBox = AddShownControl(*profilePanel, std::move(box));
 
     auto picture = std::make_unique<UIWindowsStatic>();
-    picture->layout.x = {LayoutPixels, 0.0f, 5};
-    picture->layout.y = {LayoutPixels, 0.0f, 5};
-    picture->layout.width = {LayoutPixels, 0.0f, 60};
-    picture->layout.bottom = {LayoutPixels, 0.0f, 5};
+    picture->layout.x = Pixels(5);
+    picture->layout.y = Pixels(5);
+    picture->layout.width = Pixels(60);
+    picture->layout.bottom = Pixels(5);
     picture->captionImage.reset(Image::FromIcon(kProfilePicture));
     picture->backgroundColor = kProfileGrey;
     picture->captionFont.SetSize(12.0);
     AddShownControl(*profileBox, std::move(picture));
 
     auto label = std::make_unique<UIWindowsStatic>();
-    label->layout.x = {LayoutPixels, 0.0f, 65};
-    label->layout.y = {LayoutPixels, 0.0f, 5};
-    label->layout.right = {LayoutPixels, 0.0f, 5};
-    label->layout.bottom = {LayoutPixels, 0.0f, 5};
+    label->layout.x = Pixels(65);
+    label->layout.y = Pixels(5);
+    label->layout.right = Pixels(5);
+    label->layout.bottom = Pixels(5);
     label->backgroundColor = kProfileGrey;
     label->captionFont.SetSize(24.0);
     label->slideDistance = 0;
@@ -244,24 +249,24 @@ void GazeControlWindow::BuildProfilePanel() {
 
 UIWindows* GazeControlWindow::AddRow(UIWindows& body) {
     auto row = std::make_unique<UIWindows>();
-    row->layout.x = {LayoutPixels, 0.0f, 0};
-    row->layout.right = {LayoutPixels, 0.0f, 0};
+    row->layout.x = Pixels(0);
+    row->layout.right = Pixels(0);
     row->layout.y = {LayoutSpread, 0.0f, 0};
-    row->layout.height = {LayoutStack, 0.0f, 10};
+    row->layout.height = Stacked(10);
     UIWindows* added = AddShownControl(body, std::move(row));
     // Three cells: left and middle a third each, the right one the rest.
     auto first = std::make_unique<UIWindows>();
-    first->layout.x = {LayoutPixels, 0.0f, 0};
-    first->layout.width = {LayoutPercent, 33.0f, 0};
+    first->layout.x = Pixels(0);
+    first->layout.width = Percent(33.0f);
     auto second = std::make_unique<UIWindows>();
-    second->layout.x = {LayoutPercentCentred, 50.0f, 0};
-    second->layout.width = {LayoutPercent, 33.0f, 0};
+    second->layout.x = PercentCentred(50.0f);
+    second->layout.width = Percent(33.0f);
     auto third = std::make_unique<UIWindows>();
-    third->layout.right = {LayoutPixels, 0.0f, 0};
-    third->layout.width = {LayoutPercent, 32.0f, 0};
+    third->layout.right = Pixels(0);
+    third->layout.width = Percent(32.0f);
     for (auto* cell : {first.get(), second.get(), third.get()}) {
-        cell->layout.y = {LayoutPixels, 0.0f, 0};
-        cell->layout.bottom = {LayoutPixels, 0.0f, 0};
+        cell->layout.y = Pixels(0);
+        cell->layout.bottom = Pixels(0);
     }
     AddShownControl(*added, std::move(first));
     AddShownControl(*added, std::move(second));
@@ -271,10 +276,10 @@ UIWindows* GazeControlWindow::AddRow(UIWindows& body) {
 
 void GazeControlWindow::BuildRows() {
     auto bodyElement = std::make_unique<UIWindows>();
-    bodyElement->layout.x = {LayoutPixels, 0.0f, 0};
-    bodyElement->layout.y = {LayoutStack, 0.0f, 0};
-    bodyElement->layout.right = {LayoutPixels, 0.0f, 0};
-    bodyElement->layout.bottom = {LayoutPixels, 0.0f, 0};
+    bodyElement->layout.x = Pixels(0);
+    bodyElement->layout.y = Stacked(0);
+    bodyElement->layout.right = Pixels(0);
+    bodyElement->layout.bottom = Pixels(0);
     UIWindows* body = AddShownControl(*captionStrip, std::move(bodyElement));
     UIWindows* rows[] = {AddRow(*body), AddRow(*body)};
 
@@ -295,18 +300,18 @@ void GazeControlWindow::BuildRows() {
 
 void GazeControlWindow::AddStatusCell(UIWindows& cell) {
     auto box = std::make_unique<UIWindows>();
-    box->layout.x = {LayoutStack, 0.0f, 11};
-    box->layout.y = {LayoutPixels, 0.0f, 11};
-    box->layout.right = {LayoutStack, 0.0f, 11};
-    box->layout.bottom = {LayoutPixels, 0.0f, 11};
+    box->layout.x = Stacked(11);
+    box->layout.y = Pixels(11);
+    box->layout.right = Stacked(11);
+    box->layout.bottom = Pixels(11);
     box->backgroundColor = kStatusDark;
     UIWindows* darkBox = AddShownControl(cell, std::move(box));
 
     auto monitor = std::make_unique<UIWindowsTrackingMonitor>();
-    monitor->layout.x = {LayoutPixels, 0.0f, 0};
-    monitor->layout.y = {LayoutPixels, 0.0f, 0};
-    monitor->layout.width = {LayoutPercent, 100.0f, 0};
-    monitor->layout.height = {LayoutPercent, 100.0f, 0};
+    monitor->layout.x = Pixels(0);
+    monitor->layout.y = Pixels(0);
+    monitor->layout.width = Percent(100.0f);
+    monitor->layout.height = Percent(100.0f);
     monitor->backgroundColor = kStatusDark;
     monitor->slideDistance = 0;  // a sliding fade would draw it beside the dark box
     trackingMonitor = AddShownControl(*darkBox, std::move(monitor));
@@ -317,10 +322,10 @@ void GazeControlWindow::AddStatusCell(UIWindows& cell) {
 
     auto label = std::make_unique<EyeTrackingStatusStatic>();
     label->alwaysShow = false;
-    label->layout.x = {LayoutPixels, 0.0f, 0};
-    label->layout.y = {LayoutPixels, 0.0f, 0};
-    label->layout.right = {LayoutPixels, 0.0f, 0};
-    label->layout.height = {LayoutPercent, 60.0f, 0};
+    label->layout.x = Pixels(0);
+    label->layout.y = Pixels(0);
+    label->layout.right = Pixels(0);
+    label->layout.height = Percent(60.0f);
     label->captionFont.SetColor(kGazeControlWhite);
     label->captionFont.SetSize(16.0);
     label->captionFont.SetAlignment(kAlignCentre);
@@ -329,10 +334,10 @@ void GazeControlWindow::AddStatusCell(UIWindows& cell) {
     statusLabel = AddShownControl(*statusStack, std::move(label));
 
     auto indicator = std::make_unique<UIWindowsProgressIndicator>();
-    indicator->layout.x = {LayoutPixels, 0.0f, 0};
-    indicator->layout.right = {LayoutPixels, 0.0f, 0};
-    indicator->layout.bottom = {LayoutPixels, 0.0f, 0};
-    indicator->layout.height = {LayoutPercent, 40.0f, 0};
+    indicator->layout.x = Pixels(0);
+    indicator->layout.right = Pixels(0);
+    indicator->layout.bottom = Pixels(0);
+    indicator->layout.height = Percent(40.0f);
     indicator->slideDistance = 0;
     progressIndicator = AddShownControl(*statusStack, std::move(indicator));
 }

@@ -13,6 +13,9 @@
 #include "ui/UIWindowsSlider.h"
 #include "ui/UIWindowsStatic.h"
 
+using layoutrules::Percent;
+using layoutrules::Pixels;
+
 namespace {
 
 constexpr unsigned kScreenSizeTitleText = 1001;
@@ -58,10 +61,10 @@ double DiagonalMm(ConfigStore& store, const ScreenInfo& info) {
 }
 
 void PlaceRow(UIWindows& element, int y, int height) {
-    element.layout.x = {LayoutPixels, 0.0f, 20};
-    element.layout.right = {LayoutPixels, 0.0f, 20};
-    element.layout.y = {LayoutPixels, 0.0f, y};
-    element.layout.height = {LayoutPixels, 0.0f, height};
+    element.layout.x = Pixels(20);
+    element.layout.right = Pixels(20);
+    element.layout.y = Pixels(y);
+    element.layout.height = Pixels(height);
     element.Show(ShowDefaultMode);
 }
 
@@ -70,9 +73,9 @@ std::unique_ptr<UIWindowsButton> Button(int commandId, unsigned textId, float xP
     button->commandId = commandId;
     button->SetText(LocalizedText(textId));
     button->layout.x = {LayoutPercent, xPercent, 0};
-    button->layout.width = {LayoutPercent, 46.0f, 0};
-    button->layout.bottom = {LayoutPixels, 0.0f, 15};
-    button->layout.height = {LayoutPixels, 0.0f, 70};
+    button->layout.width = Percent(46.0f);
+    button->layout.bottom = Pixels(15);
+    button->layout.height = Pixels(70);
     button->Show(ShowDefaultMode);
     return button;
 }

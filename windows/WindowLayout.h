@@ -7,10 +7,10 @@ namespace windowlayout {
 
 // The element covers its parent but for a margin of unscaled pixels on every side.
 inline void FillParent(UIWindows& element, int margin) {
-    element.layout.x = {LayoutPixels, 0.0f, margin};
-    element.layout.y = {LayoutPixels, 0.0f, margin};
-    element.layout.right = {LayoutPixels, 0.0f, margin};
-    element.layout.bottom = {LayoutPixels, 0.0f, margin};
+    element.layout.x = layoutrules::Pixels(margin);
+    element.layout.y = layoutrules::Pixels(margin);
+    element.layout.right = layoutrules::Pixels(margin);
+    element.layout.bottom = layoutrules::Pixels(margin);
 }
 
 }  // namespace windowlayout

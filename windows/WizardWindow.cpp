@@ -51,21 +51,13 @@ constexpr uint8_t kWizardFadeStep = 15;
 
 enum OpenMode : int32_t { OpenPlain, OpenAtSetup, OpenAtCalibration };
 
-LayoutRule Px(int pixels) {
-    return {LayoutPixels, 0.0f, pixels};
-}
-LayoutRule Pct(float percent) {
-    return {LayoutPercent, percent, 0};
-}
-LayoutRule Centred(float percent) {
-    return {LayoutPercentCentred, percent, 0};
-}
-LayoutRule StackedPart(int pixels) {
-    return {LayoutStack, 0.0f, pixels};
-}
+using layoutrules::Percent;
+using layoutrules::PercentCentred;
+using layoutrules::Pixels;
+using layoutrules::Stacked;
 
 void FillWhole(UIWindows& element) {
-    element.layout.x = element.layout.y = element.layout.right = element.layout.bottom = Px(0);
+    element.layout.x = element.layout.y = element.layout.right = element.layout.bottom = Pixels(0);
 }
 
 template <typename T>
@@ -145,58 +137,58 @@ void WizardWindow::BuildSetupPage() {
     trackingMonitor = AddShownPart(*setupPage, std::move(monitor));
 
     auto profile = std::make_unique<UIWindowsStatic>();
-    profile->layout.x = Centred(50.0f);
-    profile->layout.y = StackedPart(5);
-    profile->layout.width = Pct(100.0f);
-    profile->layout.height = Pct(15.0f);
+    profile->layout.x = PercentCentred(50.0f);
+    profile->layout.y = Stacked(5);
+    profile->layout.width = Percent(100.0f);
+    profile->layout.height = Percent(15.0f);
     profile->captionFont.SetColor(kWizardWhite);
     profile->captionFont.SetSize(60.0);
     profile->captionFont.SetAlignment(kAlignCentre);
     profileLabel = AddShownPart(*setupPage, std::move(profile));
 
     auto panel = std::make_unique<UIWindows>();
-    panel->layout.x = Px(5);
-    panel->layout.y = StackedPart(5);
-    panel->layout.width = Pct(30.0f);
-    panel->layout.height = Pct(5.0f);
+    panel->layout.x = Pixels(5);
+    panel->layout.y = Stacked(5);
+    panel->layout.width = Percent(30.0f);
+    panel->layout.height = Percent(5.0f);
     resultPanel = AddShownPart(*setupPage, std::move(panel));
     resultPanel->SetOpacity(128);
     for (UIWindowsImage*& icon : resultIcons) {
         auto image = std::make_unique<UIWindowsImage>();
-        image->layout.x = StackedPart(5);
-        image->layout.y = Px(5);
-        image->layout.width = Pct(10.0f);
-        image->layout.bottom = Px(5);
+        image->layout.x = Stacked(5);
+        image->layout.y = Pixels(5);
+        image->layout.width = Percent(10.0f);
+        image->layout.bottom = Pixels(5);
         image->SetImage(Image::FromIcon(kResultPicture));
         image->tintImage = true;
         icon = AddShownPart(*resultPanel, std::move(image));
     }
 
     auto lock = std::make_unique<UIWindowsImage>();
-    lock->layout.right = Px(20);
-    lock->layout.y = Px(20);
-    lock->layout.width = Px(100);
-    lock->layout.height = Px(100);
+    lock->layout.right = Pixels(20);
+    lock->layout.y = Pixels(20);
+    lock->layout.width = Pixels(100);
+    lock->layout.height = Pixels(100);
     lock->SetImage(Image::FromIcon(kLockPicture));
     lockIcon = AddShownPart(*setupPage, std::move(lock));
     lockIcon->SetOpacity(50);
 
     auto status = std::make_unique<EyeTrackingStatusStatic>();
     status->alwaysShow = false;
-    status->layout.x = Centred(50.0f);
-    status->layout.y = Centred(50.0f);
-    status->layout.width = Pct(100.0f);
-    status->layout.height = Pct(15.0f);
+    status->layout.x = PercentCentred(50.0f);
+    status->layout.y = PercentCentred(50.0f);
+    status->layout.width = Percent(100.0f);
+    status->layout.height = Percent(15.0f);
     status->captionFont.SetColor(kWizardWhite);
     status->captionFont.SetAlignment(kAlignCentre);
     status->slideDistance = 0;
     statusLabel = AddShownPart(*setupPage, std::move(status));
 
     auto busy = std::make_unique<UIWindowsProgressIndicator>();
-    busy->layout.x = Centred(50.0f);
-    busy->layout.y = Centred(70.0f);
-    busy->layout.width = Pct(20.0f);
-    busy->layout.height = Pct(20.0f);
+    busy->layout.x = PercentCentred(50.0f);
+    busy->layout.y = PercentCentred(70.0f);
+    busy->layout.width = Percent(20.0f);
+    busy->layout.height = Percent(20.0f);
     busy->slideDistance = 0;
     progressIndicator = AddShownPart(*setupPage, std::move(busy));
 
@@ -209,10 +201,10 @@ void WizardWindow::BuildSetupPage() {
     };
     auto column = [&](bool right) {
         auto holder = std::make_unique<UIWindows>();
-        (right ? holder->layout.right : holder->layout.x) = Px(5);
-        holder->layout.bottom = Px(5);
-        holder->layout.width = Pct(15.0f);
-        holder->layout.height = Pct(30.0f);
+        (right ? holder->layout.right : holder->layout.x) = Pixels(5);
+        holder->layout.bottom = Pixels(5);
+        holder->layout.width = Percent(15.0f);
+        holder->layout.height = Percent(30.0f);
         return AddShownPart(*setupPage, std::move(holder));
     };
     UIWindows* left = column(false);
@@ -225,10 +217,10 @@ void WizardWindow::BuildSetupPage() {
     right->ArrangeChildrenInColumn();
 
     auto row = std::make_unique<UIWindows>();
-    row->layout.x = Centred(50.0f);
-    row->layout.bottom = Px(5);
-    row->layout.width = Pct(60.0f);
-    row->layout.height = Pct(15.0f);
+    row->layout.x = PercentCentred(50.0f);
+    row->layout.bottom = Pixels(5);
+    row->layout.width = Percent(60.0f);
+    row->layout.height = Percent(15.0f);
     UIWindows* methods = AddShownPart(*setupPage, std::move(row));
     for (size_t i = 0; i < std::size(kMethodCommands); ++i)
         AddShownPart(*methods, makeButton(kMethodCommands[i], kMethodPictures[i], kMethodTexts[i]));

@@ -24,8 +24,8 @@ public:
             return false;
         const std::string installer = std::string("TessivoSetup-") + kVersion + ".msi";
         server_.AddFile(StringA(StringW(kVersionFilePath)).CStr(), std::string("Version: ") + kVersion +
-                                                                        "\r\nFile: " + installer +
-                                                                        "\r\nDescription: " + kDescription + "\r\n");
+                                                                       "\r\nFile: " + installer +
+                                                                       "\r\nDescription: " + kDescription + "\r\n");
         server_.AddFile(std::string(StringA(StringW(kInstallerFolderPath)).CStr()) + installer,
                         std::string(20000, 'x'));
         ProgramUpdate::Options options;
