@@ -128,7 +128,9 @@ TEST_F(ShortcutKeyProgram, EachKeyPressedForRealDoesItsActionOnce) {
     PostMessageW(bar, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitUntil(
         [&] { return TestRegistryKey::GetText(profile_, L"WindowSetupPLAY") == std::wstring(L"150;140;700;560"); }));
-    EXPECT_EQ(TestRegistryKey::GetDword(profile_, L"MouseDwellDuration"), std::optional<uint32_t>(1100));
+    // The save writes the profile's values one by one: the placement may be there a moment first.
+    EXPECT_TRUE(WaitUntil([&] { return TestRegistryKey::GetDword(profile_, L"MouseDwellDuration") == 1100u; }))
+        << "stored: " << TestRegistryKey::GetDword(profile_, L"MouseDwellDuration").value_or(0);
 
     // The keys above left the hidden settings window alone: it opens drawn (the dimming box that
     // the bar brought is put away first, so as not to shade it). The calibration key starts the
