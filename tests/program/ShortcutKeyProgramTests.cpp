@@ -23,6 +23,7 @@ using remotetest::RemoteClient;
 constexpr DWORD kShortcutKeyExitWaitMs = 30000;
 constexpr DWORD kWizardWaitMs = 20000;
 constexpr char kTracking[] = "ET Status Changed: The eye tracker is working.";
+constexpr char kStartedUp[] = "Current Config:";
 
 // Keys no other program here reacts to.
 constexpr WORD kPauseKey = VK_F13;
@@ -60,6 +61,9 @@ protected:
         ASSERT_TRUE(program_.Start(L"Tessivo.exe", L"", temp_.TempEnvironment()));
         started_ = true;
         ASSERT_NE(WaitForLog(temp_, kTracking).find(kTracking), std::string::npos);
+        // The tracker may work before the start-up has made the windows that hear the keys; the
+        // settings are logged once it has.
+        ASSERT_NE(WaitForLog(temp_, kStartedUp).find(kStartedUp), std::string::npos);
     }
     void TearDown() override {
         if (started_) {
