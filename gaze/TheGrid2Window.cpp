@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "core/BitmapFormat.h"
 #include "core/Log.h"
 
 namespace {
@@ -48,13 +49,7 @@ std::vector<uint32_t> CaptureClientArea(HWND window, int32_t width, int32_t heig
     HDC screen = GetDC(nullptr);
     HDC source = GetDC(window);
     HDC memory = screen ? CreateCompatibleDC(screen) : nullptr;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDown32BitFormat(width, height);
     void* bits = nullptr;
     HBITMAP bitmap = memory ? CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
     if (bitmap && bits && source) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/AppState.h"
+#include "core/BitmapFormat.h"
 #include "core/UniqueHandle.h"
 #include "ui/GraphicsFactories.h"
 #include "ui/RenderContext.h"
@@ -204,13 +205,7 @@ ComPtr<ID2D1Bitmap> Image::CreateTintedD2DBitmap(RenderContext* context, const C
 
 HICON Image::CreateIcon() {
     UniqueGdiObject mask(CreateBitmap(width, height, 1, 1, nullptr));
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = -height;  // top-down, as WIC keeps its rows
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO format = TopDown32BitFormat(width, height);
     format.bmiHeader.biSizeImage = static_cast<DWORD>(width) * height * kBytesPerPixel;
     void* colourBits = nullptr;
     UniqueGdiObject colour(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &colourBits, nullptr, 0));

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ModuleFiles.h"
 #include "core/UniqueHandle.h"
+#include "support/IconPixels.h"
 
 namespace {
 
@@ -64,48 +66,18 @@ std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
-struct BitmapTraits {
-    static HBITMAP Invalid() noexcept { return nullptr; }
-    static void Close(HBITMAP h) noexcept { DeleteObject(h); }
-};
-using UniqueBitmap = UniqueHandle<HBITMAP, BitmapTraits>;
-
-struct IconPixels {
-    int width = 0;
-    int height = 0;
+struct AlphaCounts {
     int transparent = 0;  // alpha 0
     int opaque = 0;       // alpha 255
 };
 
-// Reads back the 32-bit colour bitmap of an icon, to see that a real picture arrived.
-IconPixels ReadIconPixels(HICON icon) {
-    ICONINFO info{};
-    if (!GetIconInfo(icon, &info))
-        return {};
-    UniqueBitmap colour(info.hbmColor);
-    UniqueBitmap mask(info.hbmMask);
-    BITMAP bitmap{};
-    if (!colour || GetObjectW(colour.Get(), sizeof bitmap, &bitmap) == 0)
-        return {};
-    IconPixels result{bitmap.bmWidth, bitmap.bmHeight};
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = bitmap.bmWidth;
-    format.bmiHeader.biHeight = -bitmap.bmHeight;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    std::vector<std::uint8_t> pixels(static_cast<size_t>(bitmap.bmWidth) * bitmap.bmHeight * 4);
-    HDC screen = GetDC(nullptr);
-    int rows = GetDIBits(screen, colour.Get(), 0, bitmap.bmHeight, pixels.data(), &format, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    if (rows != bitmap.bmHeight)
-        return {};
-    for (size_t i = 3; i < pixels.size(); i += 4) {
-        result.transparent += pixels[i] == 0;
-        result.opaque += pixels[i] == 255;
+AlphaCounts CountAlpha(const IconBitmap& bitmap) {
+    AlphaCounts counts;
+    for (uint32_t pixel : bitmap.pixels) {
+        counts.transparent += (pixel >> 24) == 0;
+        counts.opaque += (pixel >> 24) == 255;
     }
-    return result;
+    return counts;
 }
 
 class ResourceLibrary : public testing::Test {
@@ -122,12 +94,14 @@ TEST_F(ResourceLibrary, EveryIconPictureLoadsAsAnIconAtItsDrawnSize) {
         // The program's first way: the icon at its own size (0, 0), shared.
         auto icon = static_cast<HICON>(LoadImageW(library.Get(), MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, LR_SHARED));
         ASSERT_NE(icon, nullptr);
-        IconPixels pixels = ReadIconPixels(icon);
-        EXPECT_EQ(pixels.width, kPictureSize);
-        EXPECT_EQ(pixels.height, kPictureSize);
+        const std::optional<IconBitmap> bitmap = ReadIconBitmap(icon);
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->width, kPictureSize);
+        EXPECT_EQ(bitmap->height, kPictureSize);
         // A drawing on a transparent ground, not an empty or a filled square.
-        EXPECT_GT(pixels.transparent, 0);
-        EXPECT_GT(pixels.opaque, kPictureSize * kPictureSize / 20);
+        const AlphaCounts alpha = CountAlpha(*bitmap);
+        EXPECT_GT(alpha.transparent, 0);
+        EXPECT_GT(alpha.opaque, kPictureSize * kPictureSize / 20);
     }
 }
 

@@ -1,33 +1,40 @@
-// The colour pixels of a 16 x 16 icon, as 0xAARRGGBB words row by row from the top.
+// The colour pixels of an icon, as 0xAARRGGBB words row by row from the top.
 #pragma once
 
 #include <windows.h>
 
-#include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "core/BitmapFormat.h"
 #include "core/UniqueHandle.h"
 
-inline std::optional<std::array<uint32_t, 16 * 16>> SmallIconPixels(HICON icon) {
+struct IconBitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+inline std::optional<IconBitmap> ReadIconBitmap(HICON icon) {
     ICONINFO info{};
     if (!icon || !GetIconInfo(icon, &info))
         return std::nullopt;
     UniqueGdiObject colour(info.hbmColor);
     UniqueGdiObject mask(info.hbmMask);
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = 16;
-    format.bmiHeader.biHeight = -16;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    std::array<uint32_t, 16 * 16> pixels{};
-    HDC screen = GetDC(nullptr);
-    const int rows =
-        GetDIBits(screen, static_cast<HBITMAP>(colour.Get()), 0, 16, pixels.data(), &format, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    if (rows != 16)
+    BITMAP bitmap{};
+    if (!colour || GetObjectW(colour.Get(), sizeof bitmap, &bitmap) == 0)
         return std::nullopt;
-    return pixels;
+    IconBitmap result{bitmap.bmWidth, bitmap.bmHeight,
+                      std::vector<uint32_t>(static_cast<size_t>(bitmap.bmWidth) * bitmap.bmHeight)};
+    BITMAPINFO format = TopDown32BitFormat(bitmap.bmWidth, bitmap.bmHeight);
+    HDC screen = GetDC(nullptr);
+    const int rows = GetDIBits(screen, static_cast<HBITMAP>(colour.Get()), 0, bitmap.bmHeight, result.pixels.data(),
+                               &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (rows != bitmap.bmHeight)
+        return std::nullopt;
+    return result;
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "core/BitmapFormat.h"
 #include "support/IconPixels.h"
 #include "CanvasSupport.h"
 #include "core/AppState.h"
@@ -173,13 +174,7 @@ TEST(ImageCaches, ContextsAndPicturesMayEndInEitherOrder) {
 }
 
 TEST(ImagePixels, AGdiBitmapIsCopiedAndCanBeLocked) {
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = 3;
-    format.bmiHeader.biHeight = -2;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO format = TopDown32BitFormat(3, 2);
     void* bits = nullptr;
     UniqueGdiObject source(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
     ASSERT_TRUE(source);
@@ -232,10 +227,10 @@ TEST(ImagePixels, AnIconCarriesThePicturesPixels) {
 
     UniqueIcon icon(picture.CreateIcon());
     ASSERT_TRUE(icon);
-    const auto bits = SmallIconPixels(icon.Get());
+    const auto bits = ReadIconBitmap(icon.Get());
     ASSERT_TRUE(bits);
-    EXPECT_EQ((*bits)[5 * 16 + 5], 0xFFFF0000u);  // opaque red as BGRA bytes
-    EXPECT_EQ((*bits)[0] >> 24, 0u);              // the border is transparent
+    EXPECT_EQ(bits->At(5, 5), 0xFFFF0000u);  // opaque red as BGRA bytes
+    EXPECT_EQ(bits->At(0, 0) >> 24, 0u);     // the border is transparent
 
     Image empty;
     EXPECT_EQ(empty.CreateIcon(), nullptr);

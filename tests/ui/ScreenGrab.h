@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TreeSupport.h"
+#include "core/BitmapFormat.h"
 #include "core/Color.h"
 
 namespace screentest {
@@ -21,13 +22,7 @@ public:
         pixels_.assign(static_cast<size_t>(width) * height, 0);
         HDC screen = GetDC(nullptr);
         HDC memory = CreateCompatibleDC(screen);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO info = TopDown32BitFormat(width, height);
         void* bits = nullptr;
         HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (bitmap && bits) {

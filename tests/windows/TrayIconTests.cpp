@@ -37,10 +37,10 @@ bool IconExists(HWND owner) {
 
 // The colour of the icon's middle pixel.
 Color32i IconCentre(HICON icon) {
-    const auto pixels = SmallIconPixels(icon);
+    const auto pixels = ReadIconBitmap(icon);
     if (!pixels)
         return {};
-    const uint32_t p = (*pixels)[8 * 16 + 8];
+    const uint32_t p = pixels->At(pixels->width / 2, pixels->height / 2);
     return {static_cast<uint8_t>((p >> 16) & 0xff), static_cast<uint8_t>((p >> 8) & 0xff),
             static_cast<uint8_t>(p & 0xff), static_cast<uint8_t>(p >> 24)};
 }
