@@ -107,20 +107,14 @@ void TessivoOverlay::OnHookMessage() {
     HookPipe* hooks = Hooks();
     if (!hooks || hooks->Current().kind != HookMessage::KeyDown)
         return;
-    MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::OnHookKey)->Invoke(false);
+    const auto key = static_cast<int32_t>(hooks->Current().virtualKey);
+    MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::OnHookKey, key)->Invoke(false);
 }
 
-void TessivoOverlay::OnHookKey() {
-    HookPipe* hooks = Hooks();
-    if (!hooks)
-        return;
-    const HookMessage& message = hooks->Current();
-    if (message.kind != HookMessage::KeyDown)
-        return;
+void TessivoOverlay::OnHookKey(int32_t key) {
     // Typing into the program's own edits and recording a shortcut never trigger shortcuts.
     if (ShortcutRecorderActive.load() != 0 || VisibleEditCount.load() != 0)
         return;
-    const int32_t key = static_cast<int32_t>(message.virtualKey);
     ConfigStore& store = Store();
     auto matches = [&store, key](EID id) {
         const int32_t code = store.GetInt(id);

@@ -78,8 +78,8 @@ public:
     // Listener of the hook pipe, on its reader thread: carries a key press to OnHookKey on the GUI
     // thread and lets everything else pass without waiting for that thread.
     void OnHookMessage();
-    // The shortcut keys.
-    void OnHookKey();
+    // The shortcut keys: a key pressed anywhere on the desktop.
+    void OnHookKey(int32_t key);
     // Listener of The Grid 2 support: paints the cells of the grid it found.
     void OnGridChanged();
 
