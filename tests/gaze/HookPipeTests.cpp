@@ -14,6 +14,7 @@
 #include "gaze/HookPipe.h"
 #include "support/ChildProcess.h"
 #include "support/Events.h"
+#include "support/KeyPress.h"
 
 using namespace hooktest;
 using test_events::kQuiet;
@@ -355,13 +356,6 @@ protected:
         }
         return true;
     }
-    static bool PressAndRelease(WORD key) {
-        INPUT keys[2] = {};
-        keys[0].type = keys[1].type = INPUT_KEYBOARD;
-        keys[0].ki.wVk = keys[1].ki.wVk = key;
-        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        return SendInput(2, keys, sizeof(INPUT)) == 2;
-    }
     static bool ReleaseLeftButton() {
         INPUT release{};
         release.type = INPUT_MOUSE;
@@ -394,7 +388,7 @@ protected:
 TEST_F(HookPipeStandIn, KeysAndButtonsOfTheDesktopArriveAsRecords) {
     const size_t before = ConnectTheHook();
     ASSERT_GT(before, 0u);
-    ASSERT_TRUE(PressAndRelease(VK_F23));
+    ASSERT_TRUE(PressKeyForReal(VK_F23));
     ASSERT_TRUE(ReleaseLeftButton());
     WaitForReported(before + 3, kWait);
     EXPECT_EQ(ReportedAfter(before), (std::vector<std::string>{keyDown, keyUp, leftUp}));
@@ -425,8 +419,8 @@ TEST_F(HookPipeStandIn, KeysPressedWhileThePipeIsFullArriveOnceItHasRoomInTheirO
     // The pipe takes about eighteen records: twenty presses of another key fill it.
     constexpr int kFillingPresses = 20;
     for (int i = 0; i < kFillingPresses; ++i)
-        ASSERT_TRUE(PressAndRelease(VK_F24));
-    ASSERT_TRUE(PressAndRelease(VK_F23));
+        ASSERT_TRUE(PressKeyForReal(VK_F24));
+    ASSERT_TRUE(PressKeyForReal(VK_F23));
     Sleep(kQuiet);
     hold.Release();
 

@@ -66,7 +66,7 @@ std::string NarrowName(const StringW& text) {
 }
 
 // Records what the window asks of the tracker.
-class RecordingApi final : public EyeTrackerAPI {
+class RecordingApi final : public EyeTrackerAPI, public CallLog {
 public:
     int32_t initialize() override { return 1; }
     int32_t shutdown() override { return 1; }
@@ -90,22 +90,10 @@ public:
         Record("screen " + std::to_string(screen.bounds.left) + "," + std::to_string(screen.bounds.top) +
                (screen.valid ? " valid" : " invalid"));
     }
-    std::vector<std::string> Calls() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return calls;
-    }
-    void Forget() {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.clear();
-    }
 
 private:
-    void Record(const std::string& call) {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.push_back(call);
-    }
-    std::mutex mutex;
-    std::vector<std::string> calls;
+    void Record(const std::string& call) { Add(call); }
+    std::mutex mutex;  // saved
     std::vector<std::string> saved;
 };
 
@@ -514,7 +502,7 @@ TEST_F(ConfigWindowTest, ProfilesAreMadeSwitchedAndDeletedEachWithItsOwnSettings
         EXPECT_EQ(options[1].text.GetText(), StringW(L"Kids"));
     });
 
-    api->Forget();
+    api->Clear();
     OnGui([&] {
         window->profileBox->SelectByText(StringW(L"Kids"));
         window->OnCommand(window->profileBox, ConfigWindow::ProfileSelector);
@@ -525,7 +513,7 @@ TEST_F(ConfigWindowTest, ProfilesAreMadeSwitchedAndDeletedEachWithItsOwnSettings
     EXPECT_EQ(TestRegistryKey::GetText(kProductKey, L"CurrentUserProfile").value_or(L""), L"Kids");
 
     // Choosing the current profile again does nothing.
-    api->Forget();
+    api->Clear();
     OnGui([&] { window->OnCommand(window->profileBox, ConfigWindow::ProfileSelector); });
     EXPECT_TRUE(api->Calls().empty());
 
