@@ -6,6 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
 SECONDS=0
 "$root/tools/check-format.sh"
+"$root/tools/check-includes.sh"
 "$root/tools/build.sh" i686 "$root/build/i686" -DTESSIVO_WERROR=ON
 "$root/tools/build.sh" x86_64 "$root/build/x86_64" -DTESSIVO_WERROR=ON
 echo "Both builds done in ${SECONDS} s"
