@@ -16,4 +16,7 @@ case "$arch" in
     *) echo "tools/build.sh: unknown architecture $arch" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" "${defaults[@]}" "$@" >/dev/null
-cmake --build "$dir"
+# TESSIVO_TARGETS, when set, names the only targets to build (tools/run.sh builds just what it runs).
+targets=()
+for target in ${TESSIVO_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$dir" "${targets[@]}"

@@ -6,12 +6,16 @@
 // with message one of move, left-down, left-up, left-double, right-down, right-up, right-double,
 // middle-down, middle-up, middle-double. The first line, "<ms> ready <window handle> 0", is written
 // once the window is shown. WM_CLOSE ends the program with 0. Exit codes: 2 usage, 3 no record
-// file, 4 no window.
+// file, 4 no window. The window also shows its clicks (a count and a mark at each of the latest),
+// so a screenshot tells where the pointer clicked.
 #include <windows.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
+#include <iterator>
 #include <string>
 
 #include "core/UniqueHandle.h"
@@ -21,6 +25,33 @@ namespace {
 constexpr wchar_t kClassName[] = L"TessivoClickTarget";
 
 UniqueFile record;
+
+// The latest clicks, in client coordinates, for the window to show.
+struct ShownClicks {
+    static constexpr int kKept = 16;
+    POINT points[kKept]{};
+    int count = 0;
+
+    void Add(POINT point) { points[count++ % kKept] = point; }
+};
+ShownClicks clicks;
+
+void Paint(HWND window) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    wchar_t text[64];
+    const int length = swprintf(text, std::size(text), L"Clicks: %d", clicks.count);
+    SetBkMode(dc, TRANSPARENT);
+    TextOutW(dc, 12, 12, text, length);
+    UniqueGdiObject red(CreateSolidBrush(RGB(220, 30, 30)));
+    HGDIOBJ previous = SelectObject(dc, red.Get());
+    for (int i = 0; i < std::min(clicks.count, ShownClicks::kKept); ++i) {
+        const POINT p = clicks.points[i];
+        Ellipse(dc, p.x - 6, p.y - 6, p.x + 7, p.y + 7);
+    }
+    SelectObject(dc, previous);
+    EndPaint(window, &paint);
+}
 
 void Write(const char* message, LONG_PTR x, LONG_PTR y) {
     char line[128];
@@ -51,8 +82,16 @@ const char* MouseMessageName(UINT message) {
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (const char* name = MouseMessageName(message)) {
         POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN) {
+            clicks.Add(point);
+            InvalidateRect(window, nullptr, TRUE);
+        }
         ClientToScreen(window, &point);
         Write(name, point.x, point.y);
+        return 0;
+    }
+    if (message == WM_PAINT) {
+        Paint(window);
         return 0;
     }
     if (message == WM_DESTROY) {
