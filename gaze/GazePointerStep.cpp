@@ -1,9 +1,10 @@
-// The gaze overlay's tick: keep-alive of a present user, the gaze marker, the pointer step with
-// dwell and blink clicks, and the click itself by the mouse mode.
-#include <algorithm>
+// The gaze overlay's tick, the host of the gaze pointer: it reads the tracker and the pointer into
+// a frame, runs the pointer's step with the settings of the last change notice and hands the
+// actions to cursor injection and the dwell display. Also the keep-alive of a present user and the
+// gaze marker.
 #include <cmath>
 
-#include "core/ConfigStore.h"
+#include "core/ThreadCheck.h"
 #include "gaze/CursorControl.h"
 #include "gaze/DwellDisplay.h"
 #include "gaze/GazeEnvironment.h"
@@ -18,11 +19,8 @@ namespace {
 
 constexpr int64_t kKeepAwakeIntervalSeconds = 10;
 constexpr unsigned kScreenSaverNudgeMs = 100;
+constexpr int64_t kScreenSaverCheckMs = 1000;
 constexpr double kMarkerMoveThreshold = 1.0;
-constexpr int32_t kGazeLostMs = 80;
-
-enum MouseModes : int32_t { Paused = 0, MoveOnly = 1, LeftClick = 2, LeftDrag = 3, DoubleClick = 4 };
-enum ActivationMethods : int32_t { ByDwell = 0, ByBlink = 1, BySwitch = 2 };
 
 bool HasEyePosition(const TrackingStatus& status) {
     return !status.left.relativePosition.IsAllNaN() || !status.right.relativePosition.IsAllNaN();
@@ -30,34 +28,106 @@ bool HasEyePosition(const TrackingStatus& status) {
 
 }  // namespace
 
+// The screen questions of the pointer step, answered by the overlay's parts.
+class TessivoOverlay::PointerSurroundings final : public GazePointer::Surroundings {
+public:
+    explicit PointerSurroundings(TessivoOverlay& overlay) : overlay_(overlay) {}
+    bool IsOwnWindowAt(const VirtualPixel& p) override { return overlay_.environment_->IsOwnWindowAt(p.xy); }
+    bool IsAccessButtonAt(const VirtualPixel& p) override {
+        return ProgramWindows::Current().AccessButtonHitTest(p.xy);
+    }
+    bool GridTakesGaze() override {
+        TheGrid2Support* grid = overlay_.Grid();
+        return grid && grid->HandleGaze();
+    }
+    bool ReadPointer(VirtualPixel& out) override { return overlay_.Cursor().GetPointerPosition(out.xy); }
+
+private:
+    TessivoOverlay& overlay_;
+};
+
 int TessivoOverlay::GazeTick() {
+    TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     KeepCalibration();
     KeepUserPresent();
 
-    Vector2<double> gaze{kNoValue, kNoValue};
     EyeTracker* tracker = Tracker();
-    const bool valid = tracker && tracker->GetGazePoint(gaze);
-    UpdateGazeMarker(valid, gaze);
-    if (valid)
-        PointerStep(gaze);
-    CheckOffScreenActivation(valid, gaze);
-    DropDwellWhenGazeLost(valid);
+    PointerFrame frame;
+    if (tracker)
+        ReadFrame(*tracker, frame);
+    UpdateGazeMarker(frame.gazeValid, frame.gaze.xy);
+    if (tracker) {
+        PointerSurroundings surroundings(*this);
+        Perform(pointer.Step(frame, settings_, GetTrackedScreen(), surroundings));
+    }
+    CheckOffScreenActivation(frame.gazeValid, frame.gaze.xy);
 
     return UIWindowsRoot::GazeTick();
+}
+
+void TessivoOverlay::ReadFrame(EyeTracker& tracker, PointerFrame& frame) {
+    CursorControl& cursor = Cursor();
+    frame.now = environment_->Now();
+    frame.gazeValid = tracker.GetGazePoint(frame.gaze.xy);
+    frame.hasFixation = tracker.GetLastFixation(frame.fixation);
+    frame.hasBlink = tracker.GetBlink(frame.blink);
+    frame.msSinceValidGaze = frame.gazeValid ? 0 : tracker.GetMsSinceValidGaze();
+    frame.lastUserInput = cursor.GetLastUserActivity();
+    frame.leftButtonHeld = cursor.IsLeftButtonHeld();
+    ProgramWindows& windows = ProgramWindows::Current();
+    frame.windowInTheWay =
+        IsWindowShown(windows.Wizard()) || IsWindowShown(windows.SettingsWindow()) || IsWindowShown(windows.ModeBar());
+    frame.dwellIconVisible = dwell_->IsIconVisible();
+    frame.dwellIconOurs = dwell_->IsOwner(this);
+}
+
+TrackedScreen TessivoOverlay::GetTrackedScreen() const {
+    EyeTracker* tracker = Tracker();
+    EyeTrackerAPI* api = tracker ? tracker->Api() : nullptr;
+    return TrackedScreen(api ? api->getScreenBounds() : screen.bounds);
+}
+
+void TessivoOverlay::Perform(const PointerActions& actions) {
+    CursorControl& cursor = Cursor();
+    if (actions.move)
+        cursor.MoveTo(actions.moveTo.xy);
+    switch (actions.icon) {
+    case EDwellIconAction::Start: dwell_->StartDwellAt(actions.iconAt.xy, this); break;
+    case EDwellIconAction::Follow: dwell_->MoveTo(actions.iconAt.xy, this); break;
+    case EDwellIconAction::Hide: dwell_->Hide(this); break;
+    case EDwellIconAction::None: break;
+    }
+    if (!actions.click)
+        return;
+    if (actions.clickSound)
+        PlayClickSound();
+    cursor.MoveTo(actions.clickAt.xy);
+    switch (actions.buttons) {
+    case EPointerButtons::LeftClick: cursor.LeftClick(); break;
+    case EPointerButtons::LeftDown: cursor.LeftDown(); break;
+    case EPointerButtons::LeftUp: cursor.LeftUp(); break;
+    case EPointerButtons::DoubleClick: cursor.DoubleClick(); break;
+    case EPointerButtons::None: break;
+    }
+}
+
+void TessivoOverlay::Click(const TrackedPixel& point) {
+    Perform(GazePointer::ClickAt(point, Cursor().IsLeftButtonHeld(), settings_, GetTrackedScreen()));
 }
 
 void TessivoOverlay::KeepUserPresent() {
     EyeTracker* tracker = Tracker();
     GazeSample latest;
-    if (!tracker || !tracker->GetLatestSample(latest) || !Store().GetBool(StartedByUser) ||
+    if (!tracker || !settings_.startedByUser || !tracker->GetLatestSample(latest) ||
         !HasEyePosition(tracker->GetTrackingStatus()))
         return;
 
     // One nudge at a time: while the screen saver runs every tick gets here, and the queue must
     // not grow with them.
     CursorControl& cursor = Cursor();
+    const Time now = environment_->Now();
     Vector2<int> pointer;
-    if (environment_->IsScreenSaverRunning() && !cursor.HasPendingCommands() && cursor.GetPointerPosition(pointer)) {
+    if (!cursor.HasPendingCommands() && IsScreenSaverRunning(now) && cursor.GetPointerPosition(pointer)) {
         cursor.MoveTo({pointer.x + 1, pointer.y});
         cursor.Delay(kScreenSaverNudgeMs);
         cursor.MoveTo({pointer.x - 1, pointer.y});
@@ -65,14 +135,25 @@ void TessivoOverlay::KeepUserPresent() {
         cursor.MoveTo(pointer);
     }
 
-    const Time now = environment_->Now();
     if (now.SecondsSince(lastExecutionStateRefresh) > kKeepAwakeIntervalSeconds) {
         lastExecutionStateRefresh = now;
         environment_->KeepDisplayAwake();
     }
 }
 
+bool TessivoOverlay::IsScreenSaverRunning(Time now) {
+    // Asked once a second, not at every sample: the answer only decides when the next nudge comes.
+    const int64_t sinceCheck = now.MillisecondsSince(screenSaverChecked_);
+    if (screenSaverChecked_ == Time() || sinceCheck < 0 || sinceCheck >= kScreenSaverCheckMs) {
+        screenSaverChecked_ = now;
+        screenSaverRunning_ = environment_->IsScreenSaverRunning();
+    }
+    return screenSaverRunning_;
+}
+
 void TessivoOverlay::UpdateGazeMarker(bool valid, const Vector2<double>& gaze) {
+    if (!valid && gazeMarker.HasNaN())
+        return;
     const bool owned = dwell_->IsOwner(nullptr);
     if (valid && IsWindowShown(ProgramWindows::Current().DimmingBox()) && !owned) {
         if (gaze != gazeMarker && (gazeMarker.HasNaN() || Distance(gaze, gazeMarker) > kMarkerMoveThreshold)) {
@@ -82,135 +163,5 @@ void TessivoOverlay::UpdateGazeMarker(bool valid, const Vector2<double>& gaze) {
     } else if (!gazeMarker.HasNaN()) {
         gazeMarker = {kNoValue, kNoValue};
         Invalidate();
-    }
-}
-
-void TessivoOverlay::DropDwellWhenGazeLost(bool valid) {
-    EyeTracker* tracker = Tracker();
-    if (valid || !tracker || !dwell_->IsIconVisible() || tracker->GetMsSinceValidGaze() < kGazeLostMs)
-        return;
-    dwell_->Hide(this);
-    dwellStartTime = Time();
-    lastFixationStart = Time();
-}
-
-Vector2<int> TessivoOverlay::TrackedScreenOrigin() const {
-    EyeTracker* tracker = Tracker();
-    EyeTrackerAPI* api = tracker ? tracker->Api() : nullptr;
-    const Rect<int> tracked = api ? api->getScreen().bounds : screen.bounds;
-    return {tracked.left, tracked.top};
-}
-
-Vector2<int> TessivoOverlay::ToScreenInside(const Vector2<int>& p) const {
-    const Rect<int>& m = screen.bounds;
-    return {std::max(m.left, std::min(p.x + m.left, m.right - 1)),
-            std::max(m.top, std::min(p.y + m.top, m.bottom - 1))};
-}
-
-void TessivoOverlay::PointerStep(const Vector2<double>& gaze) {
-    ConfigStore& store = Store();
-    CursorControl& cursor = Cursor();
-    EyeTracker* tracker = Tracker();
-    const int32_t mode = store.GetInt(MouseMode);
-    if (!tracker || (cursor.IsLeftButtonHeld() && mode != LeftDrag))
-        return;
-    ProgramWindows& windows = ProgramWindows::Current();
-    if (IsWindowShown(windows.Wizard()) || IsWindowShown(windows.SettingsWindow()) || IsWindowShown(windows.ModeBar()))
-        return;
-    if (mode == Paused)
-        return;
-    const int64_t sinceUser = environment_->Now().MillisecondsSince(cursor.GetLastUserActivity());
-    if (sinceUser < 0 || sinceUser < store.GetInt(MouseIdleDelay))
-        return;
-
-    const Vector2<int> target = ToScreenInside(gaze.Round());
-    // While the gaze is on The Grid 2, its support snaps, clicks and parks the pointer itself.
-    if (TheGrid2Support* grid = Grid(); grid && grid->HandleGaze())
-        return;
-
-    Vector2<int> pointer;
-    if (!cursor.GetPointerPosition(pointer) ||
-        std::hypot(static_cast<double>(pointer.x) - target.x, static_cast<double>(pointer.y) - target.y) >
-            static_cast<double>(store.GetInt(MouseMoveDeadArea)))
-        cursor.MoveTo(target);
-
-    Fixation fixation;
-    const bool hasFixation = tracker->GetLastFixation(fixation);
-    if (mode < LeftClick || !hasFixation) {
-        // A blink seen now must not click later, when clicking is switched on.
-        BlinkEvent blink;
-        if (tracker->GetBlink(blink))
-            lastBlinkTime = blink.time;
-        return;
-    }
-    switch (store.GetInt(ActivationMethod)) {
-    case ByDwell: DwellStep(fixation); break;
-    case ByBlink: BlinkStep(); break;
-    default: break;  // the switch key clicks from the hook pipe
-    }
-}
-
-void TessivoOverlay::DwellStep(const Fixation& fixation) {
-    const Vector2<int> point = ToScreenInside(fixation.centre.Round());
-    const Vector2<int> origin = TrackedScreenOrigin();
-    const Vector2<int> rel{point.x - origin.x, point.y - origin.y};
-
-    if (fixation.start != lastFixationStart) {
-        // The program's own windows and the access button do their own gaze activation; the
-        // fixation is looked at again on the next tick.
-        if (environment_->IsOwnWindowAt(point) || ProgramWindows::Current().AccessButtonHitTest(point))
-            return;
-        dwell_->StartDwellAt(rel, this);
-        lastFixationStart = fixation.start;
-        dwellStartTime = environment_->Now();
-        return;
-    }
-
-    if (!dwell_->IsOwner(this))
-        return;
-    dwell_->MoveTo(rel, this);
-    EyeTracker* tracker = Tracker();
-    if ((tracker->activationFlags.load() & EyeTracker::kActivateByDwell) == 0 || dwellStartTime == Time())
-        return;
-    const int64_t elapsed = environment_->Now().MillisecondsSince(dwellStartTime);
-    const int32_t due = static_cast<int32_t>(tracker->dwellStartDelayMs + tracker->dwellDurationMs);
-    if (elapsed < 0 || elapsed <= due)
-        return;
-    dwellStartTime = Time();
-    Click(rel);
-}
-
-void TessivoOverlay::BlinkStep() {
-    BlinkEvent blink;
-    if (!Tracker()->GetBlink(blink) || blink.time == lastBlinkTime)
-        return;
-    lastBlinkTime = blink.time;
-    const Vector2<int> point = blink.point.Round();
-    const Vector2<int> origin = TrackedScreenOrigin();
-    if (ProgramWindows::Current().AccessButtonHitTest({point.x + origin.x, point.y + origin.y}))
-        return;
-    Click(point);
-}
-
-void TessivoOverlay::Click(Vector2<int> point) {
-    ConfigStore& store = Store();
-    if (store.GetInt(ActivationMethod) == ByBlink)
-        PlayClickSound();
-    const Rect<int>& m = screen.bounds;
-    const Vector2<int> target{std::clamp(point.x + m.left, m.left, m.right),
-                              std::clamp(point.y + m.top, m.top, m.bottom)};
-    CursorControl& cursor = Cursor();
-    cursor.MoveTo(target);
-    switch (store.GetInt(MouseMode)) {
-    case LeftClick: cursor.LeftClick(); break;
-    case LeftDrag:
-        // A second dwell while dragging drops what is dragged: nothing else releases the button.
-        if (cursor.IsLeftButtonHeld())
-            cursor.LeftUp();
-        else
-            cursor.LeftDown();
-        break;
-    case DoubleClick: cursor.DoubleClick(); break;
-    default: break;  // move only
     }
 }

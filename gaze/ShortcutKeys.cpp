@@ -5,6 +5,7 @@
 
 #include "core/Callback.h"
 #include "core/ConfigStore.h"
+#include "core/SettingValues.h"
 #include "gaze/CursorControl.h"
 #include "gaze/DwellDisplay.h"
 #include "gaze/GazeEnvironment.h"
@@ -25,22 +26,23 @@ constexpr int32_t kDwellDurationStep = 100;
 constexpr int32_t kShortestDwell = 400;
 constexpr int32_t kLongestDwell = 2000;
 
-enum KeyMouseModes : int32_t { ModePaused = 0, ModeMoveOnly = 1, ModeLeftClick = 2, ModeDoubleClick = 4 };
-constexpr int32_t kSwitchMethod = 2;
-
 // The middle third of the chosen edge, 50 to 249 px beyond the monitor's first or last row or
 // column, in tracked-screen coordinates; an empty rectangle for "off" and unknown edges.
-Rect<int> OffScreenZone(int edge, int width, int height) {
+Rect<int> OffScreenZone(EScreenEdge edge, int width, int height) {
     const int across = width / 3;
     const int down = height / 3;
     const int xStart = width / 2 - across / 2;
     const int yStart = height / 2 - down / 2;
     Rect<int> zone;
     switch (edge) {
-    case 1: zone = Rect<int>(xStart, height - 1 + kZoneNear, xStart + across - 1, height - 1 + kZoneFar); break;
-    case 2: zone = Rect<int>(xStart, -kZoneFar, xStart + across - 1, -kZoneNear); break;
-    case 3: zone = Rect<int>(-kZoneFar, yStart, -kZoneNear, yStart + down - 1); break;
-    case 4: zone = Rect<int>(width - 1 + kZoneNear, yStart, width - 1 + kZoneFar, yStart + down - 1); break;
+    case EScreenEdge::Bottom:
+        zone = Rect<int>(xStart, height - 1 + kZoneNear, xStart + across - 1, height - 1 + kZoneFar);
+        break;
+    case EScreenEdge::Top: zone = Rect<int>(xStart, -kZoneFar, xStart + across - 1, -kZoneNear); break;
+    case EScreenEdge::Left: zone = Rect<int>(-kZoneFar, yStart, -kZoneNear, yStart + down - 1); break;
+    case EScreenEdge::Right:
+        zone = Rect<int>(width - 1 + kZoneNear, yStart, width - 1 + kZoneFar, yStart + down - 1);
+        break;
     default: return Rect<int>(0, 0, -1, -1);
     }
     return zone;
@@ -60,10 +62,9 @@ HookPipe* TessivoOverlay::Hooks() const {
 }
 
 void TessivoOverlay::CheckOffScreenActivation(bool gazeValid, const Vector2<double>& gaze) {
-    ConfigStore& store = Store();
     EyeTracker* tracker = Tracker();
-    const int edge = store.GetInt(OffScreenActivation);
-    if (edge == 0 || !tracker)
+    const EScreenEdge edge = settings_.offScreenEdge;
+    if (edge == EScreenEdge::Off || !tracker)
         return;
     const Time now = environment_->Now();
     const int64_t sinceLast = now.MillisecondsSince(lastOffScreenActivation);
@@ -79,8 +80,7 @@ void TessivoOverlay::CheckOffScreenActivation(bool gazeValid, const Vector2<doub
 
     if (zone.Contains(gaze.Round()) && dwell_->IsIconVisible()) {
         dwell_->Hide(nullptr);
-        dwellStartTime = Time();
-        lastFixationStart = Time();
+        pointer.DropDwell();
     }
 
     Fixation fixation;
@@ -123,15 +123,15 @@ void TessivoOverlay::OnHookKey(int32_t key) {
     ProgramWindows& windows = ProgramWindows::Current();
 
     if (matches(ShortcutKeycodePause)) {
-        store.SetInt(MouseMode, store.GetInt(MouseMode) == ModePaused ? ModeMoveOnly : ModePaused);
+        SetMouseMode(store, GetMouseMode(store) == EMouseMode::Paused ? EMouseMode::MoveOnly : EMouseMode::Paused);
     } else if (matches(ShortcutKeycodeActivate)) {
         EyeTracker* tracker = Tracker();
-        if (tracker && !tracker->IsUserMouseHoldActive() && store.GetInt(ActivationMethod) == kSwitchMethod)
+        if (tracker && !tracker->IsUserMouseHoldActive() && GetActivationMethod(store) == EActivationMethod::Switch)
             SwitchActivation();
     } else if (matches(ShortcutKeycodeSingleClick)) {
-        store.SetInt(MouseMode, ModeLeftClick);
+        SetMouseMode(store, EMouseMode::LeftClick);
     } else if (matches(ShortcutKeycodeDoubleClick)) {
-        store.SetInt(MouseMode, ModeDoubleClick);
+        SetMouseMode(store, EMouseMode::DoubleClick);
     } else if (matches(ShortcutKeycodePosGuide)) {
         windows.OpenWizardAtPositionGuide();
         PutAwayIfShown(windows.SettingsWindow());
@@ -140,11 +140,11 @@ void TessivoOverlay::OnHookKey(int32_t key) {
         windows.OpenWizardCalibration();
         PutAwayIfShown(windows.SettingsWindow());
     } else if (matches(ShortcutKeycodeDecDwellDuration)) {
-        if (store.GetInt(MouseMode) != ModePaused)
+        if (GetMouseMode(store) != EMouseMode::Paused)
             store.SetInt(MouseDwellDuration,
                          std::max(store.GetInt(MouseDwellDuration) - kDwellDurationStep, kShortestDwell));
     } else if (matches(ShortcutKeycodeIncDwellDuration)) {
-        if (store.GetInt(MouseMode) != ModePaused)
+        if (GetMouseMode(store) != EMouseMode::Paused)
             store.SetInt(MouseDwellDuration,
                          std::min(store.GetInt(MouseDwellDuration) + kDwellDurationStep, kLongestDwell));
     }
@@ -158,15 +158,15 @@ void TessivoOverlay::SwitchActivation() {
     // corner, and a request would wait for whatever control the user looks at next.
     if (!tracker->GetGazePoint(gaze) || !IsUsable(gaze))
         return;
-    const Vector2<int> origin = TrackedScreenOrigin();
+    const TrackedScreen tracked = GetTrackedScreen();
+    const TrackedPixel gazePixel = tracked.Round({gaze});
     ProgramWindows& windows = ProgramWindows::Current();
     if (IsWindowShown(windows.SettingsWindow()) || IsWindowShown(windows.Wizard()) ||
-        IsWindowShown(windows.ModeBar()) ||
-        windows.AccessButtonHitTest(Vector2<double>(gaze.x + origin.x, gaze.y + origin.y).Round())) {
+        IsWindowShown(windows.ModeBar()) || windows.AccessButtonHitTest(tracked.ToVirtual(gazePixel).xy)) {
         // The control under the gaze takes the request on its next tick.
         tracker->RequestSwitchActivation();
         return;
     }
-    if (Store().GetInt(MouseMode) != ModePaused)
-        Click(gaze.Round());
+    if (GetMouseMode(Store()) != EMouseMode::Paused)
+        Click(gazePixel);
 }

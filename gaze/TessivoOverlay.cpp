@@ -7,6 +7,7 @@
 #include "core/Callback.h"
 #include "core/ConfigStore.h"
 #include "core/Log.h"
+#include "core/SettingValues.h"
 #include "gaze/CursorControl.h"
 #include "gaze/DwellDisplay.h"
 #include "gaze/GazeEnvironment.h"
@@ -141,35 +142,38 @@ void TessivoOverlay::OnDestroy() {
 
 void TessivoOverlay::ApplySettings() {
     ConfigStore& store = Store();
-    const int method = store.GetInt(ActivationMethod);
+    const GazeSettings settings = GazeSettings::Read(store);
+    const EActivationMethod method = settings.activationMethod;
     DwellIconSettings icon;
-    icon.durationMs = static_cast<uint32_t>(store.GetInt(MouseDwellDuration));
-    icon.startDelayMs = static_cast<uint32_t>(store.GetInt(MouseDwellStartDelay));
-    icon.diameter = method == 0   ? store.GetInt(MouseDwellSize)
-                    : method == 1 ? store.GetInt(MouseBlinkSize)
-                    : method == 2 ? store.GetInt(MouseSwitchSize)
-                                  : -1;
-    icon.monitor = store.GetInt(ActiveScreen);
+    icon.durationMs = settings.dwell.durationMs;
+    icon.startDelayMs = settings.dwell.startDelayMs;
+    icon.diameter = method == EActivationMethod::Dwell    ? store.GetInt(MouseDwellSize)
+                    : method == EActivationMethod::Blink  ? store.GetInt(MouseBlinkSize)
+                    : method == EActivationMethod::Switch ? store.GetInt(MouseSwitchSize)
+                                                          : -1;
+    icon.monitor = settings.activeScreen;
     dwell_->Configure(icon);
 
     // The overlay's own part runs on its GUI thread, or here before that thread exists.
     if (thread.HasThread() && !IsGuiThread())
         return;
-    SetMonitor(store.GetInt(ActiveScreen));
+    settings_ = settings;
+    SetMonitor(settings.activeScreen);
 
     EyeTracker* tracker = Tracker();
     if (!tracker)
         return;
-    tracker->dwellDurationMs = static_cast<uint32_t>(store.GetInt(MouseDwellDuration));
-    tracker->dwellStartDelayMs = static_cast<uint32_t>(store.GetInt(MouseDwellStartDelay));
-    tracker->SetActivationMethodFlags(static_cast<uint8_t>((method == 0 ? EyeTracker::kActivateByDwell : 0) |
-                                                           (method == 1 ? EyeTracker::kActivateByBlink : 0) |
-                                                           (method == 2 ? EyeTracker::kActivateBySwitch : 0)));
-    const uint32_t blinkStart = static_cast<uint32_t>(store.GetInt(MouseBlinkStartDelay));
+    tracker->dwellDurationMs = settings.dwell.durationMs;
+    tracker->dwellStartDelayMs = settings.dwell.startDelayMs;
+    tracker->SetActivationMethodFlags(
+        static_cast<uint8_t>((method == EActivationMethod::Dwell ? EyeTracker::kActivateByDwell : 0) |
+                             (method == EActivationMethod::Blink ? EyeTracker::kActivateByBlink : 0) |
+                             (method == EActivationMethod::Switch ? EyeTracker::kActivateBySwitch : 0)));
+    const auto blinkStart = static_cast<uint32_t>(settings.blinkStartDelayMs);
     tracker->blinkMinMs = blinkStart;
     tracker->blinkMaxMs = blinkStart + kBlinkWindowMs;
-    tracker->idleDelayMs = static_cast<uint32_t>(store.GetInt(MouseIdleDelay));
-    tracker->smoothing = std::clamp(store.GetInt(MouseMoveSmoothing) / 100.0, 0.0, kMaxSmoothing);
+    tracker->idleDelayMs = static_cast<uint32_t>(settings.idleDelayMs);
+    tracker->smoothing = std::clamp(settings.moveSmoothing / 100.0, 0.0, kMaxSmoothing);
 
     if (EyeTrackerAPI* api = tracker->Api()) {
         api->setTrackingMode(TrackingModeOfSetting(store.GetInt(TrackingMode)));
@@ -183,6 +187,10 @@ void TessivoOverlay::ApplySettings() {
         }
     }
     ApplyPowerState();
+}
+
+void TessivoOverlay::ReadGazeSettings() {
+    settings_ = GazeSettings::Read(Store());
 }
 
 void TessivoOverlay::ApplyPowerState() {
@@ -222,9 +230,11 @@ bool TessivoOverlay::OnDeviceChange(WPARAM, LPARAM, LRESULT*) {
 bool TessivoOverlay::OnInput(WPARAM, LPARAM lParam, LRESULT*) {
     RAWINPUTHEADER header{};
     UINT size = sizeof(header);
+    // Injected input (the program's own moves among it) comes with no device: only a real mouse
+    // is worth reading the pointer for.
     if (GetRawInputData(reinterpret_cast<HRAWINPUT>(lParam), RID_HEADER, &header, &size, sizeof(header)) ==
             sizeof(header) &&
-        header.dwType == RIM_TYPEMOUSE)
+        header.dwType == RIM_TYPEMOUSE && header.hDevice != nullptr)
         Cursor().DetectUserMove();
     return false;
 }

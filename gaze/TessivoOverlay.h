@@ -1,8 +1,10 @@
 // The gaze overlay: an invisible, click-through, topmost layered window over the active screen
 // whose GUI thread does the gaze work. After every pass of the tracker manager its `GazeTick`
-// keeps the profile's calibration in step with the tracker, keeps a present user's display awake,
-// moves the pointer to the gaze and clicks on dwell or blink. It also copies the gaze settings
-// into the tracker manager and the dwell icon, hears raw mouse input (the user's own moves),
+// keeps the profile's calibration in step with the tracker, keeps a present user's display awake
+// and hosts the gaze pointer (GazePointer.h): it reads the tracker into a frame, runs the
+// pointer's step and hands the actions to cursor injection and the dwell display. At each change
+// notice it reads the gaze settings once into a typed snapshot for the pointer and hands them to
+// the tracker manager and the dwell icon. It also hears raw mouse input (the user's own moves),
 // display, power and device changes, keeps the program's windows in their z-order and fades the
 // dimming box, and draws a small gaze marker while the dimming box is shown.
 //
@@ -17,7 +19,10 @@
 #include "core/Singleton.h"
 #include "core/Time.h"
 #include "core/Vector.h"
+#include "gaze/GazePointer.h"
+#include "gaze/GazeSettings.h"
 #include "tracking/GazeRecords.h"
+#include "tracking/ScreenPoints.h"
 #include "ui/UIWindowsRoot.h"
 
 class ConfigStore;
@@ -65,14 +70,16 @@ public:
 
     // The settings handler: applies every gaze setting, whichever changed.
     void ApplySettings();
+    // Its first part: the pointer's snapshot of the settings, read anew.
+    void ReadGazeSettings();
     void ApplyPowerState();
     // Keeps the program's windows in their z-order and fades the dimming box; on every window
     // state change and every 500 ms.
     void UpdateStacking();
-    // One step of the gaze pointer for a valid gaze point (tracked-screen coordinates).
-    void PointerStep(const Vector2<double>& gaze);
-    // One gaze click at a point in tracked-screen coordinates, by the mouse mode.
-    void Click(Vector2<int> point);
+    // One gaze click at a point of the tracked screen, by the mouse mode.
+    void Click(const TrackedPixel& point);
+    // The settings of the last change notice.
+    const GazeSettings& Settings() const { return settings_; }
     // Shows or hides the mode bar when the user looks past the chosen screen edge for half a second.
     void CheckOffScreenActivation(bool gazeValid, const Vector2<double>& gaze);
     // Listener of the hook pipe, on its reader thread: carries a key press to OnHookKey on the GUI
@@ -84,24 +91,25 @@ public:
     void OnGridChanged();
 
     UIWindowsImage* gridImage = nullptr;  // owned by the element tree
-    Time dwellStartTime;                  // 0: no dwell pending
-    Time lastFixationStart;
+    GazePointer pointer;
     Time lastOffScreenActivation;
     int32_t refreshTimerId = 0;
     Vector2<double> gazeMarker{kNoValue, kNoValue};  // tracked-screen coordinates; NaN: none
     Time lastExecutionStateRefresh;
-    Time lastBlinkTime;
     int32_t lastCalibrationStatus = 0;
     bool calibrationLoaded = false;
 
 private:
+    class PointerSurroundings;
+
     // The steps of a tick.
     void KeepCalibration();
     void KeepUserPresent();
     void UpdateGazeMarker(bool valid, const Vector2<double>& gaze);
-    void DropDwellWhenGazeLost(bool valid);
-    void DwellStep(const Fixation& fixation);
-    void BlinkStep();
+    void ReadFrame(EyeTracker& tracker, PointerFrame& frame);
+    void Perform(const PointerActions& actions);
+    // The screen saver's state, asked of the system at most once a second.
+    bool IsScreenSaverRunning(Time now);
 
     EyeTracker* Tracker() const;
     CursorControl& Cursor() const;
@@ -110,10 +118,8 @@ private:
     // The Grid 2 support when it exists (OnCreate creates the program's).
     TheGrid2Support* Grid() const;
     void SwitchActivation();
-    Vector2<int> TrackedScreenOrigin() const;
-    // A point of the tracked screen in screen coordinates on the overlay's monitor, never on its
-    // last column or row.
-    Vector2<int> ToScreenInside(const Vector2<int>& tracked) const;
+    // The tracker's screen (the overlay's monitor while there is no tracker interface).
+    TrackedScreen GetTrackedScreen() const;
 
     Services services_;
     std::unique_ptr<DwellDisplay> ownDwell_;
@@ -122,4 +128,7 @@ private:
     GazeEnvironment* environment_;
     bool stackingRunning_ = false;
     bool hiddenForCalibration_ = false;  // the overlay was hidden because a calibration runs
+    GazeSettings settings_;
+    Time screenSaverChecked_;
+    bool screenSaverRunning_ = false;
 };

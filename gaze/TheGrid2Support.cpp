@@ -28,7 +28,6 @@ constexpr unsigned kAfterClickPauseMs = 100;
 constexpr Color32i kCellColour{255, 0, 0, 64};
 
 enum Grid2ActivationMethods : int32_t { Grid2ByDwell = 0, Grid2ByBlink = 1 };
-constexpr int32_t kFirstClickingMouseMode = 2;  // 0 paused and 1 move only never click
 
 const Rect<int> kNoRect = Inclusive(0, 0, -1, -1);
 
@@ -214,6 +213,7 @@ bool TheGrid2Support::UpdateGrid() {
     if ((search.found != nullptr) != windowSeen_)
         announce = true;
     windowSeen_ = search.found != nullptr;
+    gridWindowSeen_.store(windowSeen_);
 
     if (rectChanged || layoutChanged_) {
         layoutChanged_ = false;
@@ -252,7 +252,7 @@ bool TheGrid2Support::HandleGaze() {
     const Time now = Now();
     DwellDisplay& dwell = Dwell();
     // In move-only mode the marker still snaps, but a dwell or a blink ends without a click.
-    const bool clicking = Store().GetInt(MouseMode) >= kFirstClickingMouseMode;
+    const bool clicking = ClicksByGaze(GetMouseMode(Store()));
 
     // A dwell clicks at the first tick at or after its time while the gaze still rests on its
     // cell, however late that tick comes.
@@ -270,6 +270,12 @@ bool TheGrid2Support::HandleGaze() {
 
     Vector2<double> gaze;
     if (!tracker->GetGazePoint(gaze)) {
+        ResetDwell();
+        return false;
+    }
+    // Without The Grid 2 on the screen (the worker looks every pass) the windows are not searched
+    // at every sample.
+    if (!gridWindowSeen_.load()) {
         ResetDwell();
         return false;
     }

@@ -15,6 +15,7 @@
 // after it: the overlay calls into it until its window is gone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -118,6 +119,7 @@ private:
     bool homePending_ = false;  // the user went to the start grid
     bool layoutChanged_ = false;
     bool windowSeen_ = false;                   // The Grid 2's window was found on the last pass
+    std::atomic<bool> gridWindowSeen_{false};   // the same, for the gaze step on the overlay's thread
     std::optional<GridUserSettings> settings_;  // the last settings.xml that parsed
     GridUserSettings appearance_;               // the title bar as the cells were computed for it
     std::optional<GridLayout> layout_;          // the last grid.xml that parsed

@@ -8,15 +8,12 @@
 #include "core/ConfigStore.h"
 #include "core/Log.h"
 #include "core/Process.h"
+#include "core/SettingValues.h"
 #include "core/UserIdentity.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 
 namespace {
-
-// Mouse modes the program has: 0 paused, 1 move only, 2 move and left click, 3 left button down,
-// 4 double click.
-constexpr uint8_t kLastMouseMode = 4;
 
 // The tracker interface; null before there is one.
 EyeTrackerAPI* TrackerApi() {
@@ -193,9 +190,11 @@ RemoteControl::Outcome RemoteControl::Execute(PipeChannel& channel, uint8_t code
         LogInfo(L"Remote Control: RCMD_MINIMIZE received.");
         WithWindows(&RemoteWindowActions::Minimize);
         break;
-    case RCMD_PAUSE: SetMouseMode(0, L"Remote Control: RCMD_PAUSE received."); break;
-    case RCMD_MOVE: SetMouseMode(1, L"Remote Control: RCMD_MOVE received."); break;
-    case RCMD_MOVELEFTCLICK: SetMouseMode(2, L"Remote Control: RCMD_MOVELEFTCLICK received."); break;
+    case RCMD_PAUSE: SetMouseMode(EMouseMode::Paused, L"Remote Control: RCMD_PAUSE received."); break;
+    case RCMD_MOVE: SetMouseMode(EMouseMode::MoveOnly, L"Remote Control: RCMD_MOVE received."); break;
+    case RCMD_MOVELEFTCLICK:
+        SetMouseMode(EMouseMode::LeftClick, L"Remote Control: RCMD_MOVELEFTCLICK received.");
+        break;
     case PCMD_REGISTER: return Register(channel);
     case PCMD_UNREGISTER: return Unregister(channel);
     case PCMD_GETXTSTATE: return ReportRegistration(channel);
@@ -209,8 +208,8 @@ RemoteControl::Outcome RemoteControl::Execute(PipeChannel& channel, uint8_t code
     return {};
 }
 
-void RemoteControl::SetMouseMode(int32_t mode, const wchar_t* logText) {
-    ConfigStore::Instance()->SetInt(MouseMode, mode);
+void RemoteControl::SetMouseMode(EMouseMode mode, const wchar_t* logText) {
+    ::SetMouseMode(*ConfigStore::Instance(), mode);
     LogInfo(logText);
 }
 
@@ -295,16 +294,16 @@ RemoteControl::Outcome RemoteControl::ChangeMode(PipeChannel& channel) {
     LogLine(logger::Warning, L"Remote Control: PCMD_CHANGEMODE received.");
     const bool complete = ArgumentsComplete(channel, 1);
     const uint8_t mode = channel.TakeByte();
-    if (!complete || mode > kLastMouseMode) {
+    if (!complete || mode > SettingValue(kLastMouseMode)) {
         LogLine(logger::Warning,
                 complete ? L"Remote Control: ...refused: the program has no mouse mode " + std::to_wstring(mode) + L"."
                          : std::wstring(L"Remote Control: ...refused: the command is cut short."));
         return Reply(channel, PCMD_CHANGEMODE, nullptr, kRefused);
     }
     ConfigStore* store = ConfigStore::Instance();
-    const int32_t previous = store->GetInt(MouseMode);
-    store->SetInt(MouseMode, mode);
-    return Reply(channel, PCMD_CHANGEMODE, nullptr, static_cast<uint8_t>(previous));
+    const EMouseMode previous = GetMouseMode(*store);
+    ::SetMouseMode(*store, static_cast<EMouseMode>(mode));
+    return Reply(channel, PCMD_CHANGEMODE, nullptr, static_cast<uint8_t>(SettingValue(previous)));
 }
 
 RemoteControl::Outcome RemoteControl::SaveCalibration(PipeChannel& channel) {

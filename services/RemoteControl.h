@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/CriticalSection.h"
+#include "core/SettingValues.h"
 #include "core/Singleton.h"
 #include "core/StringW.h"
 #include "core/UniqueHandle.h"
@@ -128,7 +129,7 @@ private:
     void MakeRoom(const Connection& newcomer);
     void ExecuteNext(Connection& connection);
     Outcome Execute(PipeChannel& channel, uint8_t code);
-    void SetMouseMode(int32_t mode, const wchar_t* logText);
+    void SetMouseMode(EMouseMode mode, const wchar_t* logText);
     Outcome Register(PipeChannel& channel);
     Outcome Unregister(PipeChannel& channel);
     Outcome ReportRegistration(PipeChannel& channel);

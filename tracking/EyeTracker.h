@@ -172,13 +172,14 @@ public:
     // Subscribers get a notice after every pass and on every state change (always async).
     CallbackList listeners;
 
-    // Copies of the gaze settings, written by the gaze overlay and read without a lock. Each is a
-    // single aligned value, and a reader that sees the old value for one pass does no harm.
-    uint32_t dwellStartDelayMs = 0;
-    uint32_t dwellDurationMs = 0;
-    uint32_t blinkMinMs = 0;   // shortest eyes-closed gap that counts as a blink
-    uint32_t blinkMaxMs = 0;   // longest one
-    uint32_t idleDelayMs = 0;  // length of the user-mouse hold
+    // Copies of the gaze settings, written by the gaze overlay at each settings change and read on
+    // other threads without a lock (atomic: a reader sees the old or the new value, and one pass
+    // with the old value does no harm).
+    std::atomic<uint32_t> dwellStartDelayMs{0};
+    std::atomic<uint32_t> dwellDurationMs{0};
+    std::atomic<uint32_t> blinkMinMs{0};   // shortest eyes-closed gap that counts as a blink
+    std::atomic<uint32_t> blinkMaxMs{0};   // longest one
+    std::atomic<uint32_t> idleDelayMs{0};  // length of the user-mouse hold
     // Bits above; changed under stateLock_ by the overlay and by the hold, read anywhere.
     std::atomic<uint8_t> activationFlags{0};
     // Smoothing factor in [0, 0.75]. Atomic: a torn double on a 32-bit build would smooth with garbage.
@@ -187,8 +188,8 @@ public:
     std::atomic<int32_t> switchRequest{0};
     // When the pending request was made or last renewed (microseconds of the manager's clock).
     std::atomic<uint64_t> switchRequestTime{0};
-    bool idleStatesFlag = false;  // the connection may disable the processor idle states
-    bool suspended = false;       // the program is suspended
+    std::atomic<bool> idleStatesFlag{false};  // the connection may disable the processor idle states
+    std::atomic<bool> suspended{false};       // the program is suspended
 
 private:
     // The steps of a pass, in order (GazeAnalysis.cpp).

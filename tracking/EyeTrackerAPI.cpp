@@ -29,6 +29,11 @@ ScreenInfo EyeTrackerAPI::getScreen() const {
     return trackedScreen;
 }
 
+Rect<int> EyeTrackerAPI::getScreenBounds() const {
+    ScopedLock lock(fieldLock);
+    return trackedScreen.bounds;
+}
+
 bool EyeTrackerAPI::loadCalibration(const StringW& name) {
     return EyeTrackerAPI::saveCalibration(name);
 }

@@ -91,6 +91,8 @@ public:
     virtual int32_t getMaxScreenDiagonal() { return -1; }
 
     ScreenInfo getScreen() const;
+    // The tracked screen's rectangle alone: what a gaze tick needs, without copying the monitor's name.
+    Rect<int> getScreenBounds() const;
 
 protected:
     // Guards trackedScreen and calibrationName: one thread changes them while others (the worker,

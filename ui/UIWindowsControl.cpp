@@ -172,10 +172,8 @@ int UIWindowsControl::OnMouseLeave() {
 int UIWindowsControl::OnHide() {
     // A hidden control cannot be dwelt on: its icon goes now, not at the next gaze tick.
     ReleaseDwellIcon();
-    if (IsDwelling()) {
-        dwellFixationStart = Time();
-        dwellStartTime = Time();
-    }
+    if (IsDwelling())
+        dwell.Drop();
     StopHighlightTimer();
     if (UIWindowsRoot* root = GetRoot())
         root->RemoveHover(this);
@@ -246,13 +244,12 @@ void UIWindowsControl::RunGazeActivation() {
     }
     // A new fixation starts a new dwell, and only a new one: a spent dwell waits for it.
     bool iconShown = false;
-    if (view.fixation.start != dwellFixationStart) {
+    if (!dwell.Belongs(view.fixation.start)) {
         iconShown = IsDwelling();
-        dwellStartTime = Time();
-        dwellFixationStart = Time();
+        dwell.Drop();
     }
     // A dwell started now is judged from the next tick on, once the icon has been handed to it.
-    if (dwellFixationStart == Time()) {
+    if (!dwell.HasFixation()) {
         // The earlier fixation's icon must not outlive its dwell.
         if (!StartDwell(*tracker, view) && iconShown)
             HideDwellIcon();
@@ -282,8 +279,7 @@ bool UIWindowsControl::StartDwell(EyeTracker& tracker, const GazeView& view) {
         else
             overlay->ShowMarkerAt(iconPoint, this);  // blink and switch wait for the user
     }
-    dwellStartTime = UiNow();
-    dwellFixationStart = view.fixation.start;
+    dwell.Start(view.fixation.start, UiNow());
     // A blink from before the dwell is not aimed at this control.
     if (handledBlinkTime == Time()) {
         BlinkEvent pending;
@@ -296,12 +292,11 @@ void UIWindowsControl::ContinueDwell(EyeTracker& tracker, const GazeView& view) 
     if (!IsDwelling())
         return;
     const uint8_t method = tracker.activationFlags.load();
-    const int64_t elapsedMs = UiNow().MillisecondsSince(dwellStartTime);
-    const int64_t dwellMs = static_cast<int64_t>(tracker.dwellStartDelayMs) + tracker.dwellDurationMs;
+    const DwellTiming timing{tracker.dwellStartDelayMs.load(), tracker.dwellDurationMs.load()};
     BlinkEvent blink;
-    if ((method & EyeTracker::kActivateByDwell) && elapsedMs >= dwellMs) {
+    if ((method & EyeTracker::kActivateByDwell) && dwell.IsDue(UiNow(), timing)) {
         // The fixation stays recorded, so it activates once; the next fixation dwells anew.
-        dwellStartTime = Time();
+        dwell.Spend();
         handledBlinkTime = Time();
         UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing();
         if (overlay && overlay->IsOwner(this)) {
@@ -312,14 +307,14 @@ void UIWindowsControl::ContinueDwell(EyeTracker& tracker, const GazeView& view) 
     } else if ((method & EyeTracker::kActivateByBlink) && tracker.GetBlink(blink)) {
         if (GetDwellArea().Contains(OnScreen(blink.point, view.screenOrigin)) && blink.time != handledBlinkTime) {
             HideDwellIcon();
-            dwellStartTime = Time();
+            dwell.Spend();
             handledBlinkTime = Time();
             GazeActivate();
             PlayClickSound();
         }
     } else if ((method & EyeTracker::kActivateBySwitch) && tracker.TakeSwitchActivation()) {
         HideDwellIcon();
-        dwellStartTime = Time();
+        dwell.Spend();
         handledBlinkTime = Time();
         GazeActivate();
     }
@@ -330,16 +325,14 @@ void UIWindowsControl::LeaveDwell() {
         HideDwellIcon();
         handledBlinkTime = Time();
     }
-    dwellFixationStart = Time();
-    dwellStartTime = Time();
+    dwell.Drop();
 }
 
 void UIWindowsControl::AbandonDwell() {
     if (!IsDwelling())
         return;
     HideDwellIcon();
-    dwellFixationStart = Time();
-    dwellStartTime = Time();
+    dwell.Drop();
 }
 
 void UIWindowsControl::HideDwellIcon() {

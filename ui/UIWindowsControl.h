@@ -17,6 +17,7 @@
 #include "core/Rect.h"
 #include "core/Time.h"
 #include "core/Vector.h"
+#include "tracking/DwellJudge.h"
 #include "tracking/GazeRecords.h"
 #include "ui/UIWindows.h"
 
@@ -63,7 +64,7 @@ public:
 
     bool HasControlFlag(uint8_t bit) const { return (controlFlags & bit) != 0; }
     bool IsEnabled() const { return HasControlFlag(ControlEnabled); }
-    bool IsDwelling() const { return dwellStartTime != Time(); }
+    bool IsDwelling() const { return dwell.IsRunning(); }
     // The control's screen rectangle grown by `dwellMargins`.
     Rect<int> GetDwellArea();
 
@@ -77,8 +78,7 @@ public:
     uint8_t controlFlags = ControlEnabled | ControlGazeEnabled;
     uint8_t highlightLevel = 0;  // 255: fully highlighted
     int32_t highlightTimer = 0;
-    Time dwellStartTime;      // 0: no dwell running
-    Time dwellFixationStart;  // start of the fixation the current dwell belongs to
+    DwellJudge dwell;         // the dwell on the fixation the gaze rests on
     Time handledBlinkTime;    // the last blink already counted
     Vector2<int> dwellPoint;  // relative to the control
 

@@ -6,6 +6,7 @@
 #include "core/ConfigStore.h"
 #include "core/LocalizedText.h"
 #include "core/Rounding.h"
+#include "core/SettingValues.h"
 #include "gaze/CursorControl.h"
 #include "gaze/ProgramWindows.h"
 #include "tracking/EyeTracker.h"
@@ -30,8 +31,6 @@ constexpr int kIconMargin = 10;
 constexpr uint8_t kIconFadeStep = 5;
 
 enum Placement : int32_t { Hidden = 0, Top = 1, Bottom = 2, Left = 3, Right = 4 };
-constexpr int32_t kPausedMode = 0;
-constexpr int32_t kDwellMethod = 0;
 
 // The icon of each mouse mode, by mode (0 paused ... 4 double click).
 constexpr unsigned kModeIcons[] = {107, 103, 105, 132, 106};
@@ -59,7 +58,7 @@ void AccessButton::GazeActivate() {
         target->OnCommand(this, commandId);
 
     ConfigStore* store = ExistingStore();
-    if (!store || store->GetInt(MouseMode) == kPausedMode || store->GetInt(ActivationMethod) != kDwellMethod)
+    if (!store || GetMouseMode(*store) == EMouseMode::Paused || GetActivationMethod(*store) != EActivationMethod::Dwell)
         return;
     POINT cursor{};
     if (!GetCursorPos(&cursor) || !GetScreenRect().Contains({static_cast<int>(cursor.x), static_cast<int>(cursor.y)}))
@@ -140,7 +139,7 @@ void AccessButtonWindow::ApplyPlacement() {
     SetMonitor(store->GetInt(ActiveScreen));
     UpdateOpacity();
     Place();
-    ShowModeIcon(store->GetInt(MouseMode));
+    ShowModeIcon(SettingValue(GetMouseMode(*store)));
     PublishHitArea();
 }
 
@@ -177,7 +176,7 @@ void AccessButtonWindow::ShowModeIcon(int32_t mouseMode) {
         modeIcon->SetImage(Image::FromIcon(kModeIcons[mouseMode]));
     modeIcon->Show(ShowDefaultMode);
     // A new mode shows its icon briefly; the paused mode keeps it on the button.
-    if (mouseMode != kPausedMode)
+    if (mouseMode != SettingValue(EMouseMode::Paused))
         modeIcon->FadeTo(0);
     lastMouseMode = mouseMode;
 }

@@ -230,7 +230,7 @@ void ConfigWindow::RefreshPreview() {
         size = MouseBlinkSize;
         delay = store.GetInt(MouseBlinkStartDelay);
         EyeTracker* tracker = EyeTracker::Existing();
-        duration = static_cast<int>((tracker ? tracker->blinkMinMs : 0) + 1000);
+        duration = static_cast<int>((tracker ? tracker->blinkMinMs.load() : 0) + 1000);
         break;
     }
     case 2: size = MouseSwitchSize; break;

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/ModuleFiles.h"
 #include "core/Rounding.h"
+#include "core/SettingValues.h"
 #include "gaze/ProgramWindows.h"
 #include "services/ProgramUpdate.h"
 #include "tracking/EyeTracker.h"
@@ -50,13 +51,6 @@ constexpr Color32i kNone{0, 0, 0, 0};
 constexpr Color32i kProfileGrey{220, 220, 220, 255};
 constexpr Color32i kStatusDark{29, 29, 29, 255};
 
-// Mouse modes of the `MouseMode` setting.
-constexpr int kPaused = 0;
-constexpr int kMoveOnly = 1;
-constexpr int kMoveAndClick = 2;
-constexpr int kDrag = 3;
-constexpr int kDoubleClick = 4;
-
 struct CaptionButton {
     int commandId;
     unsigned picture;
@@ -71,15 +65,15 @@ constexpr CaptionButton kCaptionButtons[] = {
 
 struct ModeButton {
     int commandId;
-    int mouseMode;  // the mode the button stands for
+    EMouseMode mouseMode;  // the mode the button stands for
     unsigned text;
     unsigned picture;
 };
 constexpr ModeButton kModeButtons[] = {
-    {GazeControlWindow::kPauseCommand, kPaused, 1009, 107},
-    {GazeControlWindow::kMoveAndClickCommand, kMoveAndClick, 1010, 103},
-    {GazeControlWindow::kDoubleClickCommand, kDoubleClick, 1011, 132},
-    {GazeControlWindow::kDragCommand, kDrag, 1012, 105},
+    {GazeControlWindow::kPauseCommand, EMouseMode::Paused, 1009, 107},
+    {GazeControlWindow::kMoveAndClickCommand, EMouseMode::LeftClick, 1010, 103},
+    {GazeControlWindow::kDoubleClickCommand, EMouseMode::DoubleClick, 1011, 132},
+    {GazeControlWindow::kDragCommand, EMouseMode::LeftDrag, 1012, 105},
 };
 constexpr unsigned kGazeControlSettingsText = 1017;
 constexpr unsigned kGazeControlSettingsPicture = 102;
@@ -424,7 +418,7 @@ void GazeControlWindow::RefreshButtons() {
     ConfigStore* store = ExistingStore();
     if (!store)
         return;
-    const int mode = store->GetInt(MouseMode);
+    const EMouseMode mode = GetMouseMode(*store);
     for (const ModeButton& entry : kModeButtons) {
         UIWindowsButton* button = FindChild<UIWindowsButton>(entry.commandId);
         const uint8_t style = mode == entry.mouseMode ? ButtonStyleSelected : ButtonStyleNormal;
@@ -446,16 +440,20 @@ void GazeControlWindow::ChangeMouseMode(int commandId) {
     ConfigStore* store = ExistingStore();
     if (!store)
         return;
-    const int mode = store->GetInt(MouseMode);
+    const EMouseMode mode = GetMouseMode(*store);
     switch (commandId) {
-    case kPauseCommand: store->SetInt(MouseMode, mode == kPaused ? kMoveOnly : kPaused); break;
-    case kMoveAndClickCommand: store->SetInt(MouseMode, mode == kMoveAndClick ? kMoveOnly : kMoveAndClick); break;
+    case kPauseCommand:
+        SetMouseMode(*store, mode == EMouseMode::Paused ? EMouseMode::MoveOnly : EMouseMode::Paused);
+        break;
+    case kMoveAndClickCommand:
+        SetMouseMode(*store, mode == EMouseMode::LeftClick ? EMouseMode::MoveOnly : EMouseMode::LeftClick);
+        break;
     case kDoubleClickCommand:
     case kDragCommand: {
         // These two modes hold until the user changes them again.
-        const int chosen = commandId == kDoubleClickCommand ? kDoubleClick : kDrag;
+        const EMouseMode chosen = commandId == kDoubleClickCommand ? EMouseMode::DoubleClick : EMouseMode::LeftDrag;
         const bool release = mode == chosen;
-        store->SetInt(MouseMode, release ? kMoveOnly : chosen);
+        SetMouseMode(*store, release ? EMouseMode::MoveOnly : chosen);
         store->SetBool(MouseModeLock, release ? 0 : 1);
         break;
     }

@@ -166,8 +166,11 @@ TessivoOverlay& OverlayFixture::Overlay() {
         services.grid = grid ? grid : ownGrid_.get();
         overlay_ = std::make_unique<TessivoOverlay>(services);
         // A settings notice would start the overlay's GUI thread: the cases apply settings
-        // themselves, on their own thread.
+        // themselves, on their own thread. The pointer's snapshot follows every change, as it
+        // does in the program.
         store.changeListeners.Remove(overlay_.get());
+        store.changeListeners.Add(overlay_.get(),
+                                  MakeDirectCallback(overlay_.get(), &TessivoOverlay::ReadGazeSettings));
     }
     return *overlay_;
 }

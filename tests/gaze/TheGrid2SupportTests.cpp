@@ -261,11 +261,11 @@ protected:
         f.Set(ActivationMethod, method);
         f.Overlay().ApplySettings();
     }
-    // Eyes on point from fromMs to toMs, then the overlay's pointer step at toMs.
+    // Eyes on point from fromMs to toMs, then the overlay's tick at toMs.
     void LookAt(const Vector2<double>& point, int64_t fromMs, int64_t toMs) {
         f.Fixate(point, fromMs, toMs);
         f.AtMs(toMs);
-        f.Overlay().PointerStep(point);
+        f.Overlay().GazeTick();
     }
     static Inputs Join(Inputs a, const Inputs& b) {
         a.insert(a.end(), b.begin(), b.end());

@@ -199,7 +199,7 @@ TEST_F(CheckboxInput, ADwellAimsAtTheNearestOfThreePointsAndActivatesOnce) {
     GuiCall::On(&root, [&] { root.GazeTick(); });
     Time started;
     GuiCall::On(&root, [&] {
-        started = box->dwellStartTime;
+        started = box->dwell.StartTime();
         EXPECT_EQ(box->dwellPoint, Vector2<int>(225, 30)) << "three quarters of the width, the middle line";
     });
     ASSERT_NE(started, Time());

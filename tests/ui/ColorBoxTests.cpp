@@ -213,7 +213,7 @@ protected:
         LookAndTick(screenPoint);
         ASSERT_TRUE(WaitUntil([&] { return UIWindowsDwellOverlay::Instance()->IsOwner(control); }));
         Time started;
-        OnGui([&] { started = control->dwellStartTime; });
+        OnGui([&] { started = control->dwell.StartTime(); });
         clock.Set(started + 300);
         LookAndTick(screenPoint, 30);
     }

@@ -78,7 +78,7 @@ protected:
     // Moves the test clock to when the running dwell of the button has lasted ms.
     void AgeDwell(int ms) {
         Time started;
-        OnGui(root, [&] { started = button->dwellStartTime; });
+        OnGui(root, [&] { started = button->dwell.StartTime(); });
         ASSERT_NE(started, Time());
         clock.Set(started + ms);
     }

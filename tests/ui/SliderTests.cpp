@@ -593,7 +593,7 @@ protected:
     void FinishDwell(UIWindowsControl* control, const Vector2<int>& point) {
         ASSERT_TRUE(WaitUntil([&] { return UIWindowsDwellOverlay::Instance()->IsOwner(control); }));
         Time started;
-        OnGui([&] { started = control->dwellStartTime; });
+        OnGui([&] { started = control->dwell.StartTime(); });
         clock.Set(started + 300);
         LookAndTick(point, 30);
     }

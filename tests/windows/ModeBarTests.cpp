@@ -251,7 +251,7 @@ TEST_F(ModeBarShown, AModeChosenByADwellHidesTheBarNoSoonerThan300msLaterButNotW
     lookAndTick(200);
     ASSERT_TRUE(dwellRunning());
     Time started;
-    OnGui([&] { started = button->dwellStartTime; });
+    OnGui([&] { started = button->dwell.StartTime(); });
     clock.Set(started + 300);
     lookAndTick(30);
     // The dwell's activation may come a turn of the bar's thread after the tick that ended it.
