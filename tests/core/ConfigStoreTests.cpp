@@ -104,6 +104,35 @@ TEST_F(ConfigStoreTest, SaveWritesOnlyValuesThatDifferFromTheirDefault) {
     EXPECT_TRUE(TestRegistryKey::ValueExists(ProductKey(), L"GeometryScreenWidth"));
 }
 
+// A key that refuses writing: the save says so, the memory keeps the values and the next save,
+// once the key takes writes again, stores them. The other scope's key is written all the same.
+TEST_F(ConfigStoreTest, FailedWritesKeepTheirValuesForTheNextSave) {
+    ConfigStore store(location_);
+    store.Load(true, true);
+    ASSERT_TRUE(store.Save(true, true));
+    store.SetInt(MouseDwellDuration, 1500);
+    store.SetString(WindowSetupPLAY, L"1;2;3;4");
+    store.SetInt(GeometryScreenWidth, 520);
+    {
+        ReadOnlyRegistryKey readOnly(ProfileKey(L"default"));
+        ASSERT_TRUE(readOnly.Applied());
+        EXPECT_FALSE(store.Save(true, true));
+        EXPECT_FALSE(store.Save(false, true));
+        EXPECT_TRUE(store.Save(true, false));
+    }
+    EXPECT_EQ(TestRegistryKey::GetDword(ProductKey(), L"GeometryScreenWidth"), 520u);
+    EXPECT_FALSE(TestRegistryKey::ValueExists(ProfileKey(L"default"), L"MouseDwellDuration"));
+    EXPECT_EQ(store.GetInt(MouseDwellDuration), 1500);
+
+    EXPECT_TRUE(store.Save(false, true));
+    EXPECT_EQ(TestRegistryKey::GetDword(ProfileKey(L"default"), L"MouseDwellDuration"), 1500u);
+    EXPECT_EQ(TestRegistryKey::GetText(ProfileKey(L"default"), L"WindowSetupPLAY"), L"1;2;3;4");
+
+    // A current profile that names no key cannot be saved either.
+    store.SetString(CurrentUserProfile, L"");
+    EXPECT_FALSE(store.Save(false, true));
+}
+
 TEST_F(ConfigStoreTest, LongProfileListSurvivesSaveAndReload) {
     std::vector<StringW> names;
     std::wstring joined;
