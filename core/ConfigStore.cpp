@@ -280,6 +280,7 @@ void ConfigStore::LoadPass(bool global, bool resetProfile) {
                               value->bytes.size() / sizeof(wchar_t));
             SetFromText(row, text.c_str());  // stops at a stored terminator
         }
+        KeepInRange(row);
     }
     Announce(AllReloaded);
 }
@@ -315,6 +316,26 @@ void ConfigStore::SetFromText(Row& row, const wchar_t* text) {
     case ConfigEntry::Bool: row.number = _wtoi(text) != 0; break;
     case ConfigEntry::String: row.text = StringW(text); break;
     }
+}
+
+void ConfigStore::KeepInRange(Row& row) {
+    const ConfigEntry& entry = *row.entry;
+    const SettingRange* range = FindSettingRange(entry.id);
+    if (!range || (entry.Type() != ConfigEntry::Int && entry.Type() != ConfigEntry::UInt))
+        return;
+    int64_t value = entry.Type() == ConfigEntry::UInt ? static_cast<int64_t>(static_cast<uint32_t>(row.number))
+                                                      : static_cast<int64_t>(row.number);
+    if (range->Contains(value))
+        return;
+    int32_t replacement = range->outside == SettingRange::ToDefault
+                              ? entry.defaultValue
+                              : static_cast<int32_t>(value < range->low ? range->low : range->high);
+    std::wstring stored = std::to_wstring(value);
+    if (loggedOutOfRange_.insert(std::wstring(entry.name) + L"=" + stored).second)
+        LogLine(logger::Warning, std::wstring(L"Settings: ") + entry.name + L" " + stored + L" is outside " +
+                                     std::to_wstring(range->low) + L" to " + std::to_wstring(range->high) + L"; " +
+                                     std::to_wstring(replacement) + L" is used.");
+    row.number = replacement;
 }
 
 bool ConfigStore::Save(bool global, bool profile) {

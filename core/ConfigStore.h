@@ -98,6 +98,9 @@ private:
     bool NoteWriteResult(const std::wstring& what, LONG status);
     static void SetFromDword(Row& row, uint32_t value);
     static void SetFromText(Row& row, const wchar_t* text);
+    // A loaded number outside its setting's range becomes the default or the nearest limit; each
+    // stored value that needs it is logged once.
+    void KeepInRange(Row& row);
     void FlushNotices();
 
     RegistryLocation location_;
@@ -108,4 +111,5 @@ private:
     std::vector<int32_t> pendingNotices_;
     std::map<int32_t, int32_t> heldValues_;
     std::set<std::wstring> failingWrites_;
+    std::set<std::wstring> loggedOutOfRange_;
 };
