@@ -1,6 +1,7 @@
 #include "core/ConfigStore.h"
 
 #include <cwchar>
+#include <string>
 #include <utility>
 
 #include "core/Log.h"
@@ -17,11 +18,20 @@ UniqueRegKey OpenKey(const std::wstring& path, REGSAM access) {
     return key;
 }
 
-UniqueRegKey OpenOrCreateKey(const std::wstring& path, REGSAM access) {
-    UniqueRegKey key = OpenKey(path, access);
-    if (!key && RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, access, nullptr, key.Put(), nullptr) !=
-                    ERROR_SUCCESS)
+// The status of the open or, when the key does not exist yet, of its creation.
+LONG OpenOrCreateKey(const std::wstring& path, REGSAM access, UniqueRegKey& key) {
+    key = OpenKey(path, access);
+    if (key)
+        return ERROR_SUCCESS;
+    LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, access, nullptr, key.Put(), nullptr);
+    if (status != ERROR_SUCCESS)
         key.Release();
+    return status;
+}
+
+UniqueRegKey OpenOrCreateKey(const std::wstring& path, REGSAM access) {
+    UniqueRegKey key;
+    OpenOrCreateKey(path, access, key);
     return key;
 }
 
@@ -270,6 +280,7 @@ void ConfigStore::LoadPass(bool global, bool resetProfile) {
                               value->bytes.size() / sizeof(wchar_t));
             SetFromText(row, text.c_str());  // stops at a stored terminator
         }
+        KeepInRange(row);
     }
     Announce(AllReloaded);
 }
@@ -307,42 +318,78 @@ void ConfigStore::SetFromText(Row& row, const wchar_t* text) {
     }
 }
 
-void ConfigStore::Save(bool global, bool profile) {
+void ConfigStore::KeepInRange(Row& row) {
+    const ConfigEntry& entry = *row.entry;
+    const SettingRange* range = FindSettingRange(entry.id);
+    if (!range || (entry.Type() != ConfigEntry::Int && entry.Type() != ConfigEntry::UInt))
+        return;
+    int64_t value = entry.Type() == ConfigEntry::UInt ? static_cast<int64_t>(static_cast<uint32_t>(row.number))
+                                                      : static_cast<int64_t>(row.number);
+    if (range->Contains(value))
+        return;
+    int32_t replacement = range->outside == SettingRange::ToDefault
+                              ? entry.defaultValue
+                              : static_cast<int32_t>(value < range->low ? range->low : range->high);
+    std::wstring stored = std::to_wstring(value);
+    if (loggedOutOfRange_.insert(std::wstring(entry.name) + L"=" + stored).second)
+        LogLine(logger::Warning, std::wstring(L"Settings: ") + entry.name + L" " + stored + L" is outside " +
+                                     std::to_wstring(range->low) + L" to " + std::to_wstring(range->high) + L"; " +
+                                     std::to_wstring(replacement) + L" is used.");
+    row.number = replacement;
+}
+
+bool ConfigStore::Save(bool global, bool profile) {
     Transaction transaction(*this);
+    bool complete = true;
+    // Each scope is written on its own: a profile key that cannot be written keeps no global
+    // value from the registry.
     UniqueRegKey productKey;
-    if (global) {
-        productKey = OpenOrCreateKey(location_.productKey, KEY_SET_VALUE);
-        if (!productKey)
-            return;
-    }
+    if (global && !NoteWriteResult(L"RegCreateKeyExW (product key)",
+                                   OpenOrCreateKey(location_.productKey, KEY_SET_VALUE, productKey)))
+        complete = false;
     UniqueRegKey profileKey;
     if (profile) {
         std::optional<std::wstring> profilePath = ProfileKeyPath();
-        if (profilePath)
-            profileKey = OpenOrCreateKey(*profilePath, KEY_SET_VALUE);
-        if (!profileKey)
-            return;
+        if (!profilePath)
+            complete = NoteWriteResult(L"profile key name", ERROR_INVALID_NAME);
+        else if (!NoteWriteResult(L"RegCreateKeyExW (profile key)",
+                                  OpenOrCreateKey(*profilePath, KEY_SET_VALUE, profileKey)))
+            complete = false;
     }
     for (const Row& row : rows_) {
-        if (!row.entry->IsPersisted())
+        if (!row.entry->IsPersisted() || !(row.entry->IsGlobal() ? global : profile))
             continue;
-        if (row.entry->IsGlobal() ? global : profile)
-            WriteRow(row.entry->IsGlobal() ? productKey.Get() : profileKey.Get(), row);
+        HKEY key = row.entry->IsGlobal() ? productKey.Get() : profileKey.Get();
+        if (key && !NoteWriteResult(row.entry->name, WriteRow(key, row)))
+            complete = false;
     }
+    return complete;
 }
 
-void ConfigStore::WriteRow(HKEY key, const Row& row) {
+bool ConfigStore::NoteWriteResult(const std::wstring& what, LONG status) {
+    if (status == ERROR_SUCCESS) {
+        failingWrites_.erase(what);
+        return true;
+    }
+    if (failingWrites_.insert(what).second)
+        LogWin32Failure(L"Settings", what.c_str(), static_cast<DWORD>(status));
+    return false;
+}
+
+LONG ConfigStore::WriteRow(HKEY key, const Row& row) {
     const ConfigEntry& entry = *row.entry;
+    // A value already absent is as good as a deleted one.
+    auto deleteValue = [&] {
+        LONG status = RegDeleteValueW(key, entry.name);
+        return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+    };
     if (entry.Type() == ConfigEntry::String) {
-        if (row.text && row.text->length == 0) {
-            RegDeleteValueW(key, entry.name);
-            return;
-        }
+        if (row.text && row.text->length == 0)
+            return deleteValue();
         // A text never set is written as an empty text, unlike one reset to its default.
         const wchar_t* text = row.text ? row.text->CStr() : L"";
         DWORD bytes = row.text ? row.text->length * sizeof(wchar_t) : 0;
-        RegSetValueExW(key, entry.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes);
-        return;
+        return RegSetValueExW(key, entry.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes);
     }
     int32_t number = row.number;
     if (auto held = heldValues_.find(entry.id); held != heldValues_.end())
@@ -350,12 +397,10 @@ void ConfigStore::WriteRow(HKEY key, const Row& row) {
     bool isDefault = entry.Type() == ConfigEntry::Bool
                          ? static_cast<uint8_t>(number) == static_cast<uint8_t>(entry.defaultValue)
                          : number == entry.defaultValue;
-    if (isDefault) {
-        RegDeleteValueW(key, entry.name);
-        return;
-    }
+    if (isDefault)
+        return deleteValue();
     DWORD stored = entry.Type() == ConfigEntry::Bool ? static_cast<uint8_t>(number) : static_cast<DWORD>(number);
-    RegSetValueExW(key, entry.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stored), sizeof(stored));
+    return RegSetValueExW(key, entry.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stored), sizeof(stored));
 }
 
 void ConfigStore::ImportOldKey() {

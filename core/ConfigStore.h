@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,10 @@ public:
     // Makes name the current profile and loads its values, as one operation: no other thread
     // reads the new name with the old profile's values.
     void SwitchProfile(const StringW& name);
-    void Save(bool global, bool profile);
+    // Writes the rows of the chosen scopes; true when every one of them reached the registry. A
+    // save never changes the rows, so a value whose write failed stays in memory and the next save
+    // writes it again. Each failing key or value is logged once, until it is written again.
+    bool Save(bool global, bool profile);
     void ImportOldKey();
     void DeleteProfileKey(const StringW& profileName);
     void LogAll();
@@ -89,9 +93,14 @@ private:
     void LoadPass(bool global, bool resetProfile);
     void ResetProfileRows();
     std::optional<std::wstring> ProfileKeyPath();
-    void WriteRow(HKEY key, const Row& row);
+    LONG WriteRow(HKEY key, const Row& row);
+    // Logs a failed registry step the first time it fails; a success forgets it.
+    bool NoteWriteResult(const std::wstring& what, LONG status);
     static void SetFromDword(Row& row, uint32_t value);
     static void SetFromText(Row& row, const wchar_t* text);
+    // A loaded number outside its setting's range becomes the default or the nearest limit; each
+    // stored value that needs it is logged once.
+    void KeepInRange(Row& row);
     void FlushNotices();
 
     RegistryLocation location_;
@@ -101,4 +110,6 @@ private:
     int lockDepth_ = 0;
     std::vector<int32_t> pendingNotices_;
     std::map<int32_t, int32_t> heldValues_;
+    std::set<std::wstring> failingWrites_;
+    std::set<std::wstring> loggedOutOfRange_;
 };

@@ -1,5 +1,7 @@
 #include "core/Settings.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr uint8_t Kind(ConfigEntry::EType type, bool global) {
@@ -81,8 +83,70 @@ constexpr ConfigEntry kTable[] = {
 
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == 68 + 1, "every setting has one row");
 
+using enum SettingRange::Outside;
+
+constexpr uint32_t Choices(std::initializer_list<int> values) {
+    uint32_t bits = 0;
+    for (int value : values)
+        bits |= 1u << value;
+    return bits;
+}
+
+// A choice among options reads as its default when it is none of them; an amount outside its
+// control's scale reads as the nearest end of the scale.
+constexpr SettingRange kRanges[] = {
+    {MouseMode, 0, 4, ToDefault, 0},         // paused, move, left click, left button down, double click
+    {ActivationMethod, 0, 2, ToDefault, 0},  // dwell, blink, switch
+    {MouseDwellSize, 10, 160, ToNearestLimit, 0},
+    {MouseBlinkSize, 10, 160, ToNearestLimit, 0},
+    {MouseSwitchSize, 10, 160, ToNearestLimit, 0},
+    {MouseBlinkStartDelay, 100, 500, ToNearestLimit, 0},
+    // No control sets these two: a dead area or a mouse hold far beyond any use would keep the
+    // gaze from moving the pointer.
+    {MouseMoveDeadArea, 0, 100, ToNearestLimit, 0},
+    {MouseIdleDelay, 0, 10000, ToNearestLimit, 0},
+    {MouseMoveSmoothing, 0, 75, ToNearestLimit, 0},
+    {MouseDwellStartDelay, 0, 1000, ToNearestLimit, 0},
+    {MouseDwellDuration, 400, 2000, ToNearestLimit, 0},
+    {CalibrationMethod, 0, 9, ToDefault, Choices({0, 1, 2, 5, 9})},
+    {CalibrationPointType, 0, 3, ToDefault, 0},
+    {TrackingMode, 0, 2, ToDefault, 0},  // both eyes, left, right
+    // Virtual-key codes; 0 is no key.
+    {ShortcutKeycodePause, 0, 254, ToDefault, 0},
+    {ShortcutKeycodeSingleClick, 0, 254, ToDefault, 0},
+    {ShortcutKeycodeDoubleClick, 0, 254, ToDefault, 0},
+    {ShortcutKeycodePosGuide, 0, 254, ToDefault, 0},
+    {ShortcutKeycodeCalibration, 0, 254, ToDefault, 0},
+    {ShortcutKeycodeDecDwellDuration, 0, 254, ToDefault, 0},
+    {ShortcutKeycodeIncDwellDuration, 0, 254, ToDefault, 0},
+    {ShortcutKeycodeActivate, 0, 254, ToDefault, 0},
+    {ActiveScreen, 0, 1, ToDefault, 0},         // primary, secondary
+    {OffScreenActivation, 0, 4, ToDefault, 0},  // off, or a screen edge
+    {AccessButton, 0, 4, ToDefault, 0},         // hidden, top, bottom, left, right
+    {AccessButtonSize, 0, 225, ToNearestLimit, 0},
+    {Language, 0, 8, ToDefault, 0},  // from the user interface, or a language library
+    // Millimetres; 0 is not set. The screen-size question takes diagonals up to 50 inches, whose
+    // sides are shorter than 1270 mm.
+    {GeometryScreenWidth, 0, 1270, ToDefault, 0},
+    {GeometryScreenHeight, 0, 1270, ToDefault, 0},
+    {GeometryScreenWidth_Secondary, 0, 1270, ToDefault, 0},
+    {GeometryScreenHeight_Secondary, 0, 1270, ToDefault, 0},
+    {MeasuredScreenWidth_Primary, 0, 1270, ToDefault, 0},
+    {MeasuredScreenHeight_Primary, 0, 1270, ToDefault, 0},
+    {MeasuredScreenWidth_Secondary, 0, 1270, ToDefault, 0},
+    {MeasuredScreenHeight_Secondary, 0, 1270, ToDefault, 0},
+};
+
 }  // namespace
 
 const ConfigEntry* ConfigTable() {
     return kTable;
+}
+
+const SettingRange* FindSettingRange(int32_t id) {
+    for (const SettingRange& range : kRanges) {
+        if (range.id == id)
+            return &range;
+    }
+    return nullptr;
 }

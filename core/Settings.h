@@ -94,3 +94,23 @@ struct ConfigEntry {
 // The whole table in its fixed order (the order of ids and of the logged configuration), ended
 // by the row with id EndOfTable.
 const ConfigEntry* ConfigTable();
+
+// The values a numeric setting may take, from the controls and the code that use it. A value
+// loaded from the registry outside them would leave the program unusable (a dwell that clicks at
+// once, an access button off the screen), so the load replaces it.
+struct SettingRange {
+    enum Outside : uint8_t { ToDefault, ToNearestLimit };
+
+    int32_t id;
+    int64_t low;  // inclusive limits; a UInt setting's value is compared unsigned
+    int64_t high;
+    Outside outside;
+    uint32_t choices;  // a choice of a few values: bit n set when n is one of them; 0: every value
+
+    constexpr bool Contains(int64_t value) const {
+        return value >= low && value <= high && (choices == 0 || ((choices >> value) & 1) != 0);
+    }
+};
+
+// The range of a setting; null for one that takes any value (texts, booleans, colours).
+const SettingRange* FindSettingRange(int32_t id);

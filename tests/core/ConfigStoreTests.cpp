@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/Callback.h"
 #include "core/ConfigStore.h"
+#include "core/StringA.h"
 #include "support/TestRegistry.h"
 
 namespace {
@@ -79,6 +82,90 @@ TEST_F(ConfigStoreTest, ValuesAreReadAcrossRegistryTypes) {
     EXPECT_EQ(store.GetString(WindowSetupPLAY), L"-5");
 }
 
+// Every numeric setting, stored out of its range (or at its edges) in the real registry, read
+// back at load: a choice among options that is none of them reads as the default, an amount
+// outside its scale as the nearest end of it; values inside are kept.
+TEST_F(ConfigStoreTest, NumericSettingsOutsideTheirRangeAreReplacedAtLoad) {
+    struct Case {
+        EID id;
+        uint32_t stored;
+        int32_t loaded;
+    };
+    const Case cases[] = {
+        {MouseMode, 4, 4},
+        {MouseMode, static_cast<uint32_t>(-1), 1},
+        {MouseMode, 5, 1},
+        {ActivationMethod, 3, 0},
+        {MouseDwellSize, 5, 10},
+        {MouseBlinkSize, 100000, 160},
+        {MouseSwitchSize, 160, 160},
+        {MouseBlinkStartDelay, 50, 100},
+        {MouseMoveDeadArea, static_cast<uint32_t>(-3), 0},
+        {MouseMoveSmoothing, 80, 75},
+        {MouseDwellStartDelay, 1001, 1000},
+        {MouseDwellDuration, 0, 400},
+        {CalibrationMethod, 5, 5},
+        {CalibrationMethod, 3, 1},
+        {CalibrationPointType, 4, 0},
+        {CalibrationPointColor, 0x12345678, 0x12345678},
+        {CalibrationPointBackgroundColor, 0, 0},
+        {TrackingMode, 7, 0},
+        {MouseIdleDelay, 0xFFFFFFFF, 10000},
+        {ShortcutKeycodePause, 0x41, 0x41},
+        {ShortcutKeycodeSingleClick, 256, 0},
+        {ShortcutKeycodeDoubleClick, static_cast<uint32_t>(-1), 0},
+        {ShortcutKeycodePosGuide, 1000, 0},
+        {ShortcutKeycodeCalibration, 255, 0},
+        {ShortcutKeycodeDecDwellDuration, 0x10000, 0},
+        {ShortcutKeycodeIncDwellDuration, 300, 0},
+        {ShortcutKeycodeActivate, 0x20, 0x20},
+        {ActiveScreen, 2, 0},
+        {OffScreenActivation, 0x103, 1},
+        {AccessButton, 99, 1},
+        {AccessButtonSize, 100000, 225},
+        {Language, 9, 0},
+        {GeometryScreenWidth, static_cast<uint32_t>(-520), 0},
+        {GeometryScreenHeight, 300, 300},
+        {GeometryScreenWidth_Secondary, 1271, 0},
+        {GeometryScreenHeight_Secondary, 100000, 0},
+        {MeasuredScreenWidth_Primary, 1270, 1270},
+        {MeasuredScreenHeight_Primary, static_cast<uint32_t>(-1), 0},
+        {MeasuredScreenWidth_Secondary, 5000, 0},
+        {MeasuredScreenHeight_Secondary, 2000, 0},
+        {GeometryDistHeight, static_cast<uint32_t>(-1), -1},
+        {GeometryDistDepth, 23, 23},
+        {GeometryInclAngle, 9999, 9999},
+    };
+    // The table covers every numeric setting.
+    for (const ConfigEntry* entry = ConfigTable(); entry->id != EndOfTable; ++entry) {
+        if (entry->Type() != ConfigEntry::Int && entry->Type() != ConfigEntry::UInt)
+            continue;
+        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) { return c.id == entry->id; }))
+            << "no case for " << StringA(StringW(entry->name)).CStr();
+    }
+    auto nameOf = [](EID id) {
+        for (const ConfigEntry* entry = ConfigTable(); entry->id != EndOfTable; ++entry)
+            if (entry->id == id)
+                return entry;
+        return static_cast<const ConfigEntry*>(nullptr);
+    };
+    TestRegistryKey::SetText(ProductKey(), L"CurrentUserProfile", L"p");
+    TestRegistryKey::SetDword(ProductKey(), L"Config_1_4_Imported", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(StringA(StringW(nameOf(c.id)->name)).CStr()) + " " + std::to_string(c.stored));
+        const ConfigEntry* entry = nameOf(c.id);
+        const std::wstring key = entry->IsGlobal() ? ProductKey() : ProfileKey(L"p");
+        TestRegistryKey::SetDword(key, entry->name, c.stored);
+        ConfigStore store(location_);
+        store.Load(true, true);
+        EXPECT_EQ(store.GetInt(c.id), c.loaded);
+        // Stored as a text, the same value reads the same.
+        TestRegistryKey::SetText(key, entry->name, std::to_wstring(static_cast<int32_t>(c.stored)));
+        store.Load(true, true);
+        EXPECT_EQ(store.GetInt(c.id), c.loaded);
+    }
+}
+
 TEST_F(ConfigStoreTest, SaveWritesOnlyValuesThatDifferFromTheirDefault) {
     ConfigStore store(location_);
     store.Load(true, true);
@@ -102,6 +189,35 @@ TEST_F(ConfigStoreTest, SaveWritesOnlyValuesThatDifferFromTheirDefault) {
     for (const wchar_t* name : {L"MouseMode", L"MouseDwellDuration", L"CalibrationSound", L"WindowSetupPLAY"})
         EXPECT_FALSE(TestRegistryKey::ValueExists(ProfileKey(L"default"), name)) << name;
     EXPECT_TRUE(TestRegistryKey::ValueExists(ProductKey(), L"GeometryScreenWidth"));
+}
+
+// A key that refuses writing: the save says so, the memory keeps the values and the next save,
+// once the key takes writes again, stores them. The other scope's key is written all the same.
+TEST_F(ConfigStoreTest, FailedWritesKeepTheirValuesForTheNextSave) {
+    ConfigStore store(location_);
+    store.Load(true, true);
+    ASSERT_TRUE(store.Save(true, true));
+    store.SetInt(MouseDwellDuration, 1500);
+    store.SetString(WindowSetupPLAY, L"1;2;3;4");
+    store.SetInt(GeometryScreenWidth, 520);
+    {
+        ReadOnlyRegistryKey readOnly(ProfileKey(L"default"));
+        ASSERT_TRUE(readOnly.Applied());
+        EXPECT_FALSE(store.Save(true, true));
+        EXPECT_FALSE(store.Save(false, true));
+        EXPECT_TRUE(store.Save(true, false));
+    }
+    EXPECT_EQ(TestRegistryKey::GetDword(ProductKey(), L"GeometryScreenWidth"), 520u);
+    EXPECT_FALSE(TestRegistryKey::ValueExists(ProfileKey(L"default"), L"MouseDwellDuration"));
+    EXPECT_EQ(store.GetInt(MouseDwellDuration), 1500);
+
+    EXPECT_TRUE(store.Save(false, true));
+    EXPECT_EQ(TestRegistryKey::GetDword(ProfileKey(L"default"), L"MouseDwellDuration"), 1500u);
+    EXPECT_EQ(TestRegistryKey::GetText(ProfileKey(L"default"), L"WindowSetupPLAY"), L"1;2;3;4");
+
+    // A current profile that names no key cannot be saved either.
+    store.SetString(CurrentUserProfile, L"");
+    EXPECT_FALSE(store.Save(false, true));
 }
 
 TEST_F(ConfigStoreTest, LongProfileListSurvivesSaveAndReload) {

@@ -1,5 +1,7 @@
 #include "support/TestRegistry.h"
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -91,4 +93,31 @@ std::map<std::wstring, std::string> TestRegistryKey::Snapshot(const std::wstring
     AddValues(handle, L"", values);
     RegCloseKey(handle);
     return values;
+}
+
+ReadOnlyRegistryKey::ReadOnlyRegistryKey(const std::wstring& key) : key_(key) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, READ_CONTROL | WRITE_DAC, &handle) != ERROR_SUCCESS)
+        return;
+    DWORD size = 0;
+    RegGetKeySecurity(handle, DACL_SECURITY_INFORMATION, nullptr, &size);
+    formerSecurity_.resize(size);
+    PSECURITY_DESCRIPTOR readOnly = nullptr;
+    if (size > 0 &&
+        RegGetKeySecurity(handle, DACL_SECURITY_INFORMATION, formerSecurity_.data(), &size) == ERROR_SUCCESS &&
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;KR;;;WD)", SDDL_REVISION_1, &readOnly, nullptr)) {
+        applied_ = RegSetKeySecurity(handle, DACL_SECURITY_INFORMATION, readOnly) == ERROR_SUCCESS;
+        LocalFree(readOnly);
+    }
+    RegCloseKey(handle);
+}
+
+ReadOnlyRegistryKey::~ReadOnlyRegistryKey() {
+    if (!applied_)
+        return;
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, WRITE_DAC, &handle) != ERROR_SUCCESS)
+        return;
+    RegSetKeySecurity(handle, DACL_SECURITY_INFORMATION, formerSecurity_.data());
+    RegCloseKey(handle);
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TestRegistryKey {
 public:
@@ -30,4 +31,21 @@ public:
 
 private:
     std::wstring path_;
+};
+
+// While it lives, a key under HKEY_CURRENT_USER grants only reading: opening it for writing fails
+// with ERROR_ACCESS_DENIED. Its former access returns at the end.
+class ReadOnlyRegistryKey {
+public:
+    explicit ReadOnlyRegistryKey(const std::wstring& key);
+    ~ReadOnlyRegistryKey();
+    ReadOnlyRegistryKey(const ReadOnlyRegistryKey&) = delete;
+    ReadOnlyRegistryKey& operator=(const ReadOnlyRegistryKey&) = delete;
+
+    bool Applied() const { return applied_; }
+
+private:
+    std::wstring key_;
+    std::vector<BYTE> formerSecurity_;
+    bool applied_ = false;
 };
