@@ -2,6 +2,12 @@
 
 #include "core/ResourceStrings.h"
 
+LocalizedText LocalizedText::FromUser(const StringW& literal) {
+    LocalizedText text(literal);
+    text.fromUser_ = true;
+    return text;
+}
+
 LocalizedText& LocalizedText::SetArg(int key, const StringW& value) {
     args_.emplace(key, value);
     return *this;

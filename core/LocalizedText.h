@@ -1,5 +1,7 @@
 // A user-visible text: a string resource id (resolved in the current language each time it is
-// read) or a literal, with numbered placeholders "$0$", "$1$"... filled in by SetArg.
+// read) or a literal, with numbered placeholders "$0$", "$1$"... filled in by SetArg. A literal the
+// user gave (a profile name) is made with FromUser and keeps that mark through every copy, so that
+// what describes the program's use never carries it (services/UsageRecords.h).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@ public:
     explicit LocalizedText(unsigned resourceId) : resourceId_(resourceId) {}
     LocalizedText(const StringW& literal) : literal_(literal) {}
     LocalizedText(const wchar_t* literal) : literal_(literal) {}
+    static LocalizedText FromUser(const StringW& literal);
 
     // The first value given for a key stays.
     LocalizedText& SetArg(int key, const StringW& value);
@@ -27,9 +30,11 @@ public:
     bool operator!=(const LocalizedText& other) const { return !(*this == other); }
 
     unsigned ResourceId() const { return resourceId_; }
+    bool IsFromUser() const { return fromUser_; }
 
 private:
     uint32_t resourceId_ = 0;
     StringW literal_;
     std::map<int, StringW> args_;
+    bool fromUser_ = false;
 };

@@ -103,11 +103,11 @@ void UsageDataFeedbackCollector::OnSettingChanged(int32_t id) {
 }
 
 void UsageDataFeedbackCollector::OnControlActivated(UIWindowsControl* control) {
-    Append(ActivationRecord(control, false));
+    Append(ActivationRecord(control->DescribeUsage(), false));
 }
 
 void UsageDataFeedbackCollector::OnControlGazeActivated(UIWindowsControl* control) {
-    Append(ActivationRecord(control, true));
+    Append(ActivationRecord(control->DescribeUsage(), true));
 }
 
 StringA UsageDataFeedbackCollector::TimeRecord(int64_t now) const {

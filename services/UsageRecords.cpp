@@ -2,11 +2,6 @@
 
 #include "core/ConfigStore.h"
 #include "core/Settings.h"
-#include "ui/UIWindowsButton.h"
-#include "ui/UIWindowsCheckbox.h"
-#include "ui/UIWindowsControl.h"
-#include "ui/UIWindowsList.h"
-#include "ui/UIWindowsSlider.h"
 
 namespace {
 
@@ -60,6 +55,17 @@ UsageRecord& UsageRecord::Text(const StringW& text) {
     return *this;
 }
 
+UsageRecord& UsageRecord::Text(const ControlUsage::Text& text) {
+    if (!text.fromUser)
+        return Text(text.text);
+    StringW mask;
+    for (uint32_t i = 0; i < text.text.length; ++i)
+        mask += L"*";
+    if (mask.length != text.text.length)
+        complete_ = false;  // no memory: the length would be wrong
+    return Text(mask);
+}
+
 StringA SettingRecord(ConfigStore& store, int32_t id) {
     const ConfigEntry* entry = FindEntry(id);
     if (!entry)
@@ -77,26 +83,23 @@ StringA SettingRecord(ConfigStore& store, int32_t id) {
     return StringA();
 }
 
-StringA ActivationRecord(UIWindowsControl* control, bool byGaze) {
-    // By run-time class, in this order: buttons (and every class derived from them, the list's
-    // item buttons too), check boxes, lists, sliders. A check box counts in the state it has when
-    // the activation is announced; its owner flips it afterwards.
-    if (auto* button = dynamic_cast<UIWindowsButton*>(control))
-        return UsageRecord(byGaze ? UsageButtonByGaze : UsageButtonByMouse).Text(button->GetText().GetText()).Bytes();
-    if (auto* checkbox = dynamic_cast<UIWindowsCheckbox*>(control)) {
-        const UsageRecordType code = checkbox->IsChecked() ? (byGaze ? UsageCheckedByGaze : UsageCheckedByMouse)
-                                                           : (byGaze ? UsageUncheckedByGaze : UsageUncheckedByMouse);
-        return UsageRecord(code).Text(checkbox->GetText().GetText()).Bytes();
+StringA ActivationRecord(const ControlUsage& usage, bool byGaze) {
+    using Kind = ControlUsage::Kind;
+    switch (usage.kind) {
+    case Kind::Button: return UsageRecord(byGaze ? UsageButtonByGaze : UsageButtonByMouse).Text(usage.name).Bytes();
+    case Kind::Checkbox: {
+        const UsageRecordType code = usage.checked ? (byGaze ? UsageCheckedByGaze : UsageCheckedByMouse)
+                                                   : (byGaze ? UsageUncheckedByGaze : UsageUncheckedByMouse);
+        return UsageRecord(code).Text(usage.name).Bytes();
     }
-    if (auto* list = dynamic_cast<UIWindowsList*>(control))
-        return UsageRecord(byGaze ? UsageListByGaze : UsageListByMouse)
-            .Text(list->GetTitle().GetText())
-            .Text(list->GetSelectedText())
-            .Bytes();
-    if (auto* slider = dynamic_cast<UIWindowsSlider*>(control))
+    case Kind::List:
+        return UsageRecord(byGaze ? UsageListByGaze : UsageListByMouse).Text(usage.name).Text(usage.item).Bytes();
+    case Kind::Slider:
         return UsageRecord(byGaze ? UsageSliderByGaze : UsageSliderByMouse)
-            .Text(slider->GetText().GetText())
-            .Number(static_cast<int32_t>(slider->GetValue()))
+            .Text(usage.name)
+            .Number(usage.value)
             .Bytes();
+    case Kind::NotRecorded: break;
+    }
     return StringA();
 }

@@ -5,16 +5,18 @@
 // page (length 0 when it cannot be converted).
 //
 // Settings of type String are personal (profile names, file paths): they are recorded by id and
-// the length of the text in characters, never by the text itself.
+// the length of the text in characters, never by the text itself. So is every other text the user
+// gave (a profile name on a button or a list item): in its text field it stands as that many '*',
+// so the layout stays what the server reads and only the length leaves the machine.
 #pragma once
 
 #include <cstdint>
 
 #include "core/StringA.h"
 #include "core/StringW.h"
+#include "ui/UIWindowsControl.h"
 
 class ConfigStore;
-class UIWindowsControl;
 
 enum UsageRecordType : int32_t {
     UsageStartTime = 1,          // seconds since 1970 (64-bit)
@@ -50,6 +52,8 @@ public:
     UsageRecord& Unsigned(uint32_t value);
     // Its length in bytes, then its ANSI bytes.
     UsageRecord& Text(const StringW& text);
+    // The program's own text as above; the user's by its length only.
+    UsageRecord& Text(const ControlUsage::Text& text);
 
     // The whole record, or nothing when a field is missing.
     StringA Bytes() const { return complete_ ? bytes_ : StringA(); }
@@ -65,6 +69,6 @@ private:
 // Empty for an id the store does not know.
 StringA SettingRecord(ConfigStore& store, int32_t id);
 
-// The record announcing an activation of a control, by its run-time class; empty for a control
-// whose kind is not recorded. Call on the control's GUI thread.
-StringA ActivationRecord(UIWindowsControl* control, bool byGaze);
+// The record announcing an activation of a control as it describes itself; empty for a kind that
+// is not recorded.
+StringA ActivationRecord(const ControlUsage& usage, bool byGaze);

@@ -39,6 +39,9 @@ public:
     int OnCaptureLost() override;
     int OnTimer(int timerId) override;
     int OnHide() override;
+    ControlUsage DescribeUsage() override {
+        return {.kind = ControlUsage::Kind::Button, .name = ControlUsage::Text::Of(GetText())};
+    }
 
     // Only the low three bits count.
     void SetStyle(uint8_t newStyle);

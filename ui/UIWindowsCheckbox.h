@@ -19,6 +19,10 @@ public:
     void Draw(RenderContext* context, const Rect<int>& rect) override;
     // Places the glyph box as well.
     void Layout() override;
+    // In the state it has when the activation is announced: the owner flips it afterwards.
+    ControlUsage DescribeUsage() override {
+        return {.kind = ControlUsage::Kind::Checkbox, .name = ControlUsage::Text::Of(GetText()), .checked = checked};
+    }
 
     // Invalidates only when the state changes.
     void SetChecked(bool value);

@@ -6,7 +6,8 @@
 // dwell time, blinks at it or presses the switch key, depending on the activation method.
 //
 // Every activation is announced to the whole program on two process-wide lists whose subscribers
-// receive the activated control as their one argument (`UIWindowsControl*`).
+// receive the activated control as their one argument (`UIWindowsControl*`); a subscriber learns
+// what was activated from `DescribeUsage`, not from the control's class.
 //
 // GUI thread only, like every element.
 #pragma once
@@ -14,7 +15,9 @@
 #include <cstdint>
 
 #include "core/CallbackList.h"
+#include "core/LocalizedText.h"
 #include "core/Rect.h"
+#include "core/StringW.h"
 #include "core/Time.h"
 #include "core/Vector.h"
 #include "tracking/DwellJudge.h"
@@ -33,6 +36,24 @@ constexpr uint8_t ControlEnabled = 0x01;
 constexpr uint8_t ControlHovered = 0x02;      // the mouse is over the control
 constexpr uint8_t ControlInHoverList = 0x04;  // the root will tell it when the mouse leaves
 constexpr uint8_t ControlGazeEnabled = 0x08;
+
+// What an activation tells the usage records, as plain data. Each text says whether the program
+// wrote it or the user gave it (a profile name): the user's texts never leave the machine.
+struct ControlUsage {
+    enum class Kind : uint8_t { NotRecorded, Button, Checkbox, List, Slider };
+    struct Text {
+        StringW text;
+        bool fromUser = false;
+
+        static Text Of(const LocalizedText& text) { return {text.GetText(), text.IsFromUser()}; }
+    };
+
+    Kind kind = Kind::NotRecorded;
+    Text name;             // the caption; for a list its title
+    Text item;             // a list's chosen item
+    bool checked = false;  // a check box's state as the activation is announced
+    int32_t value = 0;     // a slider's value
+};
 
 class UIWindowsControl : public UIWindows {
 public:
@@ -56,6 +77,8 @@ public:
     virtual void GazeActivate();
     // Whether the control lights up now: under the gaze or under the mouse.
     virtual bool IsHot();
+    // This control for the usage records; only buttons, check boxes, lists and sliders are recorded.
+    virtual ControlUsage DescribeUsage() { return {}; }
 
     void SetEnabled(bool enabled);
     bool IsGazeBlocked() const;

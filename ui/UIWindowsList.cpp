@@ -168,7 +168,7 @@ void UIWindowsList::AddItem(int value, const LocalizedText& text, const Image* i
             static_cast<uint8_t>((button->captionImage->imageFlags & ~kAlignMask) | kAlignCentreX | kAlignTop);
         button->captionFont.SetAlignment(kAlignCentreX | kAlignBottom);
     }
-    items.push_back({value, text.GetText(), button});
+    items.push_back({value, text.GetText(), button, text.IsFromUser()});
 
     if (pages.empty() || pages.back()->children.size() >= kItemsPerPage) {
         auto page = std::make_unique<UIWindows>();
@@ -286,6 +286,13 @@ const LocalizedText& UIWindowsList::GetTitle() {
 
 StringW UIWindowsList::GetSelectedText() const {
     return selectedItem && *selectedItem < items.size() ? items[*selectedItem].text : StringW();
+}
+
+ControlUsage UIWindowsList::DescribeUsage() {
+    ControlUsage usage{.kind = ControlUsage::Kind::List, .name = ControlUsage::Text::Of(GetTitle())};
+    if (selectedItem && *selectedItem < items.size())
+        usage.item = {items[*selectedItem].text, items[*selectedItem].textFromUser};
+    return usage;
 }
 
 void UIWindowsList::Choose(UIWindowsControl* source, bool byGaze) {

@@ -45,6 +45,7 @@ public:
         int32_t value;
         StringW text;                     // resolved when the item was added
         UIWindowsListItemButton* button;  // owned by its page
+        bool textFromUser = false;        // a text the user gave (LocalizedText::FromUser)
     };
 
     explicit UIWindowsList(bool withCloseButton);
@@ -55,6 +56,8 @@ public:
     int OnChar(wchar_t ch) override;
     int OnCommand(UIWindowsControl* source, int commandId) override;
     int OnGazeCommand(UIWindowsControl* source, int commandId) override;
+    // The title and the item picked.
+    ControlUsage DescribeUsage() override;
 
     // Deletes the pages with their buttons and forgets the items.
     virtual void Clear();

@@ -41,6 +41,9 @@ public:
     bool GetDwellPoint(const Vector2<int>& gazeRelative, Vector2<int>& out) override;
     // Moves the thumb to the tick nearest the dwell point.
     void GazeActivate() override;
+    ControlUsage DescribeUsage() override {
+        return {.kind = ControlUsage::Kind::Slider, .name = ControlUsage::Text::Of(GetText()), .value = value};
+    }
 
     virtual const LocalizedText& GetText();
     virtual void SetText(const LocalizedText& text);

@@ -40,7 +40,7 @@ void ConfigWindow::RefreshProfileList() {
         if (IsDefault(name))
             profileBox->AddOption(0, LocalizedText(kDefaultProfileLabel));
         else
-            profileBox->AddOption(1, LocalizedText(name));
+            profileBox->AddOption(1, LocalizedText::FromUser(name));
     }
     const StringW current = store.GetString(CurrentUserProfile);
     if (IsDefault(current))
@@ -191,7 +191,8 @@ int ConfigWindow::RemoveProfile(UIWindowsControl* source) {
             continue;
         const int value = static_cast<int>(deletionCandidates_.size());
         deletionCandidates_.push_back(name);
-        list->AddItem(value, IsDefault(name) ? LocalizedText(kDefaultProfileLabel) : LocalizedText(name), nullptr);
+        list->AddItem(value, IsDefault(name) ? LocalizedText(kDefaultProfileLabel) : LocalizedText::FromUser(name),
+                      nullptr);
     }
     list->SetTitle(LocalizedText(1141));
     list->owner = this;

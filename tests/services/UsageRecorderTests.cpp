@@ -21,6 +21,7 @@
 #include "services/UsageDataFeedbackCollector.h"
 #include "services/UsageRecords.h"
 #include "support/TestRegistry.h"
+#include "support/UsageStreamReader.h"
 #include "support/WaitUntil.h"
 #include "ui/ControlSupport.h"
 #include "ui/UIWindowsButton.h"
@@ -32,91 +33,6 @@
 namespace {
 
 constexpr int64_t kStart = 1700000000;
-
-// Reads a stream record by record, each as a line of text; "malformed" where a record breaks off.
-class StreamReader {
-public:
-    explicit StreamReader(std::string bytes) : bytes_(std::move(bytes)) {}
-
-    std::vector<std::string> Records() {
-        std::vector<std::string> records;
-        while (at_ < bytes_.size()) {
-            std::string record;
-            if (!Record(record)) {
-                records.push_back("malformed");
-                break;
-            }
-            records.push_back(record);
-        }
-        return records;
-    }
-
-private:
-    bool Number(int64_t& out) {
-        out = 0;
-        int shift = 0;
-        for (;;) {
-            if (at_ >= bytes_.size() || shift > 63)
-                return false;
-            const uint8_t byte = static_cast<uint8_t>(bytes_[at_++]);
-            out |= static_cast<int64_t>(byte & 0x7F) << shift;
-            shift += 7;
-            if (!(byte & 0x80)) {
-                if ((byte & 0x40) && shift < 64)
-                    out |= -(int64_t{1} << shift);
-                return true;
-            }
-        }
-    }
-    bool Text(std::string& out) {
-        int64_t length = 0;
-        if (!Number(length) || length < 0 || static_cast<uint64_t>(length) > bytes_.size() - at_)
-            return false;
-        out = bytes_.substr(at_, static_cast<size_t>(length));
-        at_ += static_cast<size_t>(length);
-        return true;
-    }
-    bool Record(std::string& record) {
-        int64_t code = 0, a = 0, b = 0;
-        std::string name, item;
-        if (!Number(code))
-            return false;
-        switch (code) {
-        case UsageStartTime: return Number(a) && (record = "start " + std::to_string(a), true);
-        case UsageTimeStep: return Number(a) && (record = "step " + std::to_string(a), true);
-        case UsageButtonByMouse: return Text(name) && (record = "button by mouse: " + name, true);
-        case UsageButtonByGaze: return Text(name) && (record = "button by gaze: " + name, true);
-        case UsageCheckedByMouse: return Text(name) && (record = "checked by mouse: " + name, true);
-        case UsageCheckedByGaze: return Text(name) && (record = "checked by gaze: " + name, true);
-        case UsageUncheckedByMouse: return Text(name) && (record = "unchecked by mouse: " + name, true);
-        case UsageUncheckedByGaze: return Text(name) && (record = "unchecked by gaze: " + name, true);
-        case UsageListByMouse:
-            return Text(name) && Text(item) && (record = "list by mouse: " + name + ", " + item, true);
-        case UsageListByGaze: return Text(name) && Text(item) && (record = "list by gaze: " + name + ", " + item, true);
-        case UsageSliderByMouse:
-            return Text(name) && Number(a) && (record = "slider by mouse: " + name + " = " + std::to_string(a), true);
-        case UsageSliderByGaze:
-            return Text(name) && Number(a) && (record = "slider by gaze: " + name + " = " + std::to_string(a), true);
-        case UsageIntSetting:
-            return Number(a) && Number(b) && (record = "int " + std::to_string(a) + " = " + std::to_string(b), true);
-        case UsageBoolSettingTrue: return Number(a) && (record = "bool " + std::to_string(a) + " = true", true);
-        case UsageBoolSettingFalse: return Number(a) && (record = "bool " + std::to_string(a) + " = false", true);
-        case UsageStringSetting:
-            return Number(a) && Number(b) &&
-                   (record = "text " + std::to_string(a) + " of " + std::to_string(b) + " characters", true);
-        case UsageOnBattery: return record = "battery", true;
-        case UsageOnAcPower: return record = "mains", true;
-        default: return false;  // no record of the stream
-        }
-    }
-
-    std::string bytes_;
-    size_t at_ = 0;
-};
-
-std::vector<std::string> Decode(const StringA& stream) {
-    return StreamReader(std::string(stream.CStr(), stream.length)).Records();
-}
 
 std::string UsageRecorderHex(const StringA& bytes) {
     std::string hex;
@@ -196,6 +112,7 @@ TEST_F(UsageRecorder, AScriptedSessionDecodesToWhatHappened) {
     auto* volume = window.AddChild(std::make_unique<UIWindowsSlider>());
     volume->SetText(LocalizedText(L"Volume"));
     auto* language = window.AddChild(std::make_unique<UIWindowsList>(false));
+    auto* profiles = window.AddChild(std::make_unique<UIWindowsList>(false));
     // Kinds that are not recorded.
     auto* label = window.AddChild(std::make_unique<UIWindowsStatic>());
     label->caption = LocalizedText(L"Label");
@@ -240,10 +157,16 @@ TEST_F(UsageRecorder, AScriptedSessionDecodesToWhatHappened) {
         language->GazeActivate();
         label->Activate();
         options->Activate();
+        // A profile picked through its item button: the user's name by its length only.
+        profiles->SetTitle(LocalizedText(L"Profiles"));
+        profiles->AddItem(0, LocalizedText::FromUser(L"Ann's private profile"), nullptr);
+        profiles->items[0].button->Activate();
     }));
-    expected.insert(expected.end(), {"button by mouse: Save", "unchecked by mouse: Sound", "checked by mouse: Sound",
-                                     "step 1", "button by gaze: Save", "checked by gaze: Sound",
-                                     "slider by mouse: Volume = 40", "list by gaze: Language, Deutsch"});
+    expected.insert(expected.end(),
+                    {"button by mouse: Save", "unchecked by mouse: Sound", "checked by mouse: Sound", "step 1",
+                     "button by gaze: Save", "checked by gaze: Sound", "slider by mouse: Volume = 40",
+                     "list by gaze: Language, Deutsch", "button by mouse: " + std::string(21, '*'),
+                     "list by mouse: Profiles, " + std::string(21, '*')});
 
     now += 60;
     recorder.RecordOnBattery();
@@ -256,7 +179,7 @@ TEST_F(UsageRecorder, AScriptedSessionDecodesToWhatHappened) {
         expected.push_back(setting);
 
     const StringA stream = recorder.PendingRecords();
-    const std::vector<std::string> records = Decode(stream);
+    const std::vector<std::string> records = DecodeUsageRecords(stream);
     // The snapshot first, then the session, compared apart so a difference shows where it is.
     const size_t snapshot = 1 + AllSettings().size();
     ASSERT_GT(records.size(), snapshot);
@@ -265,7 +188,7 @@ TEST_F(UsageRecorder, AScriptedSessionDecodesToWhatHappened) {
     EXPECT_EQ(std::vector<std::string>(records.begin() + snapshot, records.end()),
               std::vector<std::string>(expected.begin() + snapshot, expected.end()));
     EXPECT_EQ(std::string(stream.CStr(), stream.length).find("Ann"), std::string::npos)
-        << "a string setting's text is personal and never recorded";
+        << "a text the user gave is personal and never recorded";
     window.Close();
 }
 
@@ -317,6 +240,28 @@ TEST(UsageRecords, RecordsHaveTheirBytes) {
          },
          "10 22 03"},
         {"an id the store does not know", [&] { return SettingRecord(store, 56); }, ""},
+        {"a button captioned with the user's text: as many stars as characters",
+         [] {
+             return ActivationRecord({.kind = ControlUsage::Kind::Button, .name = {StringW(L"Ann"), true}}, false);
+         },
+         "03 03 2A 2A 2A"},
+        {"a list: the program's title as it reads, the user's item by its length",
+         [] {
+             return ActivationRecord(
+                 {.kind = ControlUsage::Kind::List, .name = {StringW(L"Pr")}, .item = {StringW(L"Ann"), true}}, true);
+         },
+         "0A 02 50 72 03 2A 2A 2A"},
+        {"a check box and a slider keep their state and value",
+         [] {
+             StringA both = ActivationRecord(
+                 {.kind = ControlUsage::Kind::Checkbox, .name = {StringW(L"S")}, .checked = true}, true);
+             const StringA slider =
+                 ActivationRecord({.kind = ControlUsage::Kind::Slider, .name = {StringW(L"V")}, .value = -2}, false);
+             both.Append(slider.CStr(), slider.length);
+             return both;
+         },
+         "06 01 53 0B 01 56 7E"},
+        {"a kind that is not recorded", [] { return ActivationRecord({}, false); }, ""},
         {"battery", [] { return UsageRecord(UsageOnBattery).Bytes(); }, "11"},
     };
     for (const Case& c : cases) {
@@ -398,7 +343,7 @@ TEST_F(UsageUpload, PastTheThresholdTheBatchReachesTheServerCompressedOnce) {
     // The next record starts a new stream with the full second; the server's "done" was final.
     now += 5;
     recorder.RecordOnBattery();
-    EXPECT_EQ(Decode(recorder.PendingRecords()), (std::vector<std::string>{"start 1700000005", "battery"}));
+    EXPECT_EQ(DecodeUsageRecords(recorder.PendingRecords()), (std::vector<std::string>{"start 1700000005", "battery"}));
     EXPECT_FALSE(server.WaitForRequests(2, 500));
 }
 
@@ -421,7 +366,7 @@ TEST_F(UsageRecorder, SettingsChangingOnOtherThreadsLeaveAReadableStreamEndingIn
             stop = true;
             for (std::thread& changer : changers)
                 changer.join();
-            const std::vector<std::string> records = Decode(recorder.PendingRecords());
+            const std::vector<std::string> records = DecodeUsageRecords(recorder.PendingRecords());
             ASSERT_FALSE(records.empty());
             EXPECT_EQ(std::count(records.begin(), records.end(), "malformed"), 0);
             auto last = [&](int id) {

@@ -21,9 +21,13 @@
 #include "core/StringA.h"
 #include "gaze/ProgramWindows.h"
 #include "services/AutorunShortcut.h"
+#include "services/FeedbackUploader.h"
+#include "services/UsageDataFeedbackCollector.h"
+#include "standins/webserver/WebServer.h"
 #include "support/CallLog.h"
 #include "support/Events.h"
 #include "support/TestRegistry.h"
+#include "support/UsageStreamReader.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "ui/CanvasSupport.h"
@@ -587,6 +591,69 @@ TEST_F(ConfigWindowTest, DeletingAProfileThatReadsLikeTheDefaultLabelKeepsTheDef
 
     Command(ConfigWindow::DeleteProfile, [] { return nullptr; });
     EXPECT_NE(Modal<UIWindowsMessageBox>(), nullptr) << "the last profile was offered for deletion";
+}
+
+TEST_F(ConfigWindowTest, AProfileNameNeverReachesTheFeedbackServer) {
+    WebServer server;
+    ASSERT_TRUE(server.Start());
+    server.CheckUsageUploads(true);
+    FeedbackUploader uploader({.host = L"127.0.0.1", .port = server.Port()});
+    UsageDataFeedbackCollector recorder({.store = store,
+                                         .uploader = &uploader,
+                                         .clock = [] { return int64_t{1700000000}; },
+                                         .serialNumber = [] { return StringW(L"QV-4711"); }});
+    const std::string marker = "Zebraquartz";
+    const std::string stars(marker.size(), '*');
+
+    OnGui([&] { window->CreateProfileNamed(StringW(L"Zebraquartz")); });
+    ASSERT_TRUE(WaitUntil([&] {
+        size_t count = 0;
+        OnGui([&] { count = window->profileBox->options.size(); });
+        return count == 2;
+    }));
+    // Picked in the profile box's popup, by mouse and by gaze, then deleted through its list.
+    auto pickInPopup = [&](const StringW& text, bool byGaze) {
+        OnGui([&] { window->profileBox->Activate(); });
+        auto* list = Modal<UIWindowsList>();
+        ASSERT_NE(list, nullptr);
+        OnGui([&] {
+            for (const UIWindowsList::Item& item : list->items) {
+                if (item.text == text)
+                    byGaze ? item.button->GazeActivate() : item.button->Activate();
+            }
+        });
+    };
+    pickInPopup(LocalizedText(1166).GetText(), false);
+    ASSERT_EQ(store->GetString(CurrentUserProfile), StringW(L"default"));
+    pickInPopup(StringW(L"Zebraquartz"), true);
+    ASSERT_EQ(store->GetString(CurrentUserProfile), StringW(L"Zebraquartz"));
+    pickInPopup(LocalizedText(1166).GetText(), false);
+    Command(ConfigWindow::DeleteProfile, [] { return nullptr; });
+    auto* list = Modal<UIWindowsList>();
+    ASSERT_NE(list, nullptr);
+    OnGui([&] { list->items[0].button->Activate(); });
+    Answer(true);
+    ASSERT_EQ(ProfileNames(), (std::vector<std::wstring>{L"default"}));
+
+    // Past the threshold the batch goes to the server, which inflates it.
+    const uint32_t missing = UsageDataFeedbackCollector::kFlushThreshold + 1 - recorder.PendingRecords().length;
+    for (uint32_t i = 0; i < missing; ++i)
+        recorder.RecordOnBattery();  // one byte each, all in the same second
+    ASSERT_TRUE(server.WaitForRequests(1, 10000));
+    const std::vector<WebServer::Upload> uploads = server.Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_TRUE(uploads[0].inflated);
+    EXPECT_EQ(uploads[0].records.find(marker), std::string::npos) << "the profile's name left the machine";
+    const std::vector<std::string> records = UsageStreamReader(uploads[0].records).Records();
+    std::string popupTitle;
+    OnGui([&] { popupTitle = NarrowName(window->profileBox->popupTitle.GetText()); });
+    const std::string deletionTitle = NarrowName(LocalizedText(1141).GetText());
+    for (const std::string& expected :
+         {"button by gaze: " + stars, "list by gaze: " + popupTitle + ", " + stars, "button by mouse: " + stars,
+          "list by mouse: " + deletionTitle + ", " + stars}) {
+        EXPECT_EQ(std::count(records.begin(), records.end(), expected), 1)
+            << expected << ": the choice is recorded by the name's length";
+    }
 }
 
 TEST_F(ConfigWindowTest, ClosingAfterSwitchingToAProfileWithStartupCalibrationOpensTheWizard) {
