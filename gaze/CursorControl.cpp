@@ -9,6 +9,7 @@
 #include "core/LatencyStamps.h"
 #include "core/Log.h"
 #include "core/Rounding.h"
+#include "core/ThreadCheck.h"
 #include "gaze/HookPipe.h"
 #include "gaze/MouseDevice.h"
 #include "tracking/EyeTracker.h"
@@ -216,6 +217,7 @@ void CursorControl::OnHookEvent() {
 }
 
 void CursorControl::RunWorker() {
+    TESSIVO_CHECK_THREAD(WorkerThread::Current() == &worker_);
     while (!worker_.StopRequested()) {
         std::optional<MouseCommand> command;
         {

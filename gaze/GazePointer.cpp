@@ -101,7 +101,9 @@ void GazePointer::AddClick(const TrackedPixel& point, bool leftButtonHeld, const
     switch (settings.mouseMode) {
     case EMouseMode::LeftClick: out.buttons = EPointerButtons::LeftClick; break;
     // A second activation while dragging drops what is dragged: nothing else releases the button.
-    case EMouseMode::LeftDrag: out.buttons = leftButtonHeld ? EPointerButtons::LeftUp : EPointerButtons::LeftDown; break;
+    case EMouseMode::LeftDrag:
+        out.buttons = leftButtonHeld ? EPointerButtons::LeftUp : EPointerButtons::LeftDown;
+        break;
     case EMouseMode::DoubleClick: out.buttons = EPointerButtons::DoubleClick; break;
     default: break;  // move only
     }

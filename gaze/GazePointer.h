@@ -28,11 +28,11 @@ struct PointerFrame {
     bool hasFixation = false;
     Fixation fixation;  // the newest one; tracked-screen coordinates
     bool hasBlink = false;
-    BlinkEvent blink;             // the pending blink; tracked-screen coordinates
+    BlinkEvent blink;               // the pending blink; tracked-screen coordinates
     int32_t msSinceValidGaze = -1;  // -1: never
     Time lastUserInput;             // the user's own last mouse move
     bool leftButtonHeld = false;    // as cursor injection last pressed it
-    bool windowInTheWay = false;  // the wizard, the settings window or the mode bar is shown
+    bool windowInTheWay = false;    // the wizard, the settings window or the mode bar is shown
     bool dwellIconVisible = false;
     bool dwellIconOurs = false;  // the pointer holds the dwell icon
 };

@@ -17,8 +17,8 @@ struct GazeSettings {
     EActivationMethod activationMethod = EActivationMethod::Dwell;
     EScreenEdge offScreenEdge = EScreenEdge::Off;
     DwellTiming dwell;
-    int32_t deadAreaPx = 0;    // a gaze closer than this to the pointer leaves it where it is
-    int32_t idleDelayMs = 0;   // the user's own mouse keeps the gaze away this long
+    int32_t deadAreaPx = 0;   // a gaze closer than this to the pointer leaves it where it is
+    int32_t idleDelayMs = 0;  // the user's own mouse keeps the gaze away this long
     int32_t blinkStartDelayMs = 0;
     int32_t moveSmoothing = 0;  // percent
     int32_t activeScreen = 0;

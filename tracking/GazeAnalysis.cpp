@@ -8,6 +8,7 @@
 
 #include "core/Log.h"
 #include "core/ScreenInfo.h"
+#include "core/ThreadCheck.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 
@@ -158,6 +159,7 @@ Color32i StepColour(const Color32i& from, const Color32i& target) {
 }  // namespace
 
 void EyeTracker::RunWorker() {
+    TESSIVO_CHECK_THREAD(WorkerThread::Current() == &worker_);
     WorkerThread* self = WorkerThread::Current();
     if (!self)
         return;
