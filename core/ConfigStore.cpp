@@ -11,10 +11,13 @@ namespace {
 
 constexpr size_t kMaxKeyNameLength = 255;
 
-UniqueRegKey OpenKey(const std::wstring& path, REGSAM access) {
+UniqueRegKey OpenKey(const std::wstring& path, REGSAM access, LONG* status = nullptr) {
     UniqueRegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, access, key.Put()) != ERROR_SUCCESS)
+    LONG result = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, access, key.Put());
+    if (result != ERROR_SUCCESS)
         key.Release();  // the out parameter is undefined on failure
+    if (status)
+        *status = result;
     return key;
 }
 
@@ -214,7 +217,14 @@ void ConfigStore::SetProfiles(const std::vector<StringW>& names) {
 }
 
 bool ConfigStore::IsValidProfileName(const StringW& name) {
-    return name.length > 0 && name.length <= kMaxKeyNameLength && wcschr(name.CStr(), L'\\') == nullptr;
+    if (name.length == 0 || name.length > kMaxKeyNameLength || wcschr(name.CStr(), L'\\') != nullptr)
+        return false;
+    // Line breaks and other control characters would go into key names, calibration names and the log.
+    for (unsigned i = 0; i < name.length; ++i) {
+        if (name.CStr()[i] < L' ' || name.CStr()[i] == 0x7F)
+            return false;
+    }
+    return true;
 }
 
 std::optional<std::wstring> ConfigStore::ProfileKeyPath() {
@@ -260,9 +270,17 @@ void ConfigStore::LoadPass(bool global, bool resetProfile) {
             return;
         path = *profilePath;
     }
-    UniqueRegKey key = OpenKey(path, KEY_QUERY_VALUE);
-    if (!key)
+    LONG status = ERROR_SUCCESS;
+    UniqueRegKey key = OpenKey(path, KEY_QUERY_VALUE, &status);
+    if (!key) {
+        // A listed profile that was never saved has no key: its values are the defaults, never
+        // those of the profile before it.
+        if (!global && resetProfile && status == ERROR_FILE_NOT_FOUND) {
+            ResetProfileRows();
+            Announce(AllReloaded);
+        }
         return;
+    }
     if (resetProfile)
         ResetProfileRows();
     for (Row& row : rows_) {

@@ -52,7 +52,7 @@ public:
     void SetProfiles(const std::vector<StringW>& names);
 
     // A name can become a profile (and its registry subkey): not empty, no "\", which would
-    // make it a path, and within the registry's key-name limit.
+    // make it a path, no control characters, and within the registry's key-name limit.
     static bool IsValidProfileName(const StringW& name);
 
     void Load(bool global, bool resetProfile);

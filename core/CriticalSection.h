@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <mutex>
+#include <optional>
+
 class ScopedLock;
 
 class CriticalSection {
@@ -14,6 +17,8 @@ public:
     CriticalSection& operator=(const CriticalSection&) = delete;
 
     [[nodiscard]] ScopedLock Lock();
+    // The lock when no other thread holds it now; nothing, without waiting, when one does.
+    [[nodiscard]] std::optional<ScopedLock> TryLock();
 
 private:
     friend class ScopedLock;
@@ -25,6 +30,8 @@ public:
     explicit ScopedLock(CriticalSection& section) noexcept : section_(&section) {
         EnterCriticalSection(&section_->section_);
     }
+    // Takes over a section this thread has just entered.
+    ScopedLock(CriticalSection& section, std::adopt_lock_t) noexcept : section_(&section) {}
     ScopedLock(ScopedLock&& other) noexcept : section_(other.section_) { other.section_ = nullptr; }
     ScopedLock(const ScopedLock&) = delete;
     ScopedLock& operator=(const ScopedLock&) = delete;
@@ -40,4 +47,10 @@ private:
 
 inline ScopedLock CriticalSection::Lock() {
     return ScopedLock(*this);
+}
+
+inline std::optional<ScopedLock> CriticalSection::TryLock() {
+    if (!TryEnterCriticalSection(&section_))
+        return std::nullopt;
+    return std::optional<ScopedLock>(std::in_place, *this, std::adopt_lock);
 }

@@ -12,6 +12,7 @@
 #include "core/UserIdentity.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
+#include "tracking/ProfileCalibration.h"
 
 namespace {
 
@@ -308,16 +309,18 @@ RemoteControl::Outcome RemoteControl::ChangeMode(PipeChannel& channel) {
 
 RemoteControl::Outcome RemoteControl::SaveCalibration(PipeChannel& channel) {
     LogInfo(L"Remote Control: PCMD_SAVECALIBRATION received.");
-    const StringW name = StringW(L"Tessivo_") + ConfigStore::Instance()->GetString(CurrentUserProfile);
-    bool saved = false;
-    bool loaded = false;
+    ConfigStore* store = ConfigStore::Instance();
+    profilecalibration::SaveOutcome result;
+    result.name = profilecalibration::CalibrationName(store->GetString(CurrentUserProfile));
     if (EyeTrackerAPI* api = TrackerApi()) {
-        saved = api->saveCalibration(name);
-        if (saved) {
-            loaded = api->loadCalibration(name);
+        // Never between a profile switch and the load of that profile's calibration.
+        result = profilecalibration::SaveCurrent(*store, *api);
+        if (result.saved)
             WithWindows(&RemoteWindowActions::ResetCalibrationPage);
-        }
     }
+    const StringW& name = result.name;
+    const bool saved = result.saved;
+    const bool loaded = result.loaded;
     const Outcome outcome = Reply(channel, PCMD_SAVECALIBRATION, nullptr, saved ? 1 : 0);
     LogInfo(std::wstring(L"Remote Control: Attempted save calibration ") + name.EscapeNonPrintable().CStr() +
             (saved ? L": Success" : L": Failed") + (loaded ? L": 24" : L": 36"));

@@ -38,6 +38,10 @@ bool EyeTrackerAPI::loadCalibration(const StringW& name) {
     return EyeTrackerAPI::saveCalibration(name);
 }
 
+EyeTrackerAPI::CalibrationLoad EyeTrackerAPI::loadCalibrationChecked(const StringW& name) {
+    return loadCalibration(name) ? CalibrationLoad::Loaded : CalibrationLoad::Failed;
+}
+
 void EyeTrackerAPI::refreshScreen() {
     // Measured on a copy: measuring may ask WMI, which takes far longer than readers should wait.
     ScreenInfo screen = getScreen();

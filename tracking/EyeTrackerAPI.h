@@ -89,6 +89,11 @@ public:
     virtual bool setLowPowerPickUp(bool on);
     // -1: no limit known.
     virtual int32_t getMaxScreenDiagonal() { return -1; }
+    // A load that tells "the tracker holds no calibration of that name" from a failure that says
+    // nothing about it (no connection, a server error): only the first may lead to saving another
+    // calibration under the name. The base knows no more than loadCalibration tells.
+    enum class CalibrationLoad { Loaded, NotFound, Failed };
+    virtual CalibrationLoad loadCalibrationChecked(const StringW& name);
 
     ScreenInfo getScreen() const;
     // The tracked screen's rectangle alone: what a gaze tick needs, without copying the monitor's name.

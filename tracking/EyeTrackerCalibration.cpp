@@ -162,15 +162,23 @@ bool EyeTrackerNorvale::saveCalibration(const StringW& name) {
 }
 
 bool EyeTrackerNorvale::loadCalibration(const StringW& name) {
+    return loadCalibrationChecked(name) == CalibrationLoad::Loaded;
+}
+
+EyeTrackerAPI::CalibrationLoad EyeTrackerNorvale::loadCalibrationChecked(const StringW& name) {
     if (name.length != 0)
         setCalibrationName(name);
     if (!Qv().qv_LoadCalibration)
-        return false;
-    bool loaded = Qv().qv_LoadCalibration(encodedCalibrationName().c_str()) == kQvOk;
-    if (!loaded)
+        return CalibrationLoad::Failed;
+    const int32_t result = Qv().qv_LoadCalibration(encodedCalibrationName().c_str());
+    if (result != kQvOk)
         setCalibrationName(StringW());
     provisionalCalibration = false;
-    return loaded;
+    if (result == kQvOk)
+        return CalibrationLoad::Loaded;
+    // Without a connection the library's refusal says nothing about the name.
+    return result == kQvFailed && CallQv(Qv().qv_IsConnected) == kQvOk ? CalibrationLoad::NotFound
+                                                                       : CalibrationLoad::Failed;
 }
 
 void EyeTrackerNorvale::ensureCalibrated() {

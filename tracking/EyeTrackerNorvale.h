@@ -87,6 +87,7 @@ public:
     bool getCalibrationQuality(int32_t number, CalibrationQuality* out) override;
     bool saveCalibration(const StringW& name) override;
     bool loadCalibration(const StringW& name) override;
+    CalibrationLoad loadCalibrationChecked(const StringW& name) override;
     void refreshScreen() override;
     void setScreen(const ScreenInfo& screen) override;
     bool getTimestamp(int64_t* out) override;

@@ -69,21 +69,26 @@ bool EyeTrackerQvlNG::saveCalibration(const StringW& name) {
 }
 
 bool EyeTrackerQvlNG::loadCalibration(const StringW& name) {
+    return loadCalibrationChecked(name) == CalibrationLoad::Loaded;
+}
+
+EyeTrackerAPI::CalibrationLoad EyeTrackerQvlNG::loadCalibrationChecked(const StringW& name) {
     StringW previous = currentCalibrationName();
     LogInfo(std::wstring(L"loadCalibration called... ") + previous.CStr() + name.CStr());
     if (name.length != 0)
         setCalibrationName(name);
     if (!Qv().qv_LoadCalibration)
-        return false;
+        return CalibrationLoad::Failed;
     if (CallQv(Qv().qv_IsConnected) != kQvOk) {
         LogInfo(L"...not connected");
-        return false;
+        return CalibrationLoad::Failed;
     }
     std::string encoded = encodedCalibrationName();
-    if (Qv().qv_LoadCalibration(encoded.c_str()) != kQvOk) {
+    if (const int32_t result = Qv().qv_LoadCalibration(encoded.c_str()); result != kQvOk) {
         setCalibrationName(previous);
         LogInfo(L"...load calib failed");
-        return false;
+        // The connected server's plain refusal is its answer for a name it does not hold.
+        return result == kQvFailed ? CalibrationLoad::NotFound : CalibrationLoad::Failed;
     }
     provisionalCalibration = false;
 
@@ -92,15 +97,15 @@ bool EyeTrackerQvlNG::loadCalibration(const StringW& name) {
         anyQuality = getCalibrationQuality(number, nullptr);
     if (!anyQuality) {
         LogInfo(L"...not any quality return true");
-        return true;
+        return CalibrationLoad::Loaded;
     }
     // Only kQvOk is a success: any other code of the second load is a failure too.
     Sleep(kSecondLoadDelayMs);
     if (Qv().qv_LoadCalibration(encoded.c_str()) != kQvOk) {
         setCalibrationName(StringW());
         LogInfo(L"...load failed on second attempt.");
-        return false;
+        return CalibrationLoad::Failed;
     }
     LogInfo(L"...s'all good!");
-    return true;
+    return CalibrationLoad::Loaded;
 }

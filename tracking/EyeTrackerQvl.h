@@ -38,6 +38,7 @@ public:
     bool saveCalibration(const StringW& name) override;
     // Loads twice when the tracker reports qualities; a failed first load keeps the previous name.
     bool loadCalibration(const StringW& name) override;
+    CalibrationLoad loadCalibrationChecked(const StringW& name) override;
     uint32_t findServerProcess(HANDLE* out) override;
     int32_t startServer() override;
     int32_t connect() override;

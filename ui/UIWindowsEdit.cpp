@@ -72,6 +72,36 @@ const LocalizedText& UIWindowsEdit::GetHint() {
     return hint;
 }
 
+namespace {
+
+bool IsHighSurrogate(wchar_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(wchar_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The first count code units of s, one fewer when the cut would split a surrogate pair.
+unsigned WholeCharacters(const StringW& s, unsigned count) {
+    if (count > 0 && count < s.length && IsHighSurrogate(s.CStr()[count - 1]) && IsLowSurrogate(s.CStr()[count]))
+        --count;
+    return count;
+}
+
+// Line breaks, tabs and other control characters are no text of a one-line edit: each becomes a
+// space, so pasted words stay apart.
+StringW WithoutControlCharacters(const StringW& s) {
+    StringW clean;
+    for (unsigned i = 0; i < s.length; ++i) {
+        const wchar_t c = s.CStr()[i];
+        clean.Append(c < L' ' || c == 0x7F ? L' ' : c);
+    }
+    return clean;
+}
+
+}  // namespace
+
 void UIWindowsEdit::SetHint(const LocalizedText& newHint) {
     if (newHint != hint)
         hint = newHint;
@@ -83,7 +113,8 @@ const StringW& UIWindowsEdit::GetText() {
 }
 
 void UIWindowsEdit::SetText(const StringW& newText) {
-    const StringW limited = newText.length > maxLength ? newText.Mid(0, maxLength) : newText;
+    const StringW clean = WithoutControlCharacters(newText);
+    const StringW limited = clean.length > maxLength ? clean.Mid(0, WholeCharacters(clean, maxLength)) : clean;
     if (limited == text)
         return;
     {
@@ -94,10 +125,11 @@ void UIWindowsEdit::SetText(const StringW& newText) {
     Invalidate();
 }
 
-void UIWindowsEdit::InsertText(const StringW& s) {
+void UIWindowsEdit::InsertText(const StringW& input) {
+    const StringW s = WithoutControlCharacters(input);
     const unsigned room = text.length < maxLength ? maxLength - text.length : 0;
     // A single character at the limit is dropped; a longer text is cut to what fits.
-    const unsigned count = std::min(s.length, room);
+    const unsigned count = WholeCharacters(s, std::min(s.length, room));
     if (count == 0)
         return;
     const StringW inserted = count < s.length ? s.Mid(0, count) : s;
@@ -114,12 +146,25 @@ void UIWindowsEdit::InsertText(const StringW& s) {
     Invalidate();
 }
 
-void UIWindowsEdit::RemoveAt(unsigned index) {
+void UIWindowsEdit::RemoveAt(unsigned index, unsigned count) {
     {
         ScopedLock lock(elementLock);
-        text = text.Mid(0, index) + text.Mid(index + 1, text.length);
+        text = text.Mid(0, index) + text.Mid(index + count, text.length);
     }
     Invalidate();
+}
+
+unsigned UIWindowsEdit::CharacterBefore(unsigned position) const {
+    if (position >= 2 && IsLowSurrogate(text.CStr()[position - 1]) && IsHighSurrogate(text.CStr()[position - 2]))
+        return position - 2;
+    return position > 0 ? position - 1 : 0;
+}
+
+unsigned UIWindowsEdit::CharacterAfter(unsigned position) const {
+    if (position + 1 < text.length && IsHighSurrogate(text.CStr()[position]) &&
+        IsLowSurrogate(text.CStr()[position + 1]))
+        return position + 2;
+    return position < text.length ? position + 1 : text.length;
 }
 
 // ---- Caret ----
@@ -225,9 +270,10 @@ int UIWindowsEdit::OnKeyDown(int virtualKey, bool systemKey) {
     }
     switch (virtualKey) {
     case VK_BACK:
+        // A character outside the basic plane is two code units and goes as one.
         if (caretPos > 0) {
-            const unsigned removed = caretPos - 1;
-            RemoveAt(removed);
+            const unsigned removed = CharacterBefore(caretPos);
+            RemoveAt(removed, caretPos - removed);
             SetCaretPos(removed);
         }
         return 0;
@@ -244,15 +290,15 @@ int UIWindowsEdit::OnKeyDown(int virtualKey, bool systemKey) {
     case VK_HOME: SetCaretPos(0); return 0;
     case VK_LEFT:
         if (caretPos > 0)
-            SetCaretPos(caretPos - 1);
+            SetCaretPos(CharacterBefore(caretPos));
         return 0;
     case VK_RIGHT:
         if (caretPos < text.length)
-            SetCaretPos(caretPos + 1);
+            SetCaretPos(CharacterAfter(caretPos));
         return 0;
     case VK_DELETE:
         if (caretPos < text.length)
-            RemoveAt(caretPos);
+            RemoveAt(caretPos, CharacterAfter(caretPos) - caretPos);
         return 0;
     default: return EventNotHandled;
     }
@@ -266,7 +312,18 @@ int UIWindowsEdit::OnChar(wchar_t ch) {
     // Enter, Esc, Tab and the other control characters are no text.
     if (ch < L' ' || ch == 0x7F)
         return EventNotHandled;
+    // A character outside the basic plane comes as two messages: it goes in whole or not at all.
+    if (IsHighSurrogate(ch)) {
+        pendingHighSurrogate_ = ch;
+        return 0;
+    }
     StringW typed;
+    if (IsLowSurrogate(ch)) {
+        if (pendingHighSurrogate_ == 0)
+            return 0;
+        typed.Append(pendingHighSurrogate_);
+    }
+    pendingHighSurrogate_ = 0;
     typed.Append(ch);
     InsertText(typed);
     return 0;

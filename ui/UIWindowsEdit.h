@@ -36,7 +36,8 @@ public:
     virtual const LocalizedText& GetHint();
     virtual void SetHint(const LocalizedText& newHint);
     virtual const StringW& GetText();
-    // A text longer than maxLength keeps its first maxLength characters.
+    // A text longer than maxLength keeps its first maxLength code units (never half a surrogate
+    // pair). Control characters become spaces, here and in InsertText.
     virtual void SetText(const StringW& newText);
     // Inserts at the caret as much of s as fits in maxLength.
     virtual void InsertText(const StringW& s);
@@ -58,11 +59,15 @@ private:
     void DropFocus();
     void StartBlink();
     void StopBlink();
-    void RemoveAt(unsigned index);
+    void RemoveAt(unsigned index, unsigned count);
+    // The caret positions one character before and after position: a surrogate pair is one.
+    unsigned CharacterBefore(unsigned position) const;
+    unsigned CharacterAfter(unsigned position) const;
 
     StringW text;
     LocalizedText hint;
     unsigned caretPos = 0;
+    wchar_t pendingHighSurrogate_ = 0;  // the first half of a typed character, until its second
     int32_t caretX = 0;
     int32_t caretY = 0;
     int32_t caretTimer = 0;

@@ -189,7 +189,18 @@ int UIWindowsOptionBox::OnCommand(UIWindowsControl* source, int id) {
     const std::optional<StringW> chosen = ChosenText(source);
     if (!chosen)
         return EventNotHandled;
-    SelectByText(*chosen);
+    // The popup lists the options in their order: the chosen item is the option at its place, also
+    // when another option reads the same.
+    auto* list = dynamic_cast<UIWindowsList*>(source);
+    if (list && list->selectedItem && *list->selectedItem < options.size() &&
+        options[*list->selectedItem].text.GetText() == *chosen) {
+        if (selected != *list->selectedItem) {
+            selected = *list->selectedItem;
+            Invalidate();
+        }
+    } else {
+        SelectByText(*chosen);
+    }
     if (UIWindows* target = CommandTarget())
         target->OnCommand(this, commandId);
     return 0;

@@ -191,6 +191,8 @@ private:
 
     // The profiles the deletion list offers, by item value.
     std::vector<StringW> deletionCandidates_;
+    // The profiles profileBox lists: option value n > 0 is profileChoices_[n - 1]; 0 is the default.
+    std::vector<StringW> profileChoices_;
     void RunQueuedRefresh();
 
     StringW shownPointImage_;

@@ -4,6 +4,7 @@
 #include "core/ResourceStrings.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
+#include "tracking/ProfileCalibration.h"
 #include "ui/UIWindowsInputBox.h"
 #include "ui/UIWindowsList.h"
 #include "ui/UIWindowsMessageBox.h"
@@ -19,12 +20,6 @@ namespace {
 constexpr wchar_t kDefaultProfile[] = L"default";
 constexpr unsigned kDefaultProfileLabel = 1166;
 
-StringW CalibrationName(const StringW& profile) {
-    StringW name(L"Tessivo_");
-    name.Append(profile.CStr());
-    return name;
-}
-
 bool IsDefault(const StringW& name) {
     return name == StringW(kDefaultProfile);
 }
@@ -36,41 +31,51 @@ void ConfigWindow::RefreshProfileList() {
         return;
     ConfigStore& store = Store();
     profileBox->Clear();
-    for (const StringW& name : store.GetProfiles()) {
-        if (IsDefault(name))
-            profileBox->AddOption(0, LocalizedText(kDefaultProfileLabel));
-        else
-            profileBox->AddOption(1, LocalizedText::FromUser(name));
-    }
+    profileChoices_.clear();
     const StringW current = store.GetString(CurrentUserProfile);
-    if (IsDefault(current))
-        profileBox->SelectByValue(0);
-    else
-        profileBox->SelectByText(current);
+    // Options are told apart by their values, never by their labels: a profile may read like the
+    // default profile's label.
+    int currentValue = 0;
+    for (const StringW& name : store.GetProfiles()) {
+        if (IsDefault(name)) {
+            profileBox->AddOption(0, LocalizedText(kDefaultProfileLabel));
+            continue;
+        }
+        profileChoices_.push_back(name);
+        const int value = static_cast<int>(profileChoices_.size());
+        profileBox->AddOption(value, LocalizedText::FromUser(name));
+        if (name == current)
+            currentValue = value;
+    }
+    if (IsDefault(current) || currentValue != 0)
+        profileBox->SelectByValue(currentValue);
     profileBox->Invalidate();
 }
 
 void ConfigWindow::ReopenProfileList() {
-    if (profileBox)
-        profileBox->Activate();
+    if (!profileBox)
+        return;
+    // The popup lists the box's options: they must be the list as it is now, not as the last
+    // (queued) refresh found it.
+    RefreshProfileList();
+    profileBox->Activate();
 }
 
 int ConfigWindow::ChooseProfile(UIWindowsControl* source) {
     if (source != profileBox)
         return 0;
     const UIWindowsOptionBox::Option* option = profileBox->GetSelectedOption();
-    const StringW name = (!option || option->value == 0) ? StringW(kDefaultProfile) : option->text.GetText();
+    if (option && (option->value < 0 || static_cast<size_t>(option->value) > profileChoices_.size()))
+        return 0;
+    const StringW name =
+        (!option || option->value == 0) ? StringW(kDefaultProfile) : profileChoices_[option->value - 1];
     ConfigStore& store = Store();
     if (name == store.GetString(CurrentUserProfile))
         return 0;
-    store.SwitchProfile(name);
+    // The profile's values and its calibration, with no save of a calibration in between.
+    profilecalibration::SwitchTo(store, TrackerApi(), name);
     ResourceStrings::Instance()->SetLanguage(store.GetInt(Language));
     RefreshFromSettings();
-    if (EyeTrackerAPI* api = TrackerApi()) {
-        // The calibration in use becomes the profile's own when it has none yet.
-        if (!api->loadCalibration(CalibrationName(name)))
-            api->saveCalibration(CalibrationName(name));
-    }
     store.Save(true, false);
     store.LogAll();
     profileChanged = true;
@@ -131,7 +136,7 @@ void ConfigWindow::CreateProfileNamed(const StringW& text) {
     // The values in memory are the previous profile's: the new one starts as its copy.
     store.Save(true, true);
     if (EyeTrackerAPI* api = TrackerApi())
-        api->saveCalibration(CalibrationName(name));
+        api->saveCalibration(profilecalibration::CalibrationName(name));
     profileChanged = true;
     store.LogAll();
     ReopenProfileList();

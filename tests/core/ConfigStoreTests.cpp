@@ -269,7 +269,8 @@ TEST_F(ConfigStoreTest, PathLikeOrEmptyProfileNamesNeverBecomeKeys) {
         const wchar_t* name;
         bool valid;
     };
-    const Case cases[] = {{L"default", true}, {L"My profile; 2", true}, {L"", false}, {L"a\\b", false}, {L"\\", false}};
+    const Case cases[] = {{L"default", true}, {L"My profile; 2", true}, {L"", false},     {L"a\\b", false},
+                          {L"\\", false},     {L"Kids\r\n", false},     {L"a\tb", false}, {L"\xD83D\xDE00", true}};
     for (const Case& c : cases)
         EXPECT_EQ(ConfigStore::IsValidProfileName(StringW(c.name)), c.valid) << c.name;
     EXPECT_FALSE(ConfigStore::IsValidProfileName(StringW(std::wstring(256, L'x').c_str())));
@@ -314,6 +315,22 @@ TEST_F(ConfigStoreTest, LoadOfMissingKeyChangesNothing) {
     store.Load(true, false);
     store.Load(false, true);
     EXPECT_EQ(store.GetInt(MouseMode), 4);
+}
+
+// A profile that is listed but was never saved has the defaults, not the values of the profile
+// in use before the switch.
+TEST_F(ConfigStoreTest, SwitchingToAProfileWithoutAKeyGivesTheDefaults) {
+    ConfigStore store(location_);
+    store.Load(true, true);
+    store.SetInt(MouseDwellDuration, 1500);
+    store.SetString(WindowSetupPLAY, L"1;2;3;4");
+    ASSERT_TRUE(store.Save(true, true));
+    store.SetProfiles({StringW(L"default"), StringW(L"Kids")});
+    store.SwitchProfile(StringW(L"Kids"));
+    EXPECT_EQ(store.GetInt(MouseDwellDuration), 1000);
+    EXPECT_EQ(store.GetString(WindowSetupPLAY), L"");
+    store.SwitchProfile(StringW(L"default"));
+    EXPECT_EQ(store.GetInt(MouseDwellDuration), 1500);
 }
 
 TEST_F(ConfigStoreTest, ConfigurationTextListsEveryRowInTableOrder) {

@@ -242,9 +242,13 @@ TEST_F(FirstFamilyCalibration, AFailedSaveForgetsTheNameAndMarksTheCalibrationPr
 
 TEST_F(FirstFamilyCalibration, AFailedLoadForgetsTheName) {
     Connect();
-    EXPECT_FALSE(adapter->loadCalibration(StringW(L"Tessivo_Nobody")));
+    EXPECT_EQ(adapter->loadCalibrationChecked(StringW(L"Tessivo_Nobody")), EyeTrackerAPI::CalibrationLoad::NotFound);
     EXPECT_EQ(adapter->getCalibrationName().length, 0u);
 }
+
+constexpr auto kLoaded = EyeTrackerAPI::CalibrationLoad::Loaded;
+constexpr auto kNotFound = EyeTrackerAPI::CalibrationLoad::NotFound;
+constexpr auto kFailed = EyeTrackerAPI::CalibrationLoad::Failed;
 
 // Saves a calibration "Tessivo_Anna" in the stand-in, then loads with the given scripted answers.
 struct LoadCase {
@@ -252,7 +256,7 @@ struct LoadCase {
     bool connected;
     const char* calibrationMethod;  // "points", "zero" or "none" (no calibration of that name)
     const char* loadCodes;
-    bool loaded;
+    EyeTrackerAPI::CalibrationLoad answer;  // only NotFound may lead to a save under the name
     const wchar_t* nameAfter;
     size_t libraryLoads;
 };
@@ -285,7 +289,7 @@ TEST_P(SecondFamilyLoad, KeepsTheNameThatIsInTheTracker) {
         sim.qv.qv_Disconnect();
     sim.Run(std::string("load-codes ") + c.loadCodes);
 
-    EXPECT_EQ(adapter->loadCalibration(StringW(L"Tessivo_Anna")), c.loaded);
+    EXPECT_EQ(adapter->loadCalibrationChecked(StringW(L"Tessivo_Anna")), c.answer);
     EXPECT_TRUE(adapter->getCalibrationName() == c.nameAfter) << adapter->getCalibrationName().CStr();
     EXPECT_EQ(sim.ArgumentsOf("qv_LoadCalibration").size(), c.libraryLoads);
     manager.SetApi(nullptr);
@@ -295,16 +299,18 @@ TEST_P(SecondFamilyLoad, KeepsTheNameThatIsInTheTracker) {
 INSTANTIATE_TEST_SUITE_P(Cases, SecondFamilyLoad,
                          testing::Values(
                              // Not connected: nothing loads, but the new name is kept for the next connect.
-                             LoadCase{"not_connected", false, "points", "", false, L"Tessivo_Anna", 0},
-                             // The tracker refuses: the previous name is back.
-                             LoadCase{"unknown_name", true, "none", "", false, L"Tessivo_Before", 1},
-                             LoadCase{"refused", true, "points", "104", false, L"Tessivo_Before", 1},
+                             LoadCase{"not_connected", false, "points", "", kFailed, L"Tessivo_Anna", 0},
+                             // The tracker refuses: the previous name is back. Only its plain refusal
+                             // says that it holds no calibration of the name.
+                             LoadCase{"unknown_name", true, "none", "", kNotFound, L"Tessivo_Before", 1},
+                             LoadCase{"refused", true, "points", "104", kFailed, L"Tessivo_Before", 1},
+                             LoadCase{"server_not_ready", true, "points", "211", kFailed, L"Tessivo_Before", 1},
                              // With qualities the calibration is loaded twice; only kQvOk counts as success.
-                             LoadCase{"second_load_fails_with_a_code", true, "points", "1,104", false, L"", 2},
-                             LoadCase{"second_load_fails_with_0", true, "points", "1,0", false, L"", 2},
-                             LoadCase{"loaded_twice", true, "points", "", true, L"Tessivo_Anna", 2},
+                             LoadCase{"second_load_fails_with_a_code", true, "points", "1,104", kFailed, L"", 2},
+                             LoadCase{"second_load_fails_with_0", true, "points", "1,0", kFailed, L"", 2},
+                             LoadCase{"loaded_twice", true, "points", "", kLoaded, L"Tessivo_Anna", 2},
                              // Without qualities (a zero-point calibration) one load is enough.
-                             LoadCase{"no_qualities", true, "zero", "", true, L"Tessivo_Anna", 1}),
+                             LoadCase{"no_qualities", true, "zero", "", kLoaded, L"Tessivo_Anna", 1}),
                          [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FirstFamilyCalibration, EnsureCalibratedLoadsTheNamedCalibrationOrAppliesTheProvisionalOne) {

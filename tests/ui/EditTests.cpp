@@ -115,6 +115,14 @@ TEST_F(Edit, TypingMovesTheCaretAndDeletesAroundIt) {
         {"Delete at the end changes nothing", {{L"ab", 0}, {nullptr, VK_DELETE}, {nullptr, VK_RIGHT}}, L"ab", 2},
         {"Left stops at 0", {{L"a", 0}, {nullptr, VK_LEFT}, {nullptr, VK_LEFT}, {L"b", 0}}, L"ba", 1},
         {"Esc, Tab and Enter are no text", {{L"a\x1b\tb\r", 0}}, L"ab", 2},
+        // A character outside the basic plane is two code units, typed as two messages.
+        {"Backspace removes a whole pair", {{L"a\xD83D\xDE00", 0}, {nullptr, VK_BACK}}, L"a", 1},
+        {"Left and Right step over a pair",
+         {{L"\xD83D\xDE00", 0}, {nullptr, VK_LEFT}, {L"b", 0}, {nullptr, VK_RIGHT}, {L"c", 0}},
+         L"b\xD83D\xDE00c",
+         4},
+        {"Delete removes a whole pair", {{L"\xD83D\xDE00b", 0}, {nullptr, VK_HOME}, {nullptr, VK_DELETE}}, L"b", 0},
+        {"a lone second half is no text", {{L"a\xDE00b", 0}}, L"ab", 2},
     };
     for (const EditingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,6 +169,19 @@ TEST_F(Edit, NothingGoesPastTheMaximumLength) {
     });
     EXPECT_EQ(Text(), L"abcd" + std::wstring(26, L'a'));
     EXPECT_EQ(Caret(), 4u);
+
+    // A character of two code units that does not fit whole stays out whole.
+    const std::wstring pair = L"\xD83D\xDE00";
+    const std::wstring twentyNine(29, L'x');
+    OnGui([&] { edit->SetText((twentyNine + pair + L"y").c_str()); });
+    EXPECT_EQ(Text(), twentyNine);
+    Type(pair);
+    EXPECT_EQ(Text(), twentyNine);
+    OnGui([&] {
+        edit->SetText(std::wstring(28, L'x').c_str());
+        edit->InsertText((L"y" + pair).c_str());
+    });
+    EXPECT_EQ(Text(), std::wstring(28, L'x') + L"y");
 }
 
 struct PasteCase {
@@ -177,6 +198,8 @@ TEST_F(Edit, PastesTheClipboardTextCutToWhatFits) {
         {"an empty clipboard", std::string(), L"ab"},
         {"an empty text", std::string(1, '\0'), L"ab"},
         {"a text that ends before its block", std::string("hi\0junk", 7), L"ahib"},
+        // A one-line edit holds no line breaks or tabs: each becomes a space.
+        {"line breaks and a tab", std::string("x\r\ny\tz", 7), L"ax  y zb"},
     };
     for (const PasteCase& c : cases) {
         SCOPED_TRACE(c.name);

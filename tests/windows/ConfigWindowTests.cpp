@@ -84,11 +84,15 @@ public:
         saved.push_back(NarrowName(name));
         return true;
     }
-    // Only what was saved can be loaded.
-    bool loadCalibration(const StringW& name) override {
+    // Only what was saved can be loaded; anything else the tracker does not hold.
+    CalibrationLoad loadCalibrationChecked(const StringW& name) override {
         Record("load " + NarrowName(name));
         std::lock_guard<std::mutex> lock(mutex);
-        return std::find(saved.begin(), saved.end(), NarrowName(name)) != saved.end();
+        return std::find(saved.begin(), saved.end(), NarrowName(name)) != saved.end() ? CalibrationLoad::Loaded
+                                                                                      : CalibrationLoad::NotFound;
+    }
+    bool loadCalibration(const StringW& name) override {
+        return loadCalibrationChecked(name) == CalibrationLoad::Loaded;
     }
     void setScreen(const ScreenInfo& screen) override {
         Record("screen " + std::to_string(screen.bounds.left) + "," + std::to_string(screen.bounds.top) +
@@ -654,6 +658,68 @@ TEST_F(ConfigWindowTest, AProfileNameNeverReachesTheFeedbackServer) {
         EXPECT_EQ(std::count(records.begin(), records.end(), expected), 1)
             << expected << ": the choice is recorded by the name's length";
     }
+}
+
+// The labels the profile popup lists, read in the same call that opened it.
+std::vector<StringW> ItemTexts(UIWindowsList* list) {
+    std::vector<StringW> texts;
+    if (list) {
+        for (const UIWindowsList::Item& item : list->items)
+            texts.push_back(item.text);
+    }
+    return texts;
+}
+
+TEST_F(ConfigWindowTest, TheDefaultProfileStaysReachableBesideAProfileNamedLikeItsLabel) {
+    ResourceStrings::Instance()->SetLanguage(2);
+    const StringW label = LocalizedText(1166).GetText();
+    ASSERT_EQ(label, StringW(L"Standard"));
+    OnGui([&] { window->CreateProfileNamed(label); });
+    ASSERT_EQ(store->GetString(CurrentUserProfile), label);
+
+    // Chosen in the popup: the first item is the default profile, the second the one named like it.
+    const std::pair<size_t, const wchar_t*> choices[] = {{0, L"default"}, {1, L"Standard"}, {0, L"default"}};
+    for (const auto& choice : choices) {
+        const size_t item = choice.first;
+        const wchar_t* profile = choice.second;
+        SCOPED_TRACE(item);
+        OnGui([&] { window->profileBox->Activate(); });
+        auto* list = Modal<UIWindowsList>();
+        ASSERT_NE(list, nullptr);
+        OnGui([&] {
+            ASSERT_EQ(list->items.size(), 2u);
+            list->items[item].button->Activate();
+        });
+        EXPECT_EQ(store->GetString(CurrentUserProfile), StringW(profile));
+        OnGui([&] {
+            const UIWindowsOptionBox::Option* selected = window->profileBox->GetSelectedOption();
+            ASSERT_NE(selected, nullptr);
+            EXPECT_EQ(selected->value == 0, item == 0);
+        });
+    }
+}
+
+TEST_F(ConfigWindowTest, TheReopenedProfileListShowsTheProfileJustMadeOrDeleted) {
+    const StringW label = LocalizedText(1166).GetText();
+    std::vector<StringW> listed;
+    OnGui([&] {
+        window->CreateProfileNamed(StringW(L"Kids"));
+        listed = ItemTexts(dynamic_cast<UIWindowsList*>(window->modalElement));
+    });
+    EXPECT_EQ(listed, (std::vector<StringW>{label, StringW(L"Kids")}));
+
+    Choose(ConfigWindow::ProfileSelector, 0);
+    Command(ConfigWindow::DeleteProfile, [] { return nullptr; });
+    auto* list = Modal<UIWindowsList>();
+    ASSERT_NE(list, nullptr);
+    OnGui([&] { list->items[0].button->Activate(); });  // Kids
+    OnGui([&] {
+        auto* box = dynamic_cast<UIWindowsMessageBox*>(window->modalElement);
+        ASSERT_NE(box, nullptr);
+        box->secondButton->Activate();
+        listed = ItemTexts(dynamic_cast<UIWindowsList*>(window->modalElement));
+    });
+    EXPECT_EQ(listed, (std::vector<StringW>{label}));
 }
 
 TEST_F(ConfigWindowTest, ClosingAfterSwitchingToAProfileWithStartupCalibrationOpensTheWizard) {
