@@ -4,6 +4,9 @@
 // TESSIVO_LATENCY_STAMPS of the process it starts; each recorder appends to that section's ring of
 // its kind. Without the variable nothing is opened and Record costs one test of a pointer.
 //
+// The test build of the program also counts its heap allocations (operator new) in the section,
+// so the benchmark can tell how many each sample costs; the delivered program has no such hook.
+//
 // Header-only, because the stand-in tracker library, which links none of the program's libraries,
 // records its stamps here too; every module of a process opens its own view of the same section.
 #pragma once
@@ -11,6 +14,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/UniqueHandle.h"
@@ -35,11 +39,14 @@ struct StampRing {
 // The layout of the section, zero-filled when created.
 struct StampSection {
     StampRing rings[kStampKinds];
+    std::atomic<uint64_t> allocations;  // operator new calls of the program's test build
 };
 
 // The same layout in every module and in the benchmark, whatever their bitness.
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
 static_assert(sizeof(StampRing) == 8 + 8 * kRingCapacity);
+static_assert(offsetof(StampSection, allocations) == kStampKinds * sizeof(StampRing));
 
 namespace detail {
 
@@ -78,6 +85,12 @@ inline void Record(StampKind kind) {
     StampRing& ring = section->rings[kind];
     const uint32_t index = ring.count.fetch_add(1, std::memory_order_relaxed);
     ring.stamps[index % kRingCapacity] = now.QuadPart;
+}
+
+// Called by the counting operator new of the test build; opening the section allocates nothing.
+inline void CountAllocation() {
+    if (StampSection* section = detail::Section())
+        section->allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace latency

@@ -1,5 +1,6 @@
 #include "gaze/HookPipe.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -11,29 +12,24 @@
 namespace {
 
 constexpr DWORD kPipeBufferBytes = 1024;
-constexpr DWORD kPollMs = 1;
-// How often the listener tries again to take a name that someone else holds.
-constexpr ULONGLONG kRetakeMs = 100;
-// Every so many passes the listener looks at every listening instance.
-constexpr unsigned kPassesPerSweep = 50;
+// How often the reader tries again to take a name that someone else holds.
+constexpr DWORD kRetakeMs = 100;
 // How long a client waits for a slot before the one silent the longest is let go: a slot that
 // frees anyway (a client that went) is taken first.
 constexpr ULONGLONG kWaitBeforeLettingGoMs = 250;
-
-// Reads and drops what is left of a message longer than a record, so that its tail is never taken
-// for a message of its own. The rest of a message is in the pipe as soon as its start is.
-void DiscardRestOfMessage(HANDLE client) {
-    char scratch[kPipeBufferBytes];
-    DWORD read = 0;
-    while (!ReadFile(client, scratch, sizeof scratch, &read, nullptr) && GetLastError() == ERROR_MORE_DATA) {
-    }
-}
+// Records taken from one client before the others get their turn: a few pipe buffers' worth, more
+// than a client can have waiting, so only a client that keeps writing while it is read yields.
+constexpr int kRecordsPerTurn = 4 * kPipeBufferBytes / sizeof(HookMessage);
 
 }  // namespace
 
 HookPipe::HookPipe() : HookPipe(kPipeName) {}
 
 HookPipe::HookPipe(const std::wstring& pipeName) : pipeName_(pipeName) {
+    for (PipeInstance& instance : instances_) {
+        instance.event.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        instance.overlapped.hEvent = instance.event.Get();
+    }
     // The hooks write to whoever serves the name: it must be the program alone before they exist.
     const bool owned = TakeName();
     if (!owned) {
@@ -44,46 +40,36 @@ HookPipe::HookPipe(const std::wstring& pipeName) : pipeName_(pipeName) {
         else
             LogWin32Failure(L"Hook pipe", L"CreateNamedPipeW", error);
     }
-    if (!listenerThread_.Start(MakeDirectCallback(this, &HookPipe::RunListener)))
-        LogWin32Failure(L"Hook pipe", L"starting the listener thread", GetLastError());
     if (!readerThread_.Start(MakeDirectCallback(this, &HookPipe::RunReader)))
         LogWin32Failure(L"Hook pipe", L"starting the reader thread", GetLastError());
     if (!owned)
         return;
 
     if (!SetupHook(pipeName_.c_str())) {
-        // Our threads must not run on while exit() tears the process's statics down.
-        StopThreads();
+        // Our thread must not run on while exit() tears the process's statics down.
+        readerThread_.Stop();
         std::exit(1);
     }
     hooksInstalled_.store(true);
 }
 
 HookPipe::~HookPipe() {
-    StopThreads();
+    readerThread_.Stop();
     if (hooksInstalled_.load())
         UninstallHook();
     // Closing the instances ends every connection.
 }
 
-void HookPipe::StopThreads() {
-    running_.store(false);
-    listenerThread_.Stop();
-    readerThread_.Stop();
-}
-
 bool HookPipe::TakeName() {
     // Remote clients are refused in every form, also with the default security.
-    const DWORD pipeMode = PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT | PIPE_REJECT_REMOTE_CLIENTS;
-    std::vector<UniqueFile> instances =
-        CreatePipeInstances(pipeName_.c_str(), PIPE_ACCESS_DUPLEX, pipeMode, kInstances, kPipeBufferBytes);
-    if (instances.empty())
+    const DWORD pipeMode = PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
+    std::vector<UniqueFile> pipes = CreatePipeInstances(pipeName_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                                        pipeMode, kInstances, kPipeBufferBytes);
+    if (pipes.empty())
         return false;
-    for (int i = 0; i < kInstances; ++i) {
-        instances_[i] = std::move(instances[i]);
-        states_[i].store(Listening);
-    }
-    owned_.store(true);
+    for (int i = 0; i < kInstances; ++i)
+        instances_[i].pipe = std::move(pipes[i]);
+    owned_ = true;
     return true;
 }
 
@@ -96,134 +82,220 @@ void HookPipe::InstallHooksLate() {
     }
 }
 
-void HookPipe::RunListener() {
-    ULONGLONG nextTake = GetTickCount64() + kRetakeMs;
-    while (running_.load()) {
-        if (!owned_.load()) {
-            if (GetTickCount64() >= nextTake) {
-                nextTake = GetTickCount64() + kRetakeMs;
-                if (TakeName())
-                    InstallHooksLate();
-            }
-            Sleep(kPollMs);
-            continue;
-        }
-        for (int instance = 0; instance < kInstances; ++instance) {
-            if (states_[instance].load() == Waiting && !TakeIntoSlot(instance))
-                LetTheSilentGo();
-        }
-        // A client opens the first instance, in the order of their making, that listens. So the
-        // listening instances are looked at in that order up to the first that waits for a
-        // client: an idle pipe costs one call per pass. (An instance that only starts to listen
-        // with this call may have a client after it.) Now and then all of them are looked at, in
-        // case a system hands out its instances in another order.
-        const bool sweep = ++passes_ % kPassesPerSweep == 0;
-        for (int instance = 0; instance < kInstances; ++instance) {
-            if (states_[instance].load() == Listening && PollListening(instance) == ListensStill && !sweep)
-                break;
-        }
-        Sleep(kPollMs);
-    }
-}
-
-HookPipe::PollResult HookPipe::PollListening(int instance) {
-    // Non-blocking: TRUE only means the instance listens from now on (after its last client).
-    if (ConnectNamedPipe(instances_[instance].Get(), nullptr))
-        return StartsToListen;
-    const DWORD error = GetLastError();
-    if (error == ERROR_PIPE_LISTENING)
-        return ListensStill;
-    // A client that already left (ERROR_NO_DATA) is served like one that stays: what it wrote
-    // before it went is read, then the broken pipe frees its slot.
-    if (error != ERROR_PIPE_CONNECTED && error != ERROR_NO_DATA)
-        return StartsToListen;
-    states_[instance].store(Waiting);
-    waitingSince_[instance] = GetTickCount64();
-    TakeIntoSlot(instance);
-    return HasClient;
-}
-
-bool HookPipe::TakeIntoSlot(int instance) {
-    for (int slot = 0; slot < kClientSlots; ++slot) {
-        if (slots_[slot].load() != 0)
-            continue;
-        lastHeard_[slot].store(GetTickCount64());
-        letGo_[slot].store(false);
-        states_[instance].store(Served);
-        slots_[slot].store(instance + 1);  // the reader takes it from here
-        return true;
-    }
-    return false;
-}
-
-void HookPipe::LetTheSilentGo() {
-    // One client let go for each one that has waited long enough.
-    int asked = 0;
-    for (const std::atomic<bool>& letGo : letGo_)
-        asked += letGo.load() ? 1 : 0;
-    int waiting = 0;
-    const ULONGLONG now = GetTickCount64();
-    for (int instance = 0; instance < kInstances; ++instance) {
-        if (states_[instance].load() == Waiting && now - waitingSince_[instance] >= kWaitBeforeLettingGoMs)
-            ++waiting;
-    }
-    if (asked >= waiting)
-        return;
-    int silent = -1;
-    for (int slot = 0; slot < kClientSlots; ++slot) {
-        if (slots_[slot].load() == 0 || letGo_[slot].load())
-            continue;
-        if (silent < 0 || lastHeard_[slot].load() < lastHeard_[silent].load())
-            silent = slot;
-    }
-    if (silent >= 0)
-        letGo_[silent].store(true);
-}
-
 void HookPipe::RunReader() {
-    while (running_.load()) {
-        for (int slot = 0; slot < kClientSlots; ++slot) {
-            const int instance = slots_[slot].load() - 1;
-            if (instance < 0)
-                continue;
-            if (letGo_[slot].load())
-                DropClient(slot, instance);
-            else
-                ReadFrom(slot, instance);
-        }
-        Sleep(kPollMs);
+    WaitForTheName();
+    if (!owned_)
+        return;
+    for (PipeInstance& instance : instances_)
+        Listen(instance);
+
+    WorkerThread* self = WorkerThread::Current();
+    std::array<HANDLE, kInstances + 1> events;
+    events[0] = self->StopEvent();
+    for (int i = 0; i < kInstances; ++i)
+        events[i + 1] = instances_[i].event.Get();
+    while (!self->StopRequested()) {
+        WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, WaitTimeout());
+        wakeUps_.fetch_add(1);
+        if (self->StopRequested())
+            break;
+        ServeInstances();
+        AdmitWaiting();
+    }
+    for (PipeInstance& instance : instances_)
+        CancelPending(instance);
+}
+
+void HookPipe::WaitForTheName() {
+    WorkerThread* self = WorkerThread::Current();
+    while (!owned_ && WaitForSingleObject(self->StopEvent(), kRetakeMs) == WAIT_TIMEOUT) {
+        wakeUps_.fetch_add(1);
+        if (TakeName())
+            InstallHooksLate();
     }
 }
 
-void HookPipe::ReadFrom(int slot, int instance) {
-    // One message per client and pass, so every client gets its turn.
-    HANDLE client = instances_[instance].Get();
-    HookMessage message;
-    DWORD read = 0;
-    if (ReadFile(client, &message, sizeof message, &read, nullptr)) {
-        lastHeard_[slot].store(GetTickCount64());
-        if (read >= kHookMessageMinBytes && running_.load()) {
-            current_ = message;
-            listeners_.Fire(false);
+DWORD HookPipe::WaitTimeout() const {
+    // Only a client that waits for a slot has a deadline.
+    DWORD timeout = INFINITE;
+    const ULONGLONG now = GetTickCount64();
+    for (const PipeInstance& instance : instances_) {
+        if (instance.state != InstanceState::Waiting)
+            continue;
+        const ULONGLONG due = instance.since + kWaitBeforeLettingGoMs;
+        timeout = std::min<DWORD>(timeout, due > now ? static_cast<DWORD>(due - now) : 0);
+    }
+    return timeout;
+}
+
+void HookPipe::ServeInstances() {
+    // Instances in the order of their making, each client's records in the order written.
+    for (PipeInstance& instance : instances_) {
+        if (instance.state == InstanceState::Waiting || WaitForSingleObject(instance.event.Get(), 0) != WAIT_OBJECT_0)
+            continue;
+        if (!instance.pending) {
+            // Set by hand: a client that was there at once, or a client whose turn ended early.
+            ResetEvent(instance.event.Get());
+            if (instance.state == InstanceState::Listening)
+                OnConnected(instance);
+            else
+                ReadAll(instance);
+            continue;
         }
+        DWORD bytes = 0;
+        const BOOL done = GetOverlappedResult(instance.pipe.Get(), &instance.overlapped, &bytes, FALSE);
+        const DWORD error = done ? ERROR_SUCCESS : GetLastError();
+        if (error == ERROR_IO_INCOMPLETE)
+            continue;
+        instance.pending = false;
+        if (instance.state == InstanceState::Listening) {
+            // A client that already left (ERROR_NO_DATA) is served like one that stays: what it
+            // wrote before it went is read, then the broken pipe frees its slot.
+            if (done || error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA)
+                OnConnected(instance);
+            else
+                LetGo(instance);
+            continue;
+        }
+        if (done) {
+            TakeRecord(instance, bytes);
+        } else if (error == ERROR_MORE_DATA) {
+            DiscardRestOfMessage(instance);
+        } else {
+            LetGo(instance);  // the client went
+            continue;
+        }
+        ReadAll(instance);
+    }
+}
+
+void HookPipe::Listen(PipeInstance& instance) {
+    instance.state = InstanceState::Listening;
+    ResetEvent(instance.event.Get());
+    if (ConnectNamedPipe(instance.pipe.Get(), &instance.overlapped)) {
+        instance.pending = true;  // completed: the event is set and the result waits to be taken
         return;
     }
     const DWORD error = GetLastError();
-    if (error == ERROR_MORE_DATA) {
-        lastHeard_[slot].store(GetTickCount64());
-        DiscardRestOfMessage(client);
-    } else if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
-        DropClient(slot, instance);
+    if (error == ERROR_IO_PENDING) {
+        instance.pending = true;
+    } else if (error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA) {
+        // A client came between the last disconnect and this call: taken at the next pass.
+        instance.pending = false;
+        SetEvent(instance.event.Get());
+    } else {
+        instance.pending = false;
+        LogWin32Failure(L"Hook pipe", L"ConnectNamedPipe", error);
     }
-    // Anything else (ERROR_NO_DATA: nothing waiting) is the normal case of a non-blocking pipe.
 }
 
-void HookPipe::DropClient(int slot, int instance) {
+void HookPipe::OnConnected(PipeInstance& instance) {
+    // Nothing is outstanding on a waiting client: its event stays clear until it is served.
+    ResetEvent(instance.event.Get());
+    instance.state = InstanceState::Waiting;
+    instance.since = GetTickCount64();
+    if (ServedCount() < kClientSlots)
+        Serve(instance);
+}
+
+void HookPipe::Serve(PipeInstance& instance) {
+    instance.state = InstanceState::Served;
+    instance.since = GetTickCount64();
+    ReadAll(instance);
+}
+
+void HookPipe::ReadAll(PipeInstance& instance) {
+    for (int taken = 0; instance.state == InstanceState::Served; ++taken) {
+        if (taken == kRecordsPerTurn) {
+            // The others' turn; this client's next records at the next pass.
+            SetEvent(instance.event.Get());
+            return;
+        }
+        instance.record = HookMessage();
+        ResetEvent(instance.event.Get());
+        DWORD bytes = 0;
+        if (ReadFile(instance.pipe.Get(), &instance.record, sizeof instance.record, nullptr, &instance.overlapped) &&
+            GetOverlappedResult(instance.pipe.Get(), &instance.overlapped, &bytes, FALSE)) {
+            TakeRecord(instance, bytes);
+            continue;
+        }
+        const DWORD error = GetLastError();
+        if (error == ERROR_IO_PENDING) {
+            instance.pending = true;
+            return;
+        }
+        if (error == ERROR_MORE_DATA) {
+            DiscardRestOfMessage(instance);
+            continue;
+        }
+        LetGo(instance);
+    }
+}
+
+void HookPipe::TakeRecord(PipeInstance& instance, DWORD bytes) {
+    instance.since = GetTickCount64();
+    if (bytes < kHookMessageMinBytes || WorkerThread::Current()->StopRequested())
+        return;
+    current_ = instance.record;
+    listeners_.Fire(false);
+}
+
+void HookPipe::DiscardRestOfMessage(PipeInstance& instance) {
+    // A message longer than a record is dropped whole, so its tail is never taken for a record of
+    // its own. Its rest is in the pipe as soon as its start is.
+    instance.since = GetTickCount64();
+    char scratch[kPipeBufferBytes];
+    DWORD read = 0;
+    for (;;) {
+        BOOL done = ReadFile(instance.pipe.Get(), scratch, sizeof scratch, nullptr, &instance.overlapped);
+        if (!done && GetLastError() == ERROR_IO_PENDING)
+            done = GetOverlappedResult(instance.pipe.Get(), &instance.overlapped, &read, TRUE);
+        if (done || GetLastError() != ERROR_MORE_DATA)
+            return;
+    }
+}
+
+void HookPipe::LetGo(PipeInstance& instance) {
     // The instance stays the program's and listens again for the next client.
-    // The request to let it go stands until the slot is free, so that the listener does not ask
-    // for another one meanwhile.
-    DisconnectNamedPipe(instances_[instance].Get());
-    states_[instance].store(Listening);
-    slots_[slot].store(0);
-    letGo_[slot].store(false);
+    CancelPending(instance);
+    DisconnectNamedPipe(instance.pipe.Get());
+    Listen(instance);
+}
+
+void HookPipe::AdmitWaiting() {
+    const ULONGLONG now = GetTickCount64();
+    for (PipeInstance& waiting : instances_) {
+        if (waiting.state != InstanceState::Waiting)
+            continue;
+        if (ServedCount() < kClientSlots) {
+            Serve(waiting);
+            continue;
+        }
+        if (now - waiting.since < kWaitBeforeLettingGoMs)
+            continue;
+        PipeInstance* silent = nullptr;
+        for (PipeInstance& served : instances_) {
+            if (served.state == InstanceState::Served && (!silent || served.since < silent->since))
+                silent = &served;
+        }
+        if (silent)
+            LetGo(*silent);
+        Serve(waiting);
+    }
+}
+
+void HookPipe::CancelPending(PipeInstance& instance) {
+    if (!instance.pending)
+        return;
+    DWORD bytes = 0;
+    CancelIoEx(instance.pipe.Get(), &instance.overlapped);
+    GetOverlappedResult(instance.pipe.Get(), &instance.overlapped, &bytes, TRUE);
+    instance.pending = false;
+}
+
+int HookPipe::ServedCount() const {
+    int served = 0;
+    for (const PipeInstance& instance : instances_)
+        served += instance.state == InstanceState::Served ? 1 : 0;
+    return served;
 }

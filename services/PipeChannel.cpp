@@ -259,6 +259,8 @@ void PipeChannel::DropConnection() {
     connected = false;
     lostConnection = false;
     discarding = false;
+    // What the departed client left unread is its own: read on, it would run as the next client's.
+    input.Clear();
     if (!pipe)
         return;
     if (isServer)

@@ -66,7 +66,8 @@ public:
     // The output buffer is kept.
     bool Write();
     // Ends the current connection: a server keeps its pipe and listens again at once, a client
-    // closes its handle. What the other end has not read yet is lost. Always false.
+    // closes its handle. What the other end has not read yet is lost, and so is the unread rest of
+    // the input buffer: it was the departed peer's. Always false.
     bool Disconnect();
 
     void ClearOutput() { output.Clear(); }

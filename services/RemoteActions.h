@@ -1,8 +1,8 @@
 // What remote commands ask of the program beyond its settings and the tracker: its windows and its
 // own life cycle. The windows and the suspend, resume and quit operations belong to the program,
 // which a services library cannot see, so start-up hands RemoteControl implementations of these
-// (tests hand their own). Each call may come from the remote-control command thread; the
-// implementation carries it to where it must run.
+// (tests hand their own). Window calls come from the remote control's window queue, one at a time;
+// application calls from a connection thread. The implementation carries each to where it must run.
 #pragma once
 
 class RemoteWindowActions {

@@ -34,9 +34,24 @@ bool IsClientsOwn(const PipeChannel& channel, uint32_t pid) {
     return pid != 0 && pid == channel.PeerProcessId();
 }
 
+// The log of the client whose command the calling connection thread runs; null elsewhere.
+thread_local ClientLog* tClientLog = nullptr;
+
+// A line about a client's command, written within that client's share of the log.
+void ClientLine(int level, const std::wstring& text) {
+    if (tClientLog)
+        tClientLog->Line(level, text);
+    else
+        LogLine(level, text);
+}
+
+void ClientInfo(const std::wstring& text) {
+    ClientLine(logger::Info, text);
+}
+
 void LogRefusal(const wchar_t* what, bool complete) {
-    LogLine(logger::Warning, std::wstring(L"Remote Control: ...") + what + L" refused: " +
-                                 (complete ? L"the process id is not the client's." : L"the command is cut short."));
+    ClientLine(logger::Warning, std::wstring(L"Remote Control: ...") + what + L" refused: " +
+                                    (complete ? L"the process id is not the client's." : L"the command is cut short."));
 }
 
 }  // namespace
@@ -61,6 +76,7 @@ RemoteControl::RemoteControl(const StringW& pipeName) : client(pipeName) {
     if (serverEnds.empty())
         return;
     serving = true;
+    windowQueue.Start();
     for (std::unique_ptr<PipeChannel>& serverEnd : serverEnds)
         connections.push_back(std::make_unique<Connection>(std::move(serverEnd)));
     for (std::unique_ptr<Connection>& connection : connections) {
@@ -95,18 +111,23 @@ bool RemoteControl::SendShowModes() {
 void RemoteControl::StopCommands() {
     for (std::unique_ptr<Connection>& connection : connections)
         connection->thread.Stop();
+    windowQueue.Stop();
 }
 
 void RemoteControl::RunConnection(Connection* connection) {
     PipeChannel& channel = *connection->channel;
+    tClientLog = &connection->log;
     while (!connection->thread.StopRequested()) {
         const uint64_t letGo = connection->letGo.exchange(0);
         if (letGo != 0 && letGo == connection->client.load() && channel.IsConnected()) {
             LogInfo(L"Remote Control: a client that held the pipe was let go to make room for another.");
             channel.Disconnect();
         }
+        // Also after a reply to a client that went: an instance that listens is no client to let go.
+        connection->busy.store(channel.IsConnected());
         const bool received = channel.Read();
         NoteClient(*connection, received);
+        MakeRoom();
         if (!received)
             continue;
         // Nothing more runs once the program ends. Dropping the bytes keeps Read waiting for the
@@ -116,7 +137,11 @@ void RemoteControl::RunConnection(Connection* connection) {
             continue;
         }
         ExecuteNext(*connection);
+        // Served: a client is silent from the end of its command, not from its start.
+        connection->lastHeard.store(GetTickCount64());
     }
+    connection->log.EndRound();
+    tClientLog = nullptr;
 }
 
 void RemoteControl::NoteClient(Connection& connection, bool received) {
@@ -128,22 +153,20 @@ void RemoteControl::NoteClient(Connection& connection, bool received) {
     if (arrived || received)
         connection.lastHeard.store(GetTickCount64());
     connection.busy.store(channel.IsConnected());
-    if (arrived)
-        MakeRoom(connection);
 }
 
-void RemoteControl::MakeRoom(const Connection& newcomer) {
+void RemoteControl::MakeRoom() {
     ScopedLock lock(roomLock);
+    const ULONGLONG now = GetTickCount64();
     Connection* silent = nullptr;
     for (std::unique_ptr<Connection>& connection : connections) {
-        if (!connection->busy.load())
-            return;  // an instance still listens
-        if (connection.get() == &newcomer || connection->letGo.load() != 0)
-            continue;
+        if (!connection->busy.load() || connection->letGo.load() != 0)
+            return;  // an instance still listens, or will once a client is let go
         if (!silent || connection->lastHeard.load() < silent->lastHeard.load())
             silent = connection.get();
     }
-    if (silent)
+    // A client still in its exchange is not cut: a newcomer waits for a moment of silence.
+    if (silent && now - silent->lastHeard.load() >= kSilenceBeforeLettingGoMs)
         silent->letGo.store(silent->client.load());
 }
 
@@ -167,28 +190,28 @@ void RemoteControl::ExecuteNext(Connection& connection) {
 RemoteControl::Outcome RemoteControl::Execute(PipeChannel& channel, uint8_t code) {
     switch (code) {
     case RCMD_MODES:
-        LogInfo(L"Remote Control: RCMD_MODES received.");
+        ClientInfo(L"Remote Control: RCMD_MODES received.");
         WithWindows(&RemoteWindowActions::ShowModes);
         break;
     case RCMD_WIZARD:
-        LogInfo(L"Remote Control: RCMD_WIZARD received.");
+        ClientInfo(L"Remote Control: RCMD_WIZARD received.");
         WithWindows(&RemoteWindowActions::OpenWizard);
         break;
     case RCMD_CONFIG:
-        LogInfo(L"Remote Control: RCMD_CONFIG received.");
+        ClientInfo(L"Remote Control: RCMD_CONFIG received.");
         WithWindows(&RemoteWindowActions::OpenConfig);
         break;
     case RCMD_CALIBRATE:
-        LogInfo(L"Remote Control: RCMD_CALIBRATE received.");
+        ClientInfo(L"Remote Control: RCMD_CALIBRATE received.");
         WithWindows(&RemoteWindowActions::OpenCalibration);
         break;
     case RCMD_CALIBRATE_0P:
-        LogInfo(L"Remote Control: RCMD_CALIBRATE_0P received.");
+        ClientInfo(L"Remote Control: RCMD_CALIBRATE_0P received.");
         if (EyeTrackerAPI* api = TrackerApi())
             api->calibrate(EyeTrackerAPI::kUserZeroPointCalibration);
         break;
     case RCMD_MINIMIZE:
-        LogInfo(L"Remote Control: RCMD_MINIMIZE received.");
+        ClientInfo(L"Remote Control: RCMD_MINIMIZE received.");
         WithWindows(&RemoteWindowActions::Minimize);
         break;
     case RCMD_PAUSE: SetMouseMode(EMouseMode::Paused, L"Remote Control: RCMD_PAUSE received."); break;
@@ -211,11 +234,11 @@ RemoteControl::Outcome RemoteControl::Execute(PipeChannel& channel, uint8_t code
 
 void RemoteControl::SetMouseMode(EMouseMode mode, const wchar_t* logText) {
     ::SetMouseMode(*ConfigStore::Instance(), mode);
-    LogInfo(logText);
+    ClientInfo(logText);
 }
 
 RemoteControl::Outcome RemoteControl::Register(PipeChannel& channel) {
-    LogInfo(L"Remote Control: PCMD_REGISTER received...");
+    ClientInfo(L"Remote Control: PCMD_REGISTER received...");
     const bool complete = ArgumentsComplete(channel, 4);
     const uint32_t pid = channel.TakeUInt32();
     if (!complete || !IsClientsOwn(channel, pid)) {
@@ -223,23 +246,23 @@ RemoteControl::Outcome RemoteControl::Register(PipeChannel& channel) {
         return Reply(channel, PCMD_REGISTER, &pid, kRefused);
     }
     if (IsRegistered(pid)) {
-        LogInfo(L"Remote Control: ...API process already registered.");
+        ClientInfo(L"Remote Control: ...API process already registered.");
         return Reply(channel, PCMD_REGISTER, &pid, 1);
     }
     if (registered.size() >= kMaxRegisteredProcesses)
         PurgeExitedProcesses();
     if (registered.size() >= kMaxRegisteredProcesses) {
-        LogLine(logger::Warning, L"Remote Control: ...API process not registered: " +
-                                     std::to_wstring(kMaxRegisteredProcesses) + L" processes are registered.");
+        ClientLine(logger::Warning, L"Remote Control: ...API process not registered: " +
+                                        std::to_wstring(kMaxRegisteredProcesses) + L" processes are registered.");
         return Reply(channel, PCMD_REGISTER, &pid, kRefused);
     }
     registered.emplace(pid, OpenProcessForQuery(pid));  // watched for its end, purged once it ended
-    LogInfo(L"Remote Control: ...API process registered.");
+    ClientInfo(L"Remote Control: ...API process registered.");
     return Reply(channel, PCMD_REGISTER, &pid, 0);
 }
 
 RemoteControl::Outcome RemoteControl::Unregister(PipeChannel& channel) {
-    LogInfo(L"Remote Control: PCMD_UNREGISTER received...");
+    ClientInfo(L"Remote Control: PCMD_UNREGISTER received...");
     const bool complete = ArgumentsComplete(channel, 4);
     const uint32_t pid = channel.TakeUInt32();
     PurgeExitedProcesses();
@@ -248,10 +271,10 @@ RemoteControl::Outcome RemoteControl::Unregister(PipeChannel& channel) {
         return Reply(channel, PCMD_UNREGISTER, &pid, 0);
     }
     if (registered.erase(pid) == 0) {
-        LogInfo(L"Remote Control: ...API process not already registered.");
+        ClientInfo(L"Remote Control: ...API process not already registered.");
         return Reply(channel, PCMD_UNREGISTER, &pid, 0);
     }
-    LogInfo(L"Remote Control: ...API process unregistered.");
+    ClientInfo(L"Remote Control: ...API process unregistered.");
     Outcome outcome = Reply(channel, PCMD_UNREGISTER, &pid, registered.empty() ? 2 : 1);
     // A program started on demand has served its last client.
     outcome.quit = registered.empty() && !ConfigStore::Instance()->GetBool(StartedByUser);
@@ -277,7 +300,7 @@ void RemoteControl::DiscardInput(PipeChannel& channel) {
 }
 
 RemoteControl::Outcome RemoteControl::ReportRegistration(PipeChannel& channel) {
-    LogInfo(L"Remote Control: PCMD_GETXTSTATE received.");
+    ClientInfo(L"Remote Control: PCMD_GETXTSTATE received.");
     const bool complete = ArgumentsComplete(channel, 4);
     const uint32_t pid = channel.TakeUInt32();
     return Reply(channel, PCMD_GETXTSTATE, &pid, complete && IsRegistered(pid) ? 1 : 0);
@@ -286,17 +309,17 @@ RemoteControl::Outcome RemoteControl::ReportRegistration(PipeChannel& channel) {
 RemoteControl::Outcome RemoteControl::ReportTrackerState(PipeChannel& channel) {
     EyeTracker* tracker = EyeTracker::Instance();
     const StringW description = tracker ? tracker->GetStateText().GetText().EscapeNonPrintable() : StringW();
-    LogInfo(std::wstring(L"Remote Control: PCMD_GETETSTATE received (Description: ") + description.CStr() + L")");
+    ClientInfo(std::wstring(L"Remote Control: PCMD_GETETSTATE received (Description: ") + description.CStr() + L")");
     return Reply(channel, PCMD_GETETSTATE, nullptr,
                  static_cast<uint8_t>(tracker ? tracker->GetState() : EyeTracker::None));
 }
 
 RemoteControl::Outcome RemoteControl::ChangeMode(PipeChannel& channel) {
-    LogLine(logger::Warning, L"Remote Control: PCMD_CHANGEMODE received.");
+    ClientLine(logger::Warning, L"Remote Control: PCMD_CHANGEMODE received.");
     const bool complete = ArgumentsComplete(channel, 1);
     const uint8_t mode = channel.TakeByte();
     if (!complete || mode > SettingValue(kLastMouseMode)) {
-        LogLine(logger::Warning,
+        ClientLine(logger::Warning,
                 complete ? L"Remote Control: ...refused: the program has no mouse mode " + std::to_wstring(mode) + L"."
                          : std::wstring(L"Remote Control: ...refused: the command is cut short."));
         return Reply(channel, PCMD_CHANGEMODE, nullptr, kRefused);
@@ -308,7 +331,7 @@ RemoteControl::Outcome RemoteControl::ChangeMode(PipeChannel& channel) {
 }
 
 RemoteControl::Outcome RemoteControl::SaveCalibration(PipeChannel& channel) {
-    LogInfo(L"Remote Control: PCMD_SAVECALIBRATION received.");
+    ClientInfo(L"Remote Control: PCMD_SAVECALIBRATION received.");
     ConfigStore* store = ConfigStore::Instance();
     profilecalibration::SaveOutcome result;
     result.name = profilecalibration::CalibrationName(store->GetString(CurrentUserProfile));
@@ -322,14 +345,14 @@ RemoteControl::Outcome RemoteControl::SaveCalibration(PipeChannel& channel) {
     const bool saved = result.saved;
     const bool loaded = result.loaded;
     const Outcome outcome = Reply(channel, PCMD_SAVECALIBRATION, nullptr, saved ? 1 : 0);
-    LogInfo(std::wstring(L"Remote Control: Attempted save calibration ") + name.EscapeNonPrintable().CStr() +
-            (saved ? L": Success" : L": Failed") + (loaded ? L": 24" : L": 36"));
+    ClientInfo(std::wstring(L"Remote Control: Attempted save calibration ") + name.EscapeNonPrintable().CStr() +
+               (saved ? L": Success" : L": Failed") + (loaded ? L": 24" : L": 36"));
     return outcome;
 }
 
 RemoteControl::Outcome RemoteControl::SuspendOrResume(PipeChannel& channel, uint8_t code) {
     const bool suspend = code == PCMD_SUSPEND;
-    LogInfo(suspend ? L"Remote Control: PCMD_SUSPEND received." : L"Remote Control: PCMD_RESUME received.");
+    ClientInfo(suspend ? L"Remote Control: PCMD_SUSPEND received." : L"Remote Control: PCMD_RESUME received.");
     const bool complete = ArgumentsComplete(channel, 4);
     const uint32_t pid = channel.TakeUInt32();
     // Only a registered client may change the program's state, and only in its own name.
@@ -354,8 +377,8 @@ void RemoteControl::PurgeExitedProcesses() {
 }
 
 void RemoteControl::WithWindows(void (RemoteWindowActions::*action)()) {
-    if (RemoteWindowActions* actions = windowActions.load())
-        (actions->*action)();
+    if (windowActions.load())
+        windowQueue.Post(action);
 }
 
 void RemoteControl::WithApplication(void (RemoteApplicationActions::*action)()) {

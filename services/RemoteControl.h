@@ -20,6 +20,9 @@
 // Threads: each of the pipe's instances has a connection thread of its own, so a client that holds
 // the pipe and stays silent blocks nobody; the commands themselves run one at a time, whichever
 // connection carries them, under the command lock, which also guards the registered processes.
+// Window commands are only queued there and run on the window queue's thread
+// (services/RemoteWindowQueue.h): a slow window holds up no client. Each connection logs through
+// its own share of the log (services/ClientLog.h).
 #pragma once
 
 #include <atomic>
@@ -34,8 +37,10 @@
 #include "core/StringW.h"
 #include "core/UniqueHandle.h"
 #include "core/WorkerThread.h"
+#include "services/ClientLog.h"
 #include "services/PipeChannel.h"
 #include "services/RemoteActions.h"
+#include "services/RemoteWindowQueue.h"
 
 enum RemoteCommand : uint8_t {
     RCMD_MODES = 1,
@@ -64,9 +69,11 @@ public:
     static constexpr size_t kMaxRegisteredProcesses = 256;
     // How long the reply that ends the program waits to be read before the connection goes.
     static constexpr DWORD kFarewellMs = 2000;
-    // Clients served at once. When the last free instance takes a client, the client silent the
-    // longest is let go, so a newcomer (a second start that hands over) always gets in.
-    static constexpr unsigned kConnections = 4;
+    // Clients served at once. While every instance has a client, the client silent the longest is
+    // let go once it has been silent for a moment, so a newcomer (a second start that hands over)
+    // always gets in, and no client is cut in the middle of its exchange.
+    static constexpr unsigned kConnections = 8;
+    static constexpr DWORD kSilenceBeforeLettingGoMs = 1000;
     // How long a second start waits for an instance of a busy pipe to take it.
     static constexpr DWORD kBusyWaitMs = 5000;
     // The value byte of the refusal of a registration or a mode change, whose other values are a
@@ -115,7 +122,8 @@ private:
         std::atomic<bool> busy{false};        // a client is connected
         std::atomic<uint64_t> client{0};      // the channel's count of connections: the client's number
         std::atomic<uint64_t> letGo{0};       // the number of the client asked to go, 0 for none
-        std::atomic<ULONGLONG> lastHeard{0};  // when the client connected or sent its last message
+        std::atomic<ULONGLONG> lastHeard{0};  // when the client connected or was last served
+        ClientLog log;                        // the connection thread's only: its share of the log
     };
     // What is left to do once the command lock is released.
     struct Outcome {
@@ -126,7 +134,7 @@ private:
     bool ReachServer(const StringW& pipeName);
     void RunConnection(Connection* connection);
     void NoteClient(Connection& connection, bool received);
-    void MakeRoom(const Connection& newcomer);
+    void MakeRoom();
     void ExecuteNext(Connection& connection);
     Outcome Execute(PipeChannel& channel, uint8_t code);
     void SetMouseMode(EMouseMode mode, const wchar_t* logText);
@@ -137,7 +145,7 @@ private:
     Outcome ChangeMode(PipeChannel& channel);
     Outcome SaveCalibration(PipeChannel& channel);
     Outcome SuspendOrResume(PipeChannel& channel, uint8_t code);
-    // Runs action on the window actions, when there are any.
+    // Queues action for the window actions, when there are any.
     void WithWindows(void (RemoteWindowActions::*action)());
     void WithApplication(void (RemoteApplicationActions::*action)());
     // Builds one reply message in the channel's output: code + 1, the pid when given, value.
@@ -154,6 +162,7 @@ private:
     // Registered process ids with a handle to watch for their end; null when it could not be opened.
     std::map<uint32_t, UniqueKernelHandle> registered;
     std::atomic<RemoteWindowActions*> windowActions{nullptr};
+    RemoteWindowQueue windowQueue{windowActions};
     std::atomic<RemoteApplicationActions*> applicationActions{nullptr};
     bool serving = false;
     bool heldByAnotherUser = false;

@@ -1,48 +1,95 @@
-// Latency and CPU benchmark (not a test). For 60, 120 and 250 Hz it starts Tessivo.exe beside it
-// under a clean product key, with the stand-in tracker's generator at that rate, and measures:
+// Latency, CPU and memory benchmark (not a test). Each case starts Tessivo.exe under a clean product
+// key with the stand-in tracker's generator as the case says, then its direct baseline
+// (latency_baseline.exe, which calls SendInput straight from the sample callback) with the same
+// generator, and measures over the same stretch of time:
+//   - CPU as the operating system counts it (ProcCounters.h): the process's own and the Wine
+//     server's, as a share of one core, and the ratio to the baseline;
 //   - callback to SendInput: each SendInput of a move paired with the newest sample callback before
-//     it (stamps in shared memory, core/LatencyStamps.h), as median and 99th percentile, beside the
-//     same for latency_baseline.exe, which calls SendInput straight from the sample callback;
-//   - the program's CPU time (GetProcessTimes, or the sum of its threads' times) as a share of one
-//     core and per sample, beside the stand-in library alone (latency_baseline.exe with an empty
-//     callback) and the program with the generator off, and per thread (GetThreadTimes over a
-//     Toolhelp snapshot), each thread named by its start function and, for the stand-in's delivery
-//     and the connection thread, the stand-in's journal.
-// It rewrites the program's product key, so it must not run beside the program tests.
-// Goals: p99 within 1 ms of the baseline at 250 Hz; below 1 % of a core at 120 Hz.
+//     it (stamps in shared memory, core/LatencyStamps.h), as median and 99th percentile;
+//   - resident memory, and the program's heap allocations (its test build counts operator new) per
+//     sample, less what it allocates with no samples at all.
+// A case that did not do what it is there to measure (no moves, no clicks, the mode bar not shown
+// or not hidden) fails the benchmark: a figure of nothing is no figure.
+// It rewrites the program's product key and moves the pointer: run it alone in a Wine environment
+// of its own (README.md has the command).
+// Goals: no samples at most 1 % of a core (mode bar shown too); move only at 120 Hz at most twice
+// the baseline, dwell at 120 Hz at most three times; p99 within 1 ms of the baseline at 250 Hz; no
+// heap allocation per sample; resident memory at most 100 MB.
 //
-//   latency_benchmark.exe [seconds per run, default 20]
+//   latency_benchmark.exe [seconds per run, default 20] [--threads] [--case <part of a case's name>]
 #include <windows.h>
-#include <psapi.h>
-#include <tlhelp32.h>
-#include <winternl.h>
-
-#include <cxxabi.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <cwchar>
 #include <map>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ProcCounters.h"
 #include "core/LatencyStamps.h"
 #include "core/UniqueHandle.h"
+#include "program/ClickTarget.h"
 #include "program/ProgramRun.h"
-#include "standins/quarvel/QuarvelSimControl.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "support/TestRegistry.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
-constexpr int kRates[] = {60, 120, 250};
 // After the first sample, before measuring: start-up work and the first passes are over.
 constexpr DWORD kSettleMs = 3000;
 constexpr DWORD kStartTimeoutMs = 60000;
+
+// ---- cases --------------------------------------------------------------------------------------
+
+enum class Gaze { Fixed, Walking, TwoSpotsOnTarget };
+enum class Expect { NoSamples, Moves, Clicks };
+
+constexpr RECT kTargetRect{560, 290, 1360, 790};
+// The dwell case's gaze rests in turn on two spots of the target window, so clicks repeat.
+constexpr POINT kTargetSpots[] = {{720, 540}, {1200, 540}};
+constexpr DWORD kDwellStartDelayMs = 100;
+constexpr DWORD kDwellDurationMs = 400;
+
+struct Case {
+    const char* name;
+    int rateHz;  // 0: the generator off
+    Gaze gaze;
+    DWORD mouseMode;  // 1 move only, 2 dwell click
+    bool modeBar;
+    Expect expect;
+};
+
+constexpr Case kCases[] = {
+    {"no samples", 0, Gaze::Fixed, 1, false, Expect::NoSamples},
+    {"no samples, mode bar shown", 0, Gaze::Fixed, 1, true, Expect::NoSamples},
+    {"move only, fixed, 60 Hz", 60, Gaze::Fixed, 1, false, Expect::Moves},
+    {"move only, fixed, 120 Hz", 120, Gaze::Fixed, 1, false, Expect::Moves},
+    {"move only, fixed, 250 Hz", 250, Gaze::Fixed, 1, false, Expect::Moves},
+    {"move only, walking, 60 Hz", 60, Gaze::Walking, 1, false, Expect::Moves},
+    {"move only, walking, 120 Hz", 120, Gaze::Walking, 1, false, Expect::Moves},
+    {"move only, walking, 250 Hz", 250, Gaze::Walking, 1, false, Expect::Moves},
+    {"dwell click, 120 Hz", 120, Gaze::TwoSpotsOnTarget, 2, false, Expect::Clicks},
+};
+
+std::wstring GeneratorScript(const Case& c) {
+    if (c.rateHz == 0)
+        return L"QVSIM_SCRIPT=generator off";
+    // No blinks: every sample carries a gaze point to move to.
+    std::wstring script = L"QVSIM_SCRIPT=generator on; rate " + std::to_wstring(c.rateHz) + L"; blink-interval 0";
+    if (c.gaze == Gaze::Fixed)
+        script += L"; points 960,540";
+    else if (c.gaze == Gaze::TwoSpotsOnTarget)
+        for (const POINT& spot : kTargetSpots)
+            script += (&spot == kTargetSpots ? L"; points " : L" ") + std::to_wstring(spot.x) + L"," +
+                      std::to_wstring(spot.y);
+    return script;  // walking: the generator's tour of the screen
+}
 
 // ---- stamps -------------------------------------------------------------------------------------
 
@@ -67,6 +114,7 @@ public:
     bool IsValid() const { return view_ != nullptr; }
     std::wstring Environment() const { return std::wstring(latency::kStampsVariable) + L"=" + name_; }
     uint32_t Count(latency::StampKind kind) const { return view_->rings[kind].count.load(); }
+    uint64_t Allocations() const { return view_->allocations.load(); }
 
     // The stamps still held, oldest first; read once the writers have stopped.
     std::vector<int64_t> Read(latency::StampKind kind) const {
@@ -113,7 +161,7 @@ struct LatencyFigures {
     double p99Us = 0.0;
 };
 
-double Percentile(std::vector<double> sorted, double share) {
+double Percentile(const std::vector<double>& sorted, double share) {
     if (sorted.empty())
         return 0.0;
     const size_t index = std::min(sorted.size() - 1, static_cast<size_t>(share * static_cast<double>(sorted.size())));
@@ -142,236 +190,145 @@ LatencyFigures PairStamps(const std::vector<int64_t>& callbacks, const std::vect
     return figures;
 }
 
-// ---- CPU times ----------------------------------------------------------------------------------
+// ---- the X pointer ------------------------------------------------------------------------------
 
-uint64_t FileTimeValue(const FILETIME& time) {
-    return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
-}
-
-// Kernel plus user time in 100 ns units; 0 when it cannot be read.
-uint64_t ProcessCpu(HANDLE process) {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
-        return 0;
-    return FileTimeValue(kernel) + FileTimeValue(user);
-}
-
-// Kernel plus user time of every thread of the process, by thread id.
-std::map<DWORD, uint64_t> ThreadCpu(DWORD processId) {
-    std::map<DWORD, uint64_t> times;
-    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (!snapshot)
-        return times;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry)) {
-        if (entry.th32OwnerProcessID != processId)
-            continue;
-        UniqueKernelHandle thread(OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
-        FILETIME created, exited, kernel, user;
-        if (thread && GetThreadTimes(thread.Get(), &created, &exited, &kernel, &user))
-            times[entry.th32ThreadID] = FileTimeValue(kernel) + FileTimeValue(user);
-    }
-    return times;
-}
-
-// Names of the threads the stand-in library's journal shows: the thread that fetches the status
-// inside the sample callback delivers the samples, the one that asks for the connection is the
-// program's connection thread.
-std::map<DWORD, std::string> StandInThreadNames(DWORD processId) {
-    const std::wstring pipe = kQvSimPipePrefix + std::to_wstring(processId);
-    auto ask = [&](const std::string& script) {
-        std::string answer(kQvSimMaxPipeAnswerBytes, '\0');
-        DWORD read = 0;
-        if (!CallNamedPipeW(pipe.c_str(), const_cast<char*>(script.data()), static_cast<DWORD>(script.size()),
-                            answer.data(), static_cast<DWORD>(answer.size()), &read, 5000))
-            return std::string();
-        answer.resize(read);
-        return answer;
-    };
-    // A short journal fits the pipe's answer.
-    ask("clear-journal");
-    Sleep(300);
-    std::istringstream lines(ask("journal"));
-    std::map<DWORD, std::string> names;
-    for (std::string line; std::getline(lines, line);) {
-        unsigned long long sequence = 0;
-        unsigned long thread = 0;
-        char function[64] = {};
-        if (std::sscanf(line.c_str(), "%llu %lu %63[^(]", &sequence, &thread, function) != 3)
-            continue;
-        const std::string called = function;
-        if (called == "qv_GetTrackingStatus")
-            names[thread] = "stand-in delivery (generator, callback, intake)";
-        else if (called == "qv_IsConnected" && !names.count(thread))
-            names[thread] = "tracker connection";
-    }
-    return names;
-}
-
-// Names of thread start functions from the symbol tables the build leaves in its modules, so the
-// program's threads can be told apart: "Tessivo.exe HookPipe::ReaderMain".
-class ThreadStartNames {
+// Under Wine a SendInput move does not move the X pointer, and soon GetCursorPos reports the X
+// pointer again: the program would take its own moves for the user's and hold the pointer still. On
+// Windows the pointer goes where it is sent; so here a low-level hook on a thread of the benchmark
+// puts the X pointer where each injected move went, for the program and the baseline alike.
+class PointerFollower {
 public:
-    explicit ThreadStartNames(HANDLE process) : process_(process) {
-        auto query = reinterpret_cast<decltype(&NtQueryInformationThread)>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
-        queryThread_ = query;
+    PointerFollower() {
+        ready_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        thread_.Reset(CreateThread(nullptr, 0, &PointerFollower::Run, this, 0, &threadId_));
+        if (thread_)
+            WaitForSingleObject(ready_.Get(), 5000);
+    }
+    ~PointerFollower() {
+        if (!thread_)
+            return;
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        WaitForSingleObject(thread_.Get(), 5000);
+    }
+    PointerFollower(const PointerFollower&) = delete;
+    PointerFollower& operator=(const PointerFollower&) = delete;
+
+private:
+    static DWORD WINAPI Run(void* self) {
+        HHOOK hook = SetWindowsHookExW(WH_MOUSE_LL, &PointerFollower::OnMouse, GetModuleHandleW(nullptr), 0);
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+        SetEvent(static_cast<PointerFollower*>(self)->ready_.Get());
+        while (GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
+        if (hook)
+            UnhookWindowsHookEx(hook);
+        return 0;
+    }
+    static LRESULT CALLBACK OnMouse(int code, WPARAM message, LPARAM data) {
+        const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
+        if (code == HC_ACTION && message == WM_MOUSEMOVE && (event->flags & LLMHF_INJECTED))
+            SetCursorPos(event->pt.x, event->pt.y);
+        return CallNextHookEx(nullptr, code, message, data);
     }
 
-    std::string NameOf(DWORD threadId) {
-        UniqueKernelHandle thread(OpenThread(THREAD_QUERY_INFORMATION, FALSE, threadId));
-        ULONG_PTR start = 0;
-        constexpr auto kStartAddress = static_cast<THREADINFOCLASS>(9);  // ThreadQuerySetWin32StartAddress
-        if (!thread || !queryThread_ || queryThread_(thread.Get(), kStartAddress, &start, sizeof start, nullptr) != 0 ||
-            start == 0)
-            return "";
-        HMODULE modules[256];
-        DWORD bytes = 0;
-        if (!EnumProcessModulesEx(process_, modules, sizeof modules, &bytes, LIST_MODULES_ALL))
-            return "";
-        for (DWORD i = 0; i < std::min<DWORD>(bytes / sizeof(HMODULE), 256); ++i) {
-            MODULEINFO info{};
-            if (!GetModuleInformation(process_, modules[i], &info, sizeof info))
-                continue;
-            const auto base = reinterpret_cast<ULONG_PTR>(info.lpBaseOfDll);
-            if (start < base || start >= base + info.SizeOfImage)
-                continue;
-            wchar_t path[MAX_PATH];
-            if (!GetModuleFileNameExW(process_, modules[i], path, MAX_PATH))
-                return "";
-            const std::wstring file = path;
-            const std::wstring shortName = file.substr(file.find_last_of(L'\\') + 1);
-            return std::string(shortName.begin(), shortName.end()) + " " + SymbolAt(file, start - base);
-        }
-        return "";
+    UniqueEvent ready_;
+    UniqueKernelHandle thread_;
+    DWORD threadId_ = 0;
+};
+
+// ---- measuring ----------------------------------------------------------------------------------
+
+struct ThreadLine {
+    std::string name;
+    double percent;
+};
+
+struct RunResult {
+    std::string failure;  // empty: the run measured what its case is for
+    LatencyFigures latency;
+    double cpuPercent = 0.0;     // the process, of one core
+    double serverPercent = 0.0;  // the Wine server meanwhile
+    double seconds = 0.0;
+    uint64_t residentKb = 0;
+    uint64_t allocations = 0;         // operator new calls in the window (the program only)
+    size_t clicks = 0;                // left presses the target window received in the window
+    std::vector<ThreadLine> threads;  // busiest first
+    bool ok() const { return failure.empty(); }
+};
+
+double Percent(uint64_t ticks, double seconds) {
+    return seconds > 0.0 ? 100.0 * static_cast<double>(ticks) / proc::kTicksPerSecond / seconds : 0.0;
+}
+
+// The process's and the Wine server's CPU over a stretch of seconds, with the stamps' window and the
+// allocations counted meanwhile.
+class Measurement {
+public:
+    Measurement(proc::UnixPid process, proc::UnixPid server) : process_(process), server_(server) {}
+
+    bool Run(const StampSectionOwner& stamps, int seconds, RunResult& result) {
+        if (process_ == 0)
+            return Fail(result, "its Linux process was not found in /proc (or not it alone)");
+        if (server_ == 0)
+            return Fail(result, "the Wine server was not found in /proc");
+        const auto threadsBefore = proc::ReadThreads(process_);
+        const proc::Times processBefore = proc::ReadTimes(process_);
+        const proc::Times serverBefore = proc::ReadTimes(server_);
+        const uint64_t allocationsBefore = stamps.Allocations();
+        window_.start = Counter();
+        startTick_ = GetTickCount64();
+        Sleep(static_cast<DWORD>(seconds) * 1000);
+        window_.end = Counter();
+        endTick_ = GetTickCount64();
+        const proc::Times processAfter = proc::ReadTimes(process_);
+        const proc::Times serverAfter = proc::ReadTimes(server_);
+        result.allocations = stamps.Allocations() - allocationsBefore;
+        result.residentKb = proc::ResidentKb(process_);
+        if (!processBefore.valid || !processAfter.valid || !serverBefore.valid || !serverAfter.valid)
+            return Fail(result, "its CPU times could not be read from /proc");
+        result.seconds = CounterMicroseconds(window_.end - window_.start) / 1e6;
+        result.cpuPercent = Percent(processAfter.cpuTicks - processBefore.cpuTicks, result.seconds);
+        result.serverPercent = Percent(serverAfter.cpuTicks - serverBefore.cpuTicks, result.seconds);
+        std::map<unsigned long, uint64_t> before;
+        for (const proc::ThreadTimes& thread : threadsBefore)
+            before[thread.id] = thread.cpuTicks;
+        for (const proc::ThreadTimes& thread : proc::ReadThreads(process_))
+            result.threads.push_back({thread.name, Percent(thread.cpuTicks - before[thread.id], result.seconds)});
+        std::sort(result.threads.begin(), result.threads.end(),
+                  [](const ThreadLine& a, const ThreadLine& b) { return a.percent > b.percent; });
+        return true;
+    }
+
+    // Once the processes have stopped writing stamps.
+    void ReadLatency(const StampSectionOwner& stamps, RunResult& result) const {
+        result.latency = PairStamps(stamps.Read(latency::SampleCallback), stamps.Read(latency::MoveInjected), window_);
+    }
+    bool Holds(uint64_t tick) const { return tick >= startTick_ && tick < endTick_; }
+
+    static bool Fail(RunResult& result, const std::string& why) {
+        result.failure = why;
+        return false;
     }
 
 private:
-    // The function at rva in the COFF symbol table of a module file, demangled; "" when none.
-    std::string SymbolAt(const std::wstring& file, ULONG_PTR rva) {
-        const std::string image = ReadFileBytes(file);
-        if (image.size() < sizeof(IMAGE_DOS_HEADER))
-            return "";
-        IMAGE_DOS_HEADER dos;
-        std::memcpy(&dos, image.data(), sizeof dos);
-        IMAGE_FILE_HEADER header;
-        const size_t headerAt = static_cast<size_t>(dos.e_lfanew) + 4;
-        if (headerAt + sizeof header > image.size())
-            return "";
-        std::memcpy(&header, image.data() + headerAt, sizeof header);
-        const size_t sectionsAt = headerAt + sizeof header + header.SizeOfOptionalHeader;
-        const size_t symbolsAt = header.PointerToSymbolTable;
-        const size_t stringsAt = symbolsAt + static_cast<size_t>(header.NumberOfSymbols) * IMAGE_SIZEOF_SYMBOL;
-        if (symbolsAt == 0 || stringsAt > image.size())
-            return "";
-        for (DWORD i = 0; i < header.NumberOfSymbols; ++i) {
-            IMAGE_SYMBOL symbol;
-            std::memcpy(&symbol, image.data() + symbolsAt + i * IMAGE_SIZEOF_SYMBOL, IMAGE_SIZEOF_SYMBOL);
-            const DWORD auxiliary = symbol.NumberOfAuxSymbols;
-            if (symbol.SectionNumber > 0 && symbol.SectionNumber <= header.NumberOfSections && ISFCN(symbol.Type)) {
-                IMAGE_SECTION_HEADER section;
-                std::memcpy(&section,
-                            image.data() + sectionsAt + (symbol.SectionNumber - 1) * sizeof(IMAGE_SECTION_HEADER),
-                            sizeof section);
-                if (section.VirtualAddress + symbol.Value == rva)
-                    return Demangled(NameOf(symbol, image, stringsAt));
-            }
-            i += auxiliary;
-        }
-        return "";
-    }
-
-    // Up to eight characters in the record itself, longer names in the string table.
-    static std::string NameOf(const IMAGE_SYMBOL& symbol, const std::string& image, size_t stringsAt) {
-        if (symbol.N.Name.Short == 0)
-            return std::string(image.c_str() + stringsAt + symbol.N.Name.Long);
-        const auto* shortName = reinterpret_cast<const char*>(symbol.N.ShortName);
-        return std::string(shortName, strnlen(shortName, 8));
-    }
-
-    static std::string Demangled(const std::string& name) {
-        int status = 0;
-        char* plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
-        std::string result = status == 0 && plain ? plain : name;
-        std::free(plain);
-        return result.substr(0, result.find('('));
-    }
-
-    HANDLE process_;
-    decltype(&NtQueryInformationThread) queryThread_ = nullptr;
+    proc::UnixPid process_;
+    proc::UnixPid server_;
+    Window window_;
+    uint64_t startTick_ = 0;
+    uint64_t endTick_ = 0;
 };
 
-struct ThreadLine {
-    DWORD id;
-    std::string name;
-    double percent;  // of one core
-};
-
-struct CpuFigures {
-    double percent = 0.0;  // of one core
-    double usPerSample = 0.0;
-    std::vector<ThreadLine> threads;  // busiest first
-};
-
-CpuFigures CpuOver(uint64_t processBefore, uint64_t processAfter, const std::map<DWORD, uint64_t>& threadsBefore,
-                   const std::map<DWORD, uint64_t>& threadsAfter, const std::map<DWORD, std::string>& names,
-                   const Window& window, size_t samples) {
-    const double wallUs = CounterMicroseconds(window.end - window.start);
-    CpuFigures figures;
-    uint64_t threadsUsed = 0;
-    for (const auto& [id, after] : threadsAfter) {
-        auto before = threadsBefore.find(id);
-        const uint64_t used = after - (before != threadsBefore.end() ? before->second : 0);
-        threadsUsed += used;
-        auto name = names.find(id);
-        figures.threads.push_back({id, name != names.end() ? name->second : "", 100.0 * (used / 10.0) / wallUs});
-    }
-    // Wine answers GetProcessTimes for another process with zeros; the threads' sum stands in then
-    // (a thread that ended within the window is missing from it).
-    const double cpuUs = static_cast<double>(std::max(processAfter - processBefore, threadsUsed)) / 10.0;
-    figures.percent = 100.0 * cpuUs / wallUs;
-    figures.usPerSample = samples ? cpuUs / static_cast<double>(samples) : 0.0;
-    std::sort(figures.threads.begin(), figures.threads.end(),
-              [](const ThreadLine& a, const ThreadLine& b) { return a.percent > b.percent; });
-    return figures;
-}
-
-// ---- runs ---------------------------------------------------------------------------------------
-
-struct RunResult {
-    bool ok = false;
-    std::string failure;
-    LatencyFigures latency;
-    CpuFigures cpu;
-};
-
-std::wstring GeneratorScript(int rateHz) {
-    // No blinks: every sample carries a gaze point to move to.
-    return rateHz > 0 ? L"QVSIM_SCRIPT=generator on; rate " + std::to_wstring(rateHz) + L"; blink-interval 0"
-                      : L"QVSIM_SCRIPT=generator off";
-}
-
-// The measured stretch of a running process: CPU before and after, the stamps' window between.
-struct Measurement {
-    Window window;
-    uint64_t processBefore = 0;
-    uint64_t processAfter = 0;
-    std::map<DWORD, uint64_t> threadsBefore;
-    std::map<DWORD, uint64_t> threadsAfter;
-    std::map<DWORD, std::string> names;
-};
-
-Measurement Measure(const ChildProcess& process, int seconds) {
-    Measurement m;
-    m.threadsBefore = ThreadCpu(process.ProcessId());
-    m.processBefore = ProcessCpu(process.Handle());
-    m.window.start = Counter();
-    Sleep(static_cast<DWORD>(seconds) * 1000);
-    m.window.end = Counter();
-    m.processAfter = ProcessCpu(process.Handle());
-    m.threadsAfter = ThreadCpu(process.ProcessId());
-    return m;
+// A loaded machine can take far longer than a test's wait for the start-up.
+bool WaitForTracking(const TempFolder& temp, const ChildProcess& program) {
+    return WaitUntil(
+               [&] {
+                   return programtest::ReadProgramLog(temp).find("ET Status Changed: The eye tracker is working.") !=
+                              std::string::npos ||
+                          WaitForSingleObject(program.Handle(), 0) == WAIT_OBJECT_0;
+               },
+               kStartTimeoutMs) &&
+           WaitForSingleObject(program.Handle(), 0) != WAIT_OBJECT_0;
 }
 
 bool WaitForSamples(const StampSectionOwner& stamps, const ChildProcess& process) {
@@ -384,156 +341,226 @@ bool WaitForSamples(const StampSectionOwner& stamps, const ChildProcess& process
     return false;
 }
 
-// What the stand-in's journal says about a thread, after its start function.
-std::map<DWORD, std::string> ThreadNames(const ChildProcess& process) {
-    std::map<DWORD, std::string> names;
-    ThreadStartNames starts(process.Handle());
-    for (const auto& [id, time] : ThreadCpu(process.ProcessId()))
-        names[id] = starts.NameOf(id);
-    for (const auto& [id, role] : StandInThreadNames(process.ProcessId()))
-        names[id] += (names[id].empty() ? "" : ": ") + role;
-    return names;
+// Whether the run did what its case is there to measure.
+void CheckExpectation(const Case& c, RunResult& result) {
+    if (!result.ok())
+        return;
+    const LatencyFigures& l = result.latency;
+    if (c.expect == Expect::NoSamples && l.samples != 0)
+        result.failure = std::to_string(l.samples) + " samples arrived with the generator off";
+    else if (c.expect != Expect::NoSamples && l.samples == 0)
+        result.failure = "no samples arrived";
+    else if (c.expect != Expect::NoSamples && l.moves == 0)
+        result.failure = "no moves (" + std::to_string(l.samples) + " samples)";
+    else if (c.expect == Expect::Clicks && result.clicks < 2)
+        result.failure = "clicks did not repeat (" + std::to_string(result.clicks) + " clicks)";
 }
 
-RunResult Finish(const StampSectionOwner& stamps, const Measurement& m) {
-    RunResult result;
-    result.ok = true;
-    result.latency = PairStamps(stamps.Read(latency::SampleCallback), stamps.Read(latency::MoveInjected), m.window);
-    result.cpu = CpuOver(m.processBefore, m.processAfter, m.threadsBefore, m.threadsAfter, m.names, m.window,
-                         result.latency.samples);
-    return result;
-}
-
-// Clean product key with the settings that let most samples move the pointer: no dead area, and no
-// pause after a "user move" (Wine's pointer reads snap back to the X pointer, which looks like one).
+// Clean product key with the case's mouse mode and the settings that let most samples move the
+// pointer: no dead area, and no pause after a "user move" (Wine's pointer reads snap back to the X
+// pointer, which looks like one).
 class BenchmarkProductKey {
 public:
-    BenchmarkProductKey() {
-        RegDeleteTreeW(HKEY_CURRENT_USER, programtest::kProductKey.c_str());
-        const std::wstring& key = programtest::kProductKey;
-        programtest::AnswerScreenSizeQuestions();
-        TestRegistryKey::SetText(key, L"UpdateServer", L"127.0.0.1");
-        TestRegistryKey::SetText(key, L"CurrentUserProfile", L"default");
-        TestRegistryKey::SetText(key, L"AvailableUserProfiles", L"default");
-        TestRegistryKey::SetDword(key, L"Config_1_4_Imported", 1);
-        TestRegistryKey::SetDword(key + L"\\default", L"MouseMoveDeadArea", 0);
-        TestRegistryKey::SetDword(key + L"\\default", L"MouseIdleDelay", 0);
-        // The start-up calibration's wizard would hold the pointer still.
-        TestRegistryKey::SetDword(key + L"\\default", L"StartupCalibration", 0);
+    explicit BenchmarkProductKey(const Case& c) {
+        const std::wstring profile = programtest::PrepareProductKey(false);
+        TestRegistryKey::SetDword(programtest::kProductKey, L"Config_1_4_Imported", 1);
+        TestRegistryKey::SetDword(profile, L"MouseMode", c.mouseMode);
+        TestRegistryKey::SetDword(profile, L"MouseMoveDeadArea", 0);
+        TestRegistryKey::SetDword(profile, L"MouseIdleDelay", 0);
+        TestRegistryKey::SetDword(profile, L"MouseDwellStartDelay", kDwellStartDelayMs);
+        TestRegistryKey::SetDword(profile, L"MouseDwellDuration", kDwellDurationMs);
+        // The bar, when shown, keeps clear of the target window.
+        TestRegistryKey::SetText(profile, L"WindowSetupPLAY", L"0;0;540;440");
     }
     ~BenchmarkProductKey() { RegDeleteTreeW(HKEY_CURRENT_USER, programtest::kProductKey.c_str()); }
     BenchmarkProductKey(const BenchmarkProductKey&) = delete;
     BenchmarkProductKey& operator=(const BenchmarkProductKey&) = delete;
 };
 
-// rateHz 0: the generator off, the program idle but tracking.
-RunResult RunProgram(int rateHz, int seconds, int run) {
+bool ModeBarShown(const ChildProcess& program) {
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"GazeControlWindow", nullptr); window;
+         window = FindWindowExW(nullptr, window, L"GazeControlWindow", nullptr)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == program.ProcessId() && IsWindowVisible(window))
+            return true;
+    }
+    return false;
+}
+
+RunResult RunProgram(const Case& c, int seconds, int run) {
     RunResult result;
     StampSectionOwner stamps(run);
     if (!stamps.IsValid())
-        return {false, "no shared section"};
-    BenchmarkProductKey key;
+        return {"no shared section"};
+    BenchmarkProductKey key(c);
+    std::unique_ptr<programtest::ClickTarget> target;
+    if (c.expect == Expect::Clicks) {
+        SetCursorPos(60, 1020);
+        target = std::make_unique<programtest::ClickTarget>(kTargetRect);
+        if (!target->Start())
+            return {"the click target did not start"};
+    }
     TempFolder temp(L"tessivo-latency");
     ChildProcess program;
-    const std::wstring environment =
-        temp.TempEnvironment() + L"\n" + stamps.Environment() + L"\n" + GeneratorScript(rateHz);
-    if (!program.Start(L"Tessivo.exe", L"", environment))
-        return {false, "Tessivo.exe did not start"};
-    const std::string log = programtest::WaitForLog(temp, "ET Status Changed: The eye tracker is working.");
-    if (log.find("The eye tracker is working.") == std::string::npos)
-        return {false, "the program did not reach tracking"};
-    if (rateHz > 0 && !WaitForSamples(stamps, program))
-        return {false, "no samples arrived"};
-    Sleep(kSettleMs);
-
-    Measurement m = Measure(program, seconds);
-    m.names = ThreadNames(program);
-    if (!programtest::PostQuitWhenQueueExists(program) || program.Wait(30000) != 0)
-        return {false, "the program did not quit cleanly"};
-    return Finish(stamps, m);
+    const std::wstring environment = temp.TempEnvironment() + L"\n" + stamps.Environment() + L"\n" + GeneratorScript(c);
+    if (!program.Start(L"Tessivo.exe", L"", environment, c.modeBar ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE))
+        return {"Tessivo.exe did not start"};
+    if (!WaitForTracking(temp, program))
+        result.failure = "the program did not reach tracking";
+    else if (c.rateHz > 0 && !WaitForSamples(stamps, program))
+        result.failure = "no samples arrived";
+    else if (c.expect != Expect::NoSamples &&
+             !WaitUntil([&] { return stamps.Count(latency::MoveInjected) > 0; }, kStartTimeoutMs))
+        result.failure = "the pointer never moved";
+    else if (c.modeBar && !WaitUntil([&] { return ModeBarShown(program); }, kStartTimeoutMs))
+        result.failure = "the mode bar is not shown";
+    if (result.ok()) {
+        Sleep(kSettleMs);
+        if (ModeBarShown(program) != c.modeBar)
+            result.failure = c.modeBar ? "the mode bar is not shown" : "the mode bar is shown";
+    }
+    if (result.ok()) {
+        Measurement m(proc::FindInThisPrefix("Tessivo.exe"), proc::FindWineServer());
+        if (m.Run(stamps, seconds, result) && target) {
+            for (const programtest::MouseRecord& button : target->Buttons())
+                result.clicks += button.message == "left-down" && m.Holds(button.tick) ? 1 : 0;
+        }
+        if (ModeBarShown(program) != c.modeBar)
+            result.failure = "the mode bar changed during the run";
+        if (!programtest::PostQuitWhenQueueExists(program) || program.Wait(kStartTimeoutMs) != 0)
+            result.failure = "the program did not quit cleanly";
+        m.ReadLatency(stamps, result);
+    } else {
+        program.Kill();
+    }
+    CheckExpectation(c, result);
+    return result;
 }
 
-// withMoves false: an empty callback, which leaves the stand-in library's own cost.
-RunResult RunBaseline(int rateHz, int seconds, int run, bool withMoves) {
+RunResult RunBaseline(const Case& c, int seconds, int run) {
+    RunResult result;
     StampSectionOwner stamps(run);
     if (!stamps.IsValid())
-        return {false, "no shared section"};
+        return {"no shared section"};
     ChildProcess baseline;
     const int lifetime = seconds + static_cast<int>(kSettleMs / 1000) + 10;
-    const std::wstring arguments = std::to_wstring(lifetime) + (withMoves ? L" move" : L" none");
-    if (!baseline.Start(L"latency_baseline.exe", arguments, stamps.Environment() + L"\n" + GeneratorScript(rateHz)))
-        return {false, "latency_baseline.exe did not start"};
-    if (!WaitForSamples(stamps, baseline))
-        return {false, "no samples arrived"};
+    if (!baseline.Start(L"latency_baseline.exe", std::to_wstring(lifetime) + L" move",
+                        stamps.Environment() + L"\n" + GeneratorScript(c)))
+        return {"latency_baseline.exe did not start"};
+    if (c.rateHz > 0 && !WaitForSamples(stamps, baseline)) {
+        baseline.Kill();
+        return {"no samples arrived"};
+    }
     Sleep(kSettleMs);
-    Measurement m = Measure(baseline, seconds);
-    m.names = ThreadNames(baseline);
+    Measurement m(proc::FindInThisPrefix("latency_baseline.exe"), proc::FindWineServer());
+    m.Run(stamps, seconds, result);
     if (baseline.Wait(static_cast<DWORD>(lifetime) * 1000 + 30000) != 0)
-        return {false, "the baseline failed"};
-    return Finish(stamps, m);
+        result.failure = "the baseline failed";
+    m.ReadLatency(stamps, result);
+    // The baseline has no mode bar and no clicks: it shows what moving the pointer costs.
+    Case moves = c;
+    if (moves.expect == Expect::Clicks)
+        moves.expect = Expect::Moves;
+    CheckExpectation(moves, result);
+    return result;
 }
 
 // ---- report -------------------------------------------------------------------------------------
 
-void PrintThreads(const char* title, const CpuFigures& cpu) {
-    std::printf("    %s, threads above 0.05 %%:\n", title);
-    for (const ThreadLine& line : cpu.threads) {
-        if (line.percent < 0.05)
-            break;
-        std::printf("      %6lu %6.2f %%  %s\n", line.id, line.percent, line.name.c_str());
+struct Row {
+    const Case* c;
+    RunResult program;
+    RunResult baseline;
+};
+
+std::string Ratio(double program, double baseline) {
+    if (baseline < 0.05)
+        return "     -";
+    char text[32];
+    std::snprintf(text, sizeof text, "%6.1f", program / baseline);
+    return text;
+}
+
+void PrintRow(const Row& row, double idleAllocationsPerSecond) {
+    const RunResult& p = row.program;
+    const RunResult& b = row.baseline;
+    std::printf("%-28s", row.c->name);
+    if (!p.ok() || !b.ok()) {
+        std::printf("  FAILED: %s%s%s\n", p.ok() ? "" : ("Tessivo: " + p.failure).c_str(), p.ok() || b.ok() ? "" : "; ",
+                    b.ok() ? "" : ("baseline: " + b.failure).c_str());
+        return;
     }
+    const double perSample = p.latency.samples
+                                 ? (static_cast<double>(p.allocations) - idleAllocationsPerSecond * p.seconds) /
+                                       static_cast<double>(p.latency.samples)
+                                 : 0.0;
+    std::printf(" %7.1f %6.1f | %6.1f %6.1f | %s %s | %7.0f %7.0f | %5.0f %5.0f | %5zu %6zu %4zu | %6.0f | %7.1f\n",
+                p.cpuPercent, p.serverPercent, b.cpuPercent, b.serverPercent, Ratio(p.cpuPercent, b.cpuPercent).c_str(),
+                Ratio(p.cpuPercent + p.serverPercent, b.cpuPercent + b.serverPercent).c_str(), p.latency.medianUs,
+                p.latency.p99Us, b.latency.medianUs, b.latency.p99Us, p.latency.samples, p.latency.moves, p.clicks,
+                static_cast<double>(p.residentKb) / 1024.0, perSample);
 }
 
-std::string LatencyText(const RunResult& r) {
-    if (!r.ok)
-        return "failed: " + r.failure;
-    if (r.latency.moves == 0)
-        return "no moves (" + std::to_string(r.latency.samples) + " samples)";
-    char text[128];
-    std::snprintf(text, sizeof text, "%7.0f %7.0f  (%zu moves / %zu samples)", r.latency.medianUs, r.latency.p99Us,
-                  r.latency.moves, r.latency.samples);
-    return text;
-}
-
-std::string CpuText(const RunResult& r) {
-    if (!r.ok)
-        return "failed: " + r.failure;
-    char text[96];
-    std::snprintf(text, sizeof text, "%5.2f %% of a core, %6.1f us/sample", r.cpu.percent, r.cpu.usPerSample);
-    return text;
+void PrintThreads(const Row& row) {
+    std::printf("%s, Tessivo's threads above 1 %% of a core:\n", row.c->name);
+    for (const ThreadLine& line : row.program.threads) {
+        if (line.percent < 1.0)
+            break;
+        std::printf("    %6.1f %%  %s\n", line.percent, line.name.c_str());
+    }
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    const int seconds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 20;
-    std::printf("latency_benchmark: %d s per run\n\n", seconds);
-    int run = 0;
-
-    const RunResult idle = RunProgram(0, seconds, ++run);
-    std::printf("Tessivo, generator off: %s\n", CpuText(idle).c_str());
-    if (idle.ok)
-        PrintThreads("Tessivo", idle.cpu);
-    std::fflush(stdout);
-
-    for (int rate : kRates) {
-        const RunResult program = RunProgram(rate, seconds, ++run);
-        const RunResult direct = RunBaseline(rate, seconds, ++run, true);
-        const RunResult standIn = RunBaseline(rate, seconds, ++run, false);
-        std::printf("\n%d Hz  callback -> SendInput, median and p99 in us\n", rate);
-        std::printf("  Tessivo            %s\n", LatencyText(program).c_str());
-        std::printf("  direct baseline    %s\n", LatencyText(direct).c_str());
-        if (program.ok && direct.ok && program.latency.moves && direct.latency.moves)
-            std::printf("  p99 over baseline  %.0f us (goal: at most 1000 us at 250 Hz)\n",
-                        program.latency.p99Us - direct.latency.p99Us);
-        std::printf("  CPU  Tessivo              %s\n", CpuText(program).c_str());
-        std::printf("       stand-in library alone %s\n", CpuText(standIn).c_str());
-        std::printf("       direct baseline      %s\n", CpuText(direct).c_str());
-        if (program.ok)
-            PrintThreads("Tessivo", program.cpu);
-        if (standIn.ok)
-            PrintThreads("stand-in alone", standIn.cpu);
-        std::fflush(stdout);
+    int seconds = 20;
+    bool threads = false;
+    std::string only;  // cases whose name holds this text; all when empty
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring argument = argv[i];
+        if (argument == L"--threads")
+            threads = true;
+        else if (argument == L"--case" && i + 1 < argc)
+            only = std::string(argv[i + 1], argv[i + 1] + std::wcslen(argv[i + 1])), ++i;
+        else
+            seconds = std::max(1, _wtoi(argv[i]));
     }
-    return 0;
+    const PointerFollower follower;
+    std::printf("latency_benchmark: %d s per run; CPU in %% of one core as Linux counts it (/proc)\n", seconds);
+    std::printf("%-28s %7s %6s | %6s %6s | %6s %6s | %7s %7s | %5s %5s | %5s %6s %4s | %6s | %7s\n", "", "Tessivo",
+                "server", "base", "server", "ratio", "+srv", "median", "p99", "b.med", "b.p99", "sampl", "moves", "clk",
+                "RSS", "allocs");
+    std::printf("%-28s %7s %6s | %6s %6s | %6s %6s | %7s %7s | %5s %5s | %5s %6s %4s | %6s | %7s\n", "case", "CPU %",
+                "CPU %", "CPU %", "CPU %", "", "", "us", "us", "us", "us", "", "", "", "MB", "/sample");
+    std::fflush(stdout);
+    int run = 0;
+    bool failed = false;
+    double idleAllocationsPerSecond = 0.0;
+    std::vector<Row> rows;
+    for (const Case& c : kCases) {
+        if (!only.empty() && std::string(c.name).find(only) == std::string::npos)
+            continue;
+        Row row{&c, RunProgram(c, seconds, ++run), RunBaseline(c, seconds, ++run)};
+        if (c.expect == Expect::NoSamples && !c.modeBar && row.program.ok() && row.program.seconds > 0.0)
+            idleAllocationsPerSecond = static_cast<double>(row.program.allocations) / row.program.seconds;
+        failed |= !row.program.ok() || !row.baseline.ok();
+        PrintRow(row, idleAllocationsPerSecond);
+        std::fflush(stdout);
+        rows.push_back(std::move(row));
+    }
+    std::printf(
+        "\nsampl: samples in the window; allocs/sample is the program's operator new calls per sample,\n"
+        "less its rate with no samples (%.1f a second); ratio: Tessivo's CPU over the baseline's, +srv: both\n"
+        "with the Wine server's.\n",
+        idleAllocationsPerSecond);
+    if (threads) {
+        std::printf("\n");
+        for (const Row& row : rows)
+            if (row.program.ok())
+                PrintThreads(row);
+    }
+    if (failed)
+        std::printf("\nFAILED: a case did not measure what it is for (see above)\n");
+    return failed ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -209,6 +210,67 @@ TEST_F(HookPipeTest, AClientThatLeftBeforeItWasTakenInIsStillHeard) {
     EXPECT_NE(position("0/21"), late.end());
     EXPECT_LT(position("0/22"), position("2/22")) << testing::PrintToString(late);
     EXPECT_EQ(late.size(), 3u);
+}
+
+// Notes when the switch key arrives, on the reader thread.
+struct KeyArrival {
+    UniqueEvent arrived = test_events::NewEvent();
+    std::atomic<int64_t> at{0};
+    HookPipe* pipe = nullptr;
+    void OnHook() {
+        if (pipe->Current().kind == HookMessage::KeyDown) {
+            at.store(PerformanceCounter());
+            SetEvent(arrived.Get());
+        }
+    }
+    static int64_t PerformanceCounter() {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return now.QuadPart;
+    }
+};
+
+// A mouse hook reports at up to 1000 Hz: a key behind a burst of moves reaches the listeners at
+// once and after them, and nothing is lost.
+TEST_F(HookPipeTest, AKeyBehindABurstOfMovesArrivesPromptlyAndInOrder) {
+    constexpr int kMoves = 500;
+    Listener listener(*pipe, log, "listener");
+    KeyArrival key;
+    key.pipe = pipe.get();
+    pipe->Listeners().Add(&key, MakeDirectCallback(&key, &KeyArrival::OnHook));
+    PipeClient client;
+    ASSERT_TRUE(client.Connect(name, kWait));
+    for (int i = 0; i < kMoves; ++i)
+        ASSERT_TRUE(client.SendRecord(HookMessage::MouseMove, static_cast<uint32_t>(i)));
+    ASSERT_TRUE(client.SendRecord(HookMessage::KeyDown, VK_F23));
+    const int64_t sent = KeyArrival::PerformanceCounter();
+    ASSERT_TRUE(test_events::Signalled(key.arrived, kWait));
+    pipe->Listeners().Remove(&key);
+
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const double ms = static_cast<double>(key.at.load() - sent) * 1000.0 / static_cast<double>(frequency.QuadPart);
+    EXPECT_LT(ms, 50.0) << "from the key's write to its listener";
+    std::vector<std::string> expected;
+    for (int i = 0; i < kMoves; ++i)
+        expected.push_back("3/" + std::to_string(i));
+    expected.push_back("0/" + std::to_string(VK_F23));
+    ASSERT_TRUE(log.WaitForCount(expected.size(), kWait));
+    EXPECT_EQ(Describe(log.Entries(), "listener"), expected);
+}
+
+// With clients connected and nothing sent, the reader sleeps: it does not look for work.
+TEST_F(HookPipeTest, AnIdlePipeWakesItsReaderOnlyForWork) {
+    Listener listener(*pipe, log, "listener");
+    std::vector<PipeClient> clients;
+    ConnectServedClients(clients, 3);
+    const uint64_t before = pipe->WakeUps();
+    Sleep(1000);
+    EXPECT_LE(pipe->WakeUps() - before, 5u) << "wake-ups in a second with nothing sent";
+    // And it still hears the next record at once.
+    ASSERT_TRUE(clients[1].SendRecord(HookMessage::KeyUp, 7));
+    ASSERT_TRUE(log.WaitForCount(4, kWait));
+    EXPECT_EQ(Describe(log.Entries().back().message), "2/7");
 }
 
 TEST_F(HookPipeTest, DestroyingItWithAClientConnectedEndsTheConnection) {

@@ -176,6 +176,36 @@ TEST_F(PipeChannelServer, NextClientIsServedAfterOneLeaves) {
     EXPECT_EQ(InputOf(server), "b");
 }
 
+// What a client that went left unread was its own: it never reaches the next client's reads,
+// whether the server noticed the leaving by a failed reply or let the client go itself.
+TEST_F(PipeChannelServer, TheUnreadRestOfADepartedClientsMessageIsDropped) {
+    for (bool replyFails : {true, false}) {
+        SCOPED_TRACE(replyFails ? "the reply to a client that hung up fails" : "the server lets the client go");
+        {
+            RawPipeClient departing(name);
+            ASSERT_TRUE(departing.Write("xyz"));
+            ASSERT_TRUE(ReadUntilMessage(server));
+            EXPECT_EQ(server.TakeByte(), 'x');
+        }
+        if (replyFails) {
+            server.ClearOutput();
+            server.AppendByte(1);
+            EXPECT_FALSE(server.Write());
+        } else {
+            server.Disconnect();
+        }
+        EXPECT_EQ(InputOf(server), "");
+
+        RawPipeClient next(name);
+        ASSERT_TRUE(next.IsOpen());
+        ASSERT_TRUE(next.Write("n"));
+        ASSERT_TRUE(ReadUntilMessage(server));
+        EXPECT_EQ(InputOf(server), "n");
+        server.TakeByte();
+        server.Disconnect();
+    }
+}
+
 TEST_F(PipeChannelServer, ClientThatLeftBeforeItWasSeenDoesNotBlockTheNext) {
     {
         RawPipeClient gone(name);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +112,44 @@ TEST(RemoteControlProcess, LogsEveryCommandAndEndsWithItsLastClient) {
         "Info\tRemote Control: ...API process unregistered.",
     };
     EXPECT_EQ(lines, expected);
+}
+
+}  // namespace
+
+namespace {
+
+size_t Count(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+// A client that sends a command thousands of times does not fill the log: past the connection's
+// budget the line is written once more and its repeats are counted.
+TEST(RemoteControlProcess, AClientsFloodIsLoggedAsACount) {
+    constexpr unsigned kMessages = 40;
+    constexpr unsigned kPausesPerMessage = 50;
+    TempFolder temp(L"tessivo-remote");
+    const StringW name = TestPipeName();
+    ChildProcess host;
+    ASSERT_TRUE(host.Start(L"remote_control_host.exe", std::wstring(name.CStr()) + L" 0", temp.TempEnvironment()));
+    RemoteClient client(name);
+    ASSERT_TRUE(client.IsOpen());
+    ASSERT_TRUE(client.Send(Code(PCMD_REGISTER) + Pid(kPid)));
+    ASSERT_TRUE(client.Receive());
+    for (unsigned i = 0; i < kMessages; ++i)
+        ASSERT_TRUE(client.Send(std::string(kPausesPerMessage, static_cast<char>(RCMD_PAUSE))));
+    ASSERT_TRUE(client.Send(Code(PCMD_UNREGISTER) + Pid(kPid)));
+    ASSERT_TRUE(client.Receive());
+    client.Close();
+    ASSERT_EQ(host.Wait(kWait), 0);
+
+    const std::vector<std::string> lines =
+        RemoteControlLines(ReadFileBytes(temp.Path() / L"Quarvel-Vantro-Logs" / L"vantro__log-01.txt"));
+    const std::string pause = "Info\tRemote Control: RCMD_PAUSE received.";
+    const size_t written = Count(lines, pause);
+    EXPECT_LE(written, 60u) << "of " << kMessages * kPausesPerMessage;
+    const size_t counted = kMessages * kPausesPerMessage - written;
+    EXPECT_EQ(Count(lines, pause + " (" + std::to_string(counted) + " more times on this connection)"), 1u);
+    EXPECT_EQ(Count(lines, "Info\tRemote Control: PCMD_UNREGISTER received..."), 1u) << "other lines still come";
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RemoteTestSupport.h"
@@ -40,6 +42,17 @@ constexpr uint32_t kOtherPid = 0x0BADF00D;
 // Asked after each request: its reply ends the request's replies.
 constexpr uint32_t kMarkerPid = 0xFEEDFACE;
 
+// The bytes as a command-line argument of remote_client.exe: two hexadecimal digits each.
+std::wstring HexArgument(const std::string& bytes) {
+    std::wstring text;
+    wchar_t part[3];
+    for (unsigned char byte : bytes) {
+        swprintf(part, 3, L"%02X", byte);
+        text += part;
+    }
+    return text;
+}
+
 std::string B(uint8_t value) {
     return Code(value);
 }
@@ -49,13 +62,19 @@ class Recorder final : public RemoteWindowActions, public RemoteApplicationActio
 public:
     void ShowModes() override { Add("ShowModes"); }
     void OpenWizard() override { Add("OpenWizard"); }
-    void OpenConfig() override { Add("OpenConfig"); }
+    void OpenConfig() override {
+        Add("OpenConfig");
+        if (windowGate)
+            WaitForSingleObject(windowGate, kWait);  // a window that takes its time
+    }
     void OpenCalibration() override { Add("OpenCalibration"); }
     void Minimize() override { Add("Minimize"); }
     void ResetCalibrationPage() override { Add("ResetCalibrationPage"); }
     void Suspend() override { Add("Suspend"); }
     void Resume() override { Add("Resume"); }
     void Quit() override { Add("Quit"); }
+
+    HANDLE windowGate = nullptr;
 };
 
 std::string NarrowName(const StringW& text) {
@@ -77,6 +96,8 @@ public:
     }
     bool saveCalibration(const StringW& name) override {
         recorder_.Add("save " + NarrowName(name));
+        if (saveGate)
+            WaitForSingleObject(saveGate, kWait);  // a tracker that takes its time
         return saves;
     }
     bool loadCalibration(const StringW& name) override {
@@ -86,6 +107,7 @@ public:
 
     std::atomic<bool> saves{true};
     std::atomic<bool> loads{true};
+    HANDLE saveGate = nullptr;
 
 private:
     Recorder& recorder_;
@@ -247,6 +269,9 @@ TEST_P(RemoteCommandTest, RepliesAndActs) {
         replies.insert(replies.end(), more.begin(), more.end());
     }
     EXPECT_EQ(Hex(replies), Hex(command.replies));
+    // Window calls are queued and may still be on their way.
+    if (!command.calls.empty())
+        recorder_.WaitFor(command.calls.back(), kWait);
     EXPECT_EQ(recorder_.Calls(), command.calls);
     EXPECT_EQ(MouseModeNow(), command.mouseMode);
 }
@@ -285,6 +310,8 @@ TEST_F(RemoteControlTest, SaveCalibrationReportsWhatTheTrackerDid) {
         if (!c.withTracker)
             EyeTracker::Instance()->SetApi(nullptr);
         EXPECT_EQ(Hex(Exchange(client, Code(PCMD_SAVECALIBRATION))), Hex(Strings{Code(21) + B(c.reply)}));
+        if (!c.calls.empty())
+            recorder_.WaitFor(c.calls.back(), kWait);  // the window call is queued
         EXPECT_EQ(recorder_.Calls(), c.calls);
     }
 }
@@ -464,6 +491,92 @@ TEST_F(RemoteControlTest, ClientsThatOnlyHoldThePipeShutNobodyOut) {
     }
     EXPECT_EQ(std::count(letGo.begin(), letGo.end(), true), 3);
     EXPECT_EQ(Hex(Exchange(active, kIsRegistered)), Hex(Strings{Code(15) + Pid(kSelf) + B(1)}));
+}
+
+// A window that takes its time holds up nobody: the window commands are queued, in order, and
+// every client's next question is answered while the window is still busy.
+TEST_F(RemoteControlTest, AnswersComeWhileAWindowCommandIsStillBusy) {
+    UniqueEvent windowBusy = test_events::NewEvent();
+    recorder_.windowGate = windowBusy.Get();
+    Serve();
+    RemoteClient sender(name_);
+    RemoteClient other(name_);
+    ASSERT_TRUE(sender.IsOpen() && other.IsOpen());
+    const std::string state = Code(PCMD_GETETSTATE + 1) + B(EyeTracker::Tracking);
+
+    ASSERT_TRUE(sender.Send(Code(RCMD_CONFIG) + Code(RCMD_MODES) + Code(RCMD_MODES) + Code(PCMD_GETETSTATE)));
+    ASSERT_TRUE(recorder_.WaitFor("OpenConfig", kWait));
+    EXPECT_EQ(Hex(sender.Receive().value_or("")), Hex(state)) << "the sender's own question";
+    EXPECT_EQ(Hex(Exchange(other, Code(PCMD_GETETSTATE) + kRegister)), Hex(Strings{state, kRegistered}));
+    EXPECT_EQ(recorder_.Calls(), Strings{"OpenConfig"}) << "the window is still busy";
+
+    SetEvent(windowBusy.Get());
+    ASSERT_TRUE(recorder_.WaitFor("ShowModes", kWait));
+    // The same command right behind itself ran once.
+    EXPECT_EQ(recorder_.Calls(), (Strings{"OpenConfig", "ShowModes"}));
+}
+
+// More clients at once than the pipe has instances, each with one exchange: none is cut in the
+// middle of it, and every one is answered.
+TEST_F(RemoteControlTest, EveryClientOfACrowdIsAnswered) {
+    Serve();
+    constexpr unsigned kClients = RemoteControl::kConnections + 4;
+    std::atomic<unsigned> connected{0};
+    std::atomic<unsigned> answered{0};
+    std::vector<std::thread> crowd;
+    for (unsigned i = 0; i < kClients; ++i) {
+        crowd.emplace_back([&] {
+            RemoteClient client(name_);
+            if (!client.IsOpen())
+                return;
+            // The first ones wait for one another, so the pipe has all its instances taken at once.
+            ++connected;
+            for (const ULONGLONG deadline = GetTickCount64() + kWait;
+                 connected.load() < RemoteControl::kConnections && GetTickCount64() < deadline;)
+                Sleep(10);
+            if (client.Send(kIsRegistered) && client.Receive() == Code(15) + Pid(kSelf) + B(0))
+                ++answered;
+        });
+    }
+    for (std::thread& client : crowd)
+        client.join();
+    EXPECT_EQ(answered.load(), kClients);
+}
+
+// What a departed client left unread is not run in the next client's name. A process opens the
+// pipe's instances, writes on each a request that ends in the unregistration of another client
+// (the victim, whose unregistration would end a program started on demand), and hangs up while the
+// request's first command still runs; the victim connects next.
+TEST_F(RemoteControlTest, ADepartedClientsRequestNeverRunsAsTheNextClient) {
+    ConfigStore::Instance()->SetBool(StartedByUser, 0);
+    Serve();
+    {
+        RemoteClient victim(name_);
+        ASSERT_EQ(Hex(Exchange(victim, kRegister)), Hex(Strings{kRegistered}));
+    }
+    UniqueEvent trackerBusy = test_events::NewEvent();
+    tracker_->saveGate = trackerBusy.Get();
+    const std::string request = Code(PCMD_SAVECALIBRATION) + Code(PCMD_UNREGISTER) + Pid(kSelf);
+    ClientProcess departing(
+        name_, L"send-on-all:" + std::to_wstring(RemoteControl::kConnections) + L":" + HexArgument(request));
+    ASSERT_TRUE(departing.Started());
+    ASSERT_EQ(departing.Wait(), 0);
+    ASSERT_TRUE(recorder_.WaitFor("save Tessivo_default", kWait));
+
+    std::optional<std::vector<std::string>> victimSaw;
+    std::thread victimReturns([&] {
+        RemoteClient victim(name_);
+        if (victim.IsOpen())
+            victimSaw = Exchange(victim, kIsRegistered);
+    });
+    SetEvent(trackerBusy.Get());
+    victimReturns.join();
+    ASSERT_TRUE(victimSaw);
+    EXPECT_EQ(Hex(*victimSaw), Hex(Strings{Code(15) + Pid(kSelf) + B(1)})) << "the victim is still registered";
+    RemoteClient observer(name_);
+    EXPECT_EQ(Hex(Exchange(observer, kIsRegistered)), Hex(Strings{Code(15) + Pid(kSelf) + B(1)}));
+    for (const std::string& call : recorder_.Calls())
+        EXPECT_NE(call, "Quit");
 }
 
 // Whoever holds the pipe's name decides: a process of this user that runs gets the hand-over; a
