@@ -127,6 +127,13 @@ void UIWindowsRoot::ThreadMain() {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
     ImmDisableIME(0);
 
+    // A window made before its first Show (a marshalled call, a window started at once) is made
+    // with its frame's extended styles too: a layered one drawn before that Show would otherwise
+    // update a window that is not layered, which the system refuses, and show nothing.
+    {
+        ScopedLock lock(elementLock);
+        exStyle |= FrameExStyle();
+    }
     // Unset values are INT_MIN, which is CW_USEDEFAULT.
     StringW title = GetWindowTitle();
     HWND created = CreateWindowExW(exStyle, windowClass.lpszClassName, title.CStr(), style, position.x, position.y,

@@ -213,6 +213,8 @@ private:
     void RunQueuedGazeTick();
     // Runs the timers that are due although other messages wait (fades run on timers).
     void DispatchDueTimers();
+    // The extended styles the frame and behaviour bits ask for, whatever the show mode.
+    uint32_t FrameExStyle() const;
     void ComputeStyles(ShowFlags showFlags);
     void ApplyStyles();
     void CentreOnMonitorAtMinimumSize(const Rect<int>& monitor);

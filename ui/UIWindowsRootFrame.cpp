@@ -82,13 +82,19 @@ int UIWindowsRoot::Show(ShowFlags showFlags) {
     return 0;
 }
 
-void UIWindowsRoot::ComputeStyles(ShowFlags showFlags) {
+uint32_t UIWindowsRoot::FrameExStyle() const {
+    uint32_t bits = 0;
     if (HasFrame(FrameLayered))
-        exStyle |= WS_EX_LAYERED;
+        bits |= WS_EX_LAYERED;
     if (HasFlag(ElementClickThrough))
-        exStyle |= WS_EX_TRANSPARENT;
+        bits |= WS_EX_TRANSPARENT;
     if (HasFrame(FrameTopmostTool))
-        exStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+        bits |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+    return bits;
+}
+
+void UIWindowsRoot::ComputeStyles(ShowFlags showFlags) {
+    exStyle |= FrameExStyle();
     if (showFlags & ShowFramed) {
         style = (style & ~kFramedBits) | WS_OVERLAPPEDWINDOW;
         if (!HasBehaviour(WindowHasCaption))
@@ -425,8 +431,10 @@ void UIWindowsRoot::Render() {
             position = {static_cast<int>(placed.left), static_cast<int>(placed.top)};
             size = {static_cast<int>(placed.right - placed.left), static_cast<int>(placed.bottom - placed.top)};
         }
+        // The picture's own size: a larger one would reach past the drawn surface, which the
+        // system refuses.
         context->UpdateLayered(window,
-                               Inclusive(position.x, position.y, position.x + size.x - 1, position.y + size.y - 1));
+                               Inclusive(position.x, position.y, position.x + extent.x - 1, position.y + extent.y - 1));
     }
     context->EndDraw();
 }

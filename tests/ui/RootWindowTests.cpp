@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScreenGrab.h"
 #include "TreeSupport.h"
 #include "core/CriticalSection.h"
 #include "support/Events.h"
@@ -106,14 +107,13 @@ TEST(RootWindow, AnotherModeHidesFirstThenRestylesTheWindow) {
     EXPECT_TRUE(IsWindowVisible(window));
 }
 
-// The window is made by Start with no styles yet (as a marshalled call makes it); the first Show
-// must still put it into the topmost band, above windows shown after it.
+// The window is made by Start before any Show (as a marshalled call makes it): the first Show must
+// still keep it in the topmost band, above windows shown after it.
 TEST(RootWindow, ATopmostRootStartedBeforeItsFirstShowStaysAboveLaterWindows) {
     TestRoot topmost(420, 300, 160, 120);
     topmost.frameFlags |= FrameTopmostTool;
     topmost.Start();
     ASSERT_NE(topmost.hwnd, nullptr);
-    ASSERT_FALSE(GetWindowLongW(topmost.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     topmost.Show(ShowDefaultMode);
     EXPECT_TRUE(GetWindowLongW(topmost.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
 
@@ -123,6 +123,25 @@ TEST(RootWindow, ATopmostRootStartedBeforeItsFirstShowStaysAboveLaterWindows) {
     // Showing it again keeps it there.
     topmost.Show(ShowDefaultMode);
     EXPECT_EQ(WindowFromPoint(POINT{500, 380}), topmost.hwnd.load());
+}
+
+// Made before its first Show (a marshalled call, a window started at once), a layered root is
+// layered from the start. A fade-in draws it before showing it, and the layered update of a window
+// that is not layered fails: the window came up shown but not drawn.
+TEST(RootWindow, ALayeredRootStartedBeforeItsFirstShowIsLayeredAndDrawnWhenItFadesIn) {
+    const Color32i red{200, 30, 30, 255};
+    TestRoot root(700, 300, 120, 80);
+    root.frameFlags |= FrameLayered | FrameTopmostTool;
+    root.backgroundColor = red;
+    root.Start();
+    ASSERT_NE(root.hwnd, nullptr);
+    const LONG exStyle = GetWindowLongW(root.hwnd, GWL_EXSTYLE);
+    EXPECT_TRUE(exStyle & WS_EX_LAYERED);
+    EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+    root.FadeTo(255);
+    EXPECT_TRUE(screentest::WaitForScreen(
+        [&] { return screentest::Near(screentest::ScreenGrab(700, 300, 120, 80).At(60, 40), red); },
+        [&] { GuiCall::On(&root, [&] { root.Invalidate(); }); }));
 }
 
 TEST(RootWindow, FramedClientSizeMatchesTheWindowsClientArea) {
