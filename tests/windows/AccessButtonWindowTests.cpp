@@ -211,10 +211,16 @@ TEST_F(AccessButtonShown, TogglesOnlyAModeBarThatTakesTheGazeAndHidesTheSettings
     EXPECT_EQ(windows.hidden.load(), 0) << "a mode bar that does not take the gaze stays";
 
     ModeBarWindows::SetShown(windows.modeBar, false);
-    windows.settings.SetOpacity(255);
     OnGui([&] { window->button->GazeActivate(); });
     EXPECT_EQ(windows.shown.load(), 1);
-    EXPECT_EQ(windows.settings.targetOpacity, 0) << "the settings window fades out";
+    EXPECT_EQ(windows.settings.shownOpacity, 255) << "a hidden settings window keeps the opacity it shows with";
+
+    ModeBarWindows::SetShown(windows.modeBar, false);
+    windows.settings.behaviourFlags = 0;
+    windows.settings.Show(ShowDefaultMode);
+    OnGui([&] { window->button->GazeActivate(); });
+    EXPECT_EQ(windows.shown.load(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return !windows.settings.IsShown(); })) << "a shown settings window fades out";
 }
 
 TEST_F(AccessButtonShown, AModeChangeShowsItsIconBrieflyAndThePausedModeKeepsIt) {
