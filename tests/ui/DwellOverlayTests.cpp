@@ -288,6 +288,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Op::Marker, 2, {80, 90}, true, 2, {80, 90}}, {Op::Hide, 0, {}, false, kNobody, {80, 90}}}}),
     OwnerCaseName);
 
+// Invisible and click-through, the overlay shows at start-up (its first dwell starts it) and at
+// every resume: each time the keyboard stays with the window the user works in.
+TEST_F(DwellOverlayTest, ShowingItNeverTakesTheForegroundFromTheUsersWindow) {
+    TestRoot usersWindow(100, 100, 300, 200);
+    usersWindow.behaviourFlags = WindowActivateOnShow;
+    usersWindow.Show(ShowFramed);
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == usersWindow.hwnd; }));
+
+    int owner = 0;
+    overlay.StartDwellAt({50, 60}, &owner);
+    ASSERT_TRUE(WaitUntil([&] { return overlay.hwnd != nullptr; }));
+    Settle();
+    ASSERT_TRUE(overlay.IsShown());
+    EXPECT_EQ(GetForegroundWindow(), usersWindow.hwnd.load()) << "at the first showing";
+
+    overlay.UIWindowsRoot::Hide();
+    overlay.Show(ShowDefaultMode);
+    Settle();
+    EXPECT_EQ(GetForegroundWindow(), usersWindow.hwnd.load()) << "at a later showing";
+    EXPECT_TRUE(GetWindowLongW(overlay.hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+}
+
 TEST_F(DwellOverlayTest, TheIconSitsAtTrackedScreenPointsOfAnOffsetMonitor) {
     ConfigureIcon(0, 0);  // no delay, no duration: the full circle stays
     const Color32i below = ScreenPixel(kDwellOverlayLeft + 60, kDwellOverlayTop + 50);
