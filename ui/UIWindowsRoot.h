@@ -218,6 +218,9 @@ private:
     void ComputeStyles(ShowFlags showFlags);
     void ApplyStyles();
     void CentreOnMonitorAtMinimumSize(const Rect<int>& monitor);
+    // After a display change: a full-monitor window covers its monitor as it is now; any other
+    // window that no monitor shows any more moves inside its own monitor.
+    void FitToMonitors();
     // Button routing of a mouse message to an element slot.
     bool RouteButton(int (UIWindows::*slot)(const Vector2<int>&), const Vector2<int>& point, LRESULT* result);
     // The focus element's slot; not handled without a focus element.

@@ -196,6 +196,23 @@ int UIWindowsRoot::SetMonitor(int which) {
     return 0;
 }
 
+void UIWindowsRoot::FitToMonitors() {
+    if (IsUnset(position) || IsUnset(size))
+        return;
+    const Rect<int> m = screen.bounds;
+    if (currentShowMode == ShowFullMonitor) {
+        SetRect({m.left, m.top}, {m.right - m.left + 1, m.bottom - m.top + 1}, false);
+        return;
+    }
+    const RECT placed{position.x, position.y, position.x + size.x, position.y + size.y};
+    if (MonitorFromRect(&placed, MONITOR_DEFAULTTONULL) != nullptr)
+        return;
+    // Its monitor went away: back onto the root's own monitor, where the gaze can reach it.
+    Rect<int> moved = Inclusive(position.x, position.y, position.x + size.x - 1, position.y + size.y - 1);
+    moved.MoveInside(m);
+    SetRect({moved.left, moved.top}, size, false);
+}
+
 void UIWindowsRoot::CentreOnMonitorAtMinimumSize(const Rect<int>& m) {
     Vector2<int> corner{m.left + (m.right - m.left + 1) / 2 - minSize.x / 2,
                         m.top + (m.bottom - m.top + 1) / 2 - minSize.y / 2};

@@ -56,8 +56,12 @@ bool UIWindowsRoot::OnGetMinMaxInfo(WPARAM, LPARAM lParam, LRESULT* result) {
 
 bool UIWindowsRoot::OnDisplayChange(WPARAM, LPARAM, LRESULT*) {
     ScreenInfo remeasured(monitorSelector);
-    ScopedLock lock(elementLock);
-    screen = remeasured;
+    {
+        ScopedLock lock(elementLock);
+        screen = remeasured;
+    }
+    if (IsShown())
+        FitToMonitors();
     return false;
 }
 

@@ -13,6 +13,7 @@
 
 #include "ScreenGrab.h"
 #include "TreeSupport.h"
+#include "core/ScreenInfo.h"
 #include "core/UniqueHandle.h"
 #include "support/Events.h"
 #include "ui/UIWindowsDwellOverlay.h"
@@ -308,6 +309,18 @@ TEST_F(DwellOverlayTest, ShowingItNeverTakesTheForegroundFromTheUsersWindow) {
     Settle();
     EXPECT_EQ(GetForegroundWindow(), usersWindow.hwnd.load()) << "at a later showing";
     EXPECT_TRUE(GetWindowLongW(overlay.hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+}
+
+// The monitors changed (here: from the test's rectangle to the real monitor): the shown overlay
+// covers its monitor as it is now, so the icon is neither clipped nor offset.
+TEST_F(DwellOverlayTest, ADisplayChangeRefitsTheShownOverlayToItsMonitor) {
+    overlay.Show(ShowDefaultMode);
+    ASSERT_NE(overlay.hwnd, nullptr);
+    const Rect<int> monitor = ScreenInfo(0).bounds;
+    SendMessageW(overlay.hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(monitor.right + 1, monitor.bottom + 1));
+    RECT placed{};
+    ASSERT_TRUE(GetWindowRect(overlay.hwnd, &placed));
+    EXPECT_EQ(Rect<int>(placed.left, placed.top, placed.right - 1, placed.bottom - 1), monitor);
 }
 
 TEST_F(DwellOverlayTest, TheIconSitsAtTrackedScreenPointsOfAnOffsetMonitor) {

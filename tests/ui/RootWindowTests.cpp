@@ -14,6 +14,7 @@
 #include "ScreenGrab.h"
 #include "TreeSupport.h"
 #include "core/CriticalSection.h"
+#include "core/ScreenInfo.h"
 #include "support/Events.h"
 #include "ui/RootWindowRegistry.h"
 
@@ -142,6 +143,33 @@ TEST(RootWindow, ALayeredRootStartedBeforeItsFirstShowIsLayeredAndDrawnWhenItFad
     EXPECT_TRUE(screentest::WaitForScreen(
         [&] { return screentest::Near(screentest::ScreenGrab(700, 300, 120, 80).At(60, 40), red); },
         [&] { GuiCall::On(&root, [&] { root.Invalidate(); }); }));
+}
+
+// After a display change a full-monitor root covers its monitor as it is now (here the real
+// monitor, not the rectangle measured before), and a window no monitor shows any more comes back
+// onto its own monitor, where the gaze reaches it.
+TEST(RootWindow, ADisplayChangeRefitsFullMonitorRootsAndBringsBackStrandedOnes) {
+    const Rect<int> monitor = ScreenInfo(0).bounds;
+    TestRoot overlay(1200, 100, 400, 300);
+    overlay.Show(ShowDefaultMode);
+    TestRoot stranded(0, 0, 10, 10);
+    stranded.Show(ShowFramed);
+    const Vector2<int> away{monitor.right + 400, 200};
+    ASSERT_TRUE(GuiCall::On(&stranded, [&] { stranded.SetRect(away, {300, 200}, false); }));
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(stranded.hwnd, &r));
+    ASSERT_EQ(r.left, away.x);
+
+    for (TestRoot* root : {&overlay, &stranded})
+        SendMessageW(root->hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(monitor.right + 1, monitor.bottom + 1));
+
+    ASSERT_TRUE(GetWindowRect(overlay.hwnd, &r));
+    EXPECT_EQ(Rect<int>(r.left, r.top, r.right - 1, r.bottom - 1), monitor);
+    ASSERT_TRUE(GetWindowRect(stranded.hwnd, &r));
+    EXPECT_EQ(r.right - r.left, 300);
+    EXPECT_TRUE(monitor.Contains({static_cast<int>(r.left), static_cast<int>(r.top)}) &&
+                monitor.Contains({static_cast<int>(r.right - 1), static_cast<int>(r.bottom - 1)}))
+        << r.left << "," << r.top << " " << r.right << "," << r.bottom;
 }
 
 TEST(RootWindow, FramedClientSizeMatchesTheWindowsClientArea) {
