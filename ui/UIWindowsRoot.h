@@ -91,6 +91,9 @@ public:
     virtual bool OnInput(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnGetMinMaxInfo(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnDisplayChange(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // WM_DPICHANGED: the minimum size follows the new scale, and the window takes the rectangle
+    // the system suggests, fitted into that monitor's work area.
+    virtual bool OnDpiChanged(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnWindowPosChanging(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnWindowPosChanged(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnCreateMessage(WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -146,6 +149,10 @@ public:
     // 0 the primary monitor, 1 a secondary one, another value any monitor. Returns 0.
     int SetMonitor(int which);
     int SetWindowSize(const Vector2<int>& newSize);
+    // Places the window at wanted, fitted into the work area of the monitor nearest to it: the
+    // minimum size (lowered to the work area where it is larger) applies before the move inside,
+    // so the far edge, and the caption's buttons there, stay on the screen.
+    void PlaceInsideWorkArea(const Rect<int>& wanted);
     // Puts this window right below other in the z-order; false unless both are shown.
     bool PlaceBelow(UIWindowsRoot* other);
     void ShowModal(UIWindows* element);
@@ -234,6 +241,7 @@ private:
     void UnsetPlacementFromWindow();
 
     int monitorSelector = 0;          // which monitor `screen` describes (the argument of SetMonitor)
+    int windowDpi = 0;                // the dots per inch of the window's monitor, once it exists
     CriticalSection threadLock;       // Start and a joining Close, one at a time
     UniqueEvent windowTried;          // set once the GUI thread has made (or failed to make) its window
     UniqueEvent threadEnded;          // set when the GUI thread's body returns

@@ -9,6 +9,7 @@
 #include "ui/DwmFunctions.h"
 #include "core/ThreadCheck.h"
 #include "ui/GuiThreadCall.h"
+#include "ui/MonitorArea.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
 
@@ -194,6 +195,17 @@ int UIWindowsRoot::SetMonitor(int which) {
     else if (!unsetPosition)
         CentreOnMonitorAtMinimumSize(m);
     return 0;
+}
+
+void UIWindowsRoot::PlaceInsideWorkArea(const Rect<int>& wanted) {
+    const Rect<int> work = MonitorAreaNearest(wanted).workArea;
+    const Vector2<int> room{work.right - work.left + 1, work.bottom - work.top + 1};
+    minSize = {std::min(minSize.x, room.x), std::min(minSize.y, room.y)};
+    const Vector2<int> extent{std::clamp(wanted.right - wanted.left + 1, minSize.x, room.x),
+                              std::clamp(wanted.bottom - wanted.top + 1, minSize.y, room.y)};
+    Rect<int> placed = Inclusive(wanted.left, wanted.top, wanted.left + extent.x - 1, wanted.top + extent.y - 1);
+    placed.MoveInside(work);
+    SetRect({placed.left, placed.top}, extent, false);
 }
 
 void UIWindowsRoot::FitToMonitors() {

@@ -16,6 +16,7 @@
 #include "core/CriticalSection.h"
 #include "core/ScreenInfo.h"
 #include "support/Events.h"
+#include "ui/MonitorArea.h"
 #include "ui/RootWindowRegistry.h"
 
 using namespace treetest;
@@ -170,6 +171,43 @@ TEST(RootWindow, ADisplayChangeRefitsFullMonitorRootsAndBringsBackStrandedOnes) 
     EXPECT_TRUE(monitor.Contains({static_cast<int>(r.left), static_cast<int>(r.top)}) &&
                 monitor.Contains({static_cast<int>(r.right - 1), static_cast<int>(r.bottom - 1)}))
         << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+}
+
+// Moved to a monitor of another scale: the minimum size follows the scale, and the window takes the
+// rectangle the system suggests, inside that monitor's work area (here a 1366 x 768 monitor whose
+// taskbar leaves 728 rows), its minimum size included.
+TEST(RootWindow, ADpiChangeTakesTheSuggestedRectangleInsideTheWorkAreaAndScalesTheMinimumSize) {
+    const Rect<int> work = Inclusive(0, 0, 1365, 727);
+    OverrideMonitorAreas([work](const Rect<int>&) { return MonitorArea{Inclusive(0, 0, 1365, 767), work}; });
+    struct Undo {
+        ~Undo() { OverrideMonitorAreas(nullptr); }
+    } undo;
+    const struct Case {
+        const char* what;
+        Vector2<int> minimum;  // at 96 dpi
+        RECT suggested;
+        Vector2<int> scaledMinimum;
+        RECT placed;
+    } cases[] = {
+        {"taken as suggested", {200, 100}, {100, 120, 550, 420}, {300, 150}, {100, 120, 550, 420}},
+        {"moved inside", {200, 100}, {1100, 600, 1550, 900}, {300, 150}, {916, 428, 1366, 728}},
+        {"minimum first", {400, 300}, {200, 500, 400, 600}, {600, 450}, {200, 278, 800, 728}},
+        {"minimum lowered to the work area", {400, 600}, {0, 0, 700, 500}, {600, 728}, {0, 0, 700, 728}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRoot root(300, 200, 200, 100);
+        root.Show(ShowFramed);
+        ASSERT_TRUE(GuiCall::On(&root, [&] { root.SetMinSize(c.minimum); }));
+        SendMessageW(root.hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&c.suggested));
+        EXPECT_EQ(root.minSize, c.scaledMinimum);
+        RECT r{};
+        ASSERT_TRUE(GetWindowRect(root.hwnd, &r));
+        EXPECT_EQ(r.left, c.placed.left);
+        EXPECT_EQ(r.top, c.placed.top);
+        EXPECT_EQ(r.right, c.placed.right);
+        EXPECT_EQ(r.bottom, c.placed.bottom);
+    }
 }
 
 TEST(RootWindow, FramedClientSizeMatchesTheWindowsClientArea) {
