@@ -48,10 +48,8 @@ Rect<int> OffScreenZone(EScreenEdge edge, int width, int height) {
     return zone;
 }
 
-// A hidden window is left alone: fading it would make 0 the opacity it shows with next time, so a
-// later Show would bring it up invisible.
-void PutAwayIfShown(UIWindowsRoot* window) {
-    if (IsWindowShown(window))
+void FadeOut(UIWindowsRoot* window) {
+    if (window)
         window->FadeTo(0);
 }
 
@@ -93,7 +91,7 @@ void TessivoOverlay::CheckOffScreenActivation(bool gazeValid, const Vector2<doub
     if (!IsWindowShown(modeBar)) {
         lastOffScreenActivation = now;
         modeBar->Show(ShowDefaultMode);
-        PutAwayIfShown(windows.SettingsWindow());
+        FadeOut(windows.SettingsWindow());
     } else if (modeBar->gazeActivationEnabled) {
         lastOffScreenActivation = now;
         modeBar->FadeTo(0);
@@ -134,11 +132,11 @@ void TessivoOverlay::OnHookKey(int32_t key) {
         SetMouseMode(store, EMouseMode::DoubleClick);
     } else if (matches(ShortcutKeycodePosGuide)) {
         windows.OpenWizardAtPositionGuide();
-        PutAwayIfShown(windows.SettingsWindow());
-        PutAwayIfShown(windows.ModeBar());
+        FadeOut(windows.SettingsWindow());
+        FadeOut(windows.ModeBar());
     } else if (matches(ShortcutKeycodeCalibration)) {
         windows.OpenWizardCalibration();
-        PutAwayIfShown(windows.SettingsWindow());
+        FadeOut(windows.SettingsWindow());
     } else if (matches(ShortcutKeycodeDecDwellDuration)) {
         if (GetMouseMode(store) != EMouseMode::Paused)
             store.SetInt(MouseDwellDuration,

@@ -81,8 +81,7 @@ public:
             bar->FadeIn();
     }
     void HideModeBar() override {
-        // A hidden bar is left alone: fading it would make 0 the opacity it shows with next time.
-        if (GazeControlWindow* bar = GazeControlWindow::Existing(); bar && bar->IsShown())
+        if (GazeControlWindow* bar = GazeControlWindow::Existing())
             bar->FadeTo(0);
     }
     void OpenAboutWindow() override {

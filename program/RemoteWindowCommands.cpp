@@ -44,9 +44,7 @@ void RemoteWindowCommands::OpenCalibration() {
 }
 
 void RemoteWindowCommands::Minimize() {
-    // A hidden settings window is left alone: fading it would make 0 the opacity it shows with,
-    // and the next opening would bring it up invisible.
-    if (ConfigWindow* settings = ConfigWindow::Existing(); settings && settings->IsShown())
+    if (ConfigWindow* settings = ConfigWindow::Existing())
         settings->FadeTo(0);
     FadeDimBox(0);
 }

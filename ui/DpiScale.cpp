@@ -28,10 +28,23 @@ Vector2<double> ComputeDpiScale(int dpiX, int dpiY, const std::function<Vector2<
     return factor;
 }
 
+namespace {
+
+std::mutex scaleLock;
+std::optional<Vector2<double>> scaleOverride;
+
+}  // namespace
+
+void OverrideScreenDpiScale(std::optional<Vector2<double>> factor) {
+    std::lock_guard guard(scaleLock);
+    scaleOverride = factor;
+}
+
 Vector2<double> ScreenDpiScale() {
-    static std::mutex lock;
     static Vector2<double> cached;
-    std::lock_guard guard(lock);
+    std::lock_guard guard(scaleLock);
+    if (scaleOverride)
+        return *scaleOverride;
     if (cached.x != 0.0 && cached.y != 0.0)
         return cached;
     HDC screen = GetDC(nullptr);

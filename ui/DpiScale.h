@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "core/Vector.h"
 
@@ -13,3 +14,7 @@ Vector2<double> ComputeDpiScale(int dpiX, int dpiY, const std::function<Vector2<
 
 // ComputeDpiScale for the screen, measured once per process; (1, 1) while the screen cannot be read.
 Vector2<double> ScreenDpiScale();
+
+// Every later ScreenDpiScale answers factor (the picture gallery shows a screen of another scale);
+// nullopt brings the measured factor back.
+void OverrideScreenDpiScale(std::optional<Vector2<double>> factor);

@@ -16,12 +16,14 @@ namespace {
 // static destructor would run after COM and the graphics libraries may already be gone.
 CriticalSection factoryLock;
 ID2D1Factory* d2dFactory = nullptr;
+ID2D1Factory* pictureD2dFactory = nullptr;
 IDWriteFactory* dwriteFactory = nullptr;
 IWICImagingFactory* imagingFactory = nullptr;
 // A holder that is never destroyed, for the same reason.
 ComPtr<ID3D10Device1>& d3dDevice = *new ComPtr<ID3D10Device1>;
 
 GraphicsFailureLog d2dFactoryFailure;
+GraphicsFailureLog pictureD2dFactoryFailure;
 GraphicsFailureLog dwriteFactoryFailure;
 GraphicsFailureLog imagingFactoryFailure;
 GraphicsFailureLog d3dDeviceFailure;
@@ -39,6 +41,20 @@ D3D10CreateDevice1Function FindD3D10CreateDevice1() {
             reinterpret_cast<void*>(GetProcAddress(library, "D3D10CreateDevice1")));
     }();
     return function;
+}
+
+// Under factoryLock.
+ID2D1Factory* MakeD2DFactoryOnce(ID2D1Factory*& factory, GraphicsFailureLog& failure) {
+    if (factory == nullptr) {
+        D2D1_FACTORY_OPTIONS options{};
+        HRESULT result = D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, __uuidof(ID2D1Factory), &options,
+                                           reinterpret_cast<void**>(&factory));
+        if (FAILED(result)) {
+            factory = nullptr;
+            failure.Report(L"D2D1CreateFactory", result);
+        }
+    }
+    return factory;
 }
 
 HRESULT CreateImagingFactory(IWICImagingFactory** factory) {
@@ -73,14 +89,12 @@ void GraphicsFailureLog::Report(const wchar_t* what, HRESULT result) {
 
 ID2D1Factory* SharedD2DFactory() {
     ScopedLock lock(factoryLock);
-    if (d2dFactory == nullptr) {
-        D2D1_FACTORY_OPTIONS options{};
-        HRESULT result = D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, __uuidof(ID2D1Factory), &options,
-                                           reinterpret_cast<void**>(&d2dFactory));
-        if (FAILED(result))
-            d2dFactoryFailure.Report(L"D2D1CreateFactory", result);
-    }
-    return d2dFactory;
+    return MakeD2DFactoryOnce(d2dFactory, d2dFactoryFailure);
+}
+
+ID2D1Factory* SharedPictureD2DFactory() {
+    ScopedLock lock(factoryLock);
+    return MakeD2DFactoryOnce(pictureD2dFactory, pictureD2dFactoryFailure);
 }
 
 IDWriteFactory* SharedDWriteFactory() {

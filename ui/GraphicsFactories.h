@@ -16,6 +16,11 @@
 #include "core/CriticalSection.h"
 
 ID2D1Factory* SharedD2DFactory();
+// A factory of its own for targets that draw into pictures (WIC bitmaps). Under Wine a factory's
+// window and picture targets share one Direct3D device, and once a window drawn through it is
+// destroyed, that device draws nothing any more: every later picture (the tray icon's colour
+// among them) came back empty. A factory without window targets keeps its device.
+ID2D1Factory* SharedPictureD2DFactory();
 IDWriteFactory* SharedDWriteFactory();
 IWICImagingFactory* SharedImagingFactory();
 

@@ -147,7 +147,7 @@ void RenderContext::SetTargetImage(Image* image) {
     width_ = image->width;
     height_ = image->height;
     ComPtr<IWICBitmap> pixels = image->GetDrawingSurface();
-    ID2D1Factory* factory = SharedD2DFactory();
+    ID2D1Factory* factory = SharedPictureD2DFactory();
     if (!pixels || factory == nullptr)
         return;
     auto properties = D2D1::RenderTargetProperties(
@@ -298,9 +298,19 @@ void RenderContext::FillEllipse(const Vector2<int>& centre, const Vector2<double
 }
 
 void RenderContext::FillPolygon(const std::vector<Vector2<int>>& points, const Color32i& color) {
-    ID2D1Factory* factory = SharedD2DFactory();
-    if (!CanDraw() || points.empty() || factory == nullptr)
+    if (!CanDraw() || points.empty())
         return;
+    // The geometry must come from the target's own factory (windows and pictures have one each).
+    ComPtr<ID2D1Factory> factory;
+    target_->GetFactory(&factory);
+    if (!factory)
+        return;
+    if (polygon_) {
+        ComPtr<ID2D1Factory> madeBy;
+        polygon_->GetFactory(&madeBy);
+        if (madeBy != factory)
+            polygon_.Reset();
+    }
     // A path geometry is closed for good once made, so only a polygon with the same points
     // (a marker drawn frame after frame) can use it again.
     if (!polygon_ || points != polygonPoints_) {

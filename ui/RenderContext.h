@@ -135,7 +135,7 @@ private:
     Microsoft::WRL::ComPtr<ID2D1GdiInteropRenderTarget> interop_;
     HDC interopDC_ = nullptr;
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush_;  // made with the target, dropped with it
-    // A factory resource, valid for any target: kept across targets.
+    // A factory resource, valid for any target of its factory: kept across targets.
     Microsoft::WRL::ComPtr<ID2D1PathGeometry> polygon_;
     std::vector<Vector2<int>> polygonPoints_;
     int32_t width_ = 0;

@@ -532,6 +532,8 @@ void UIWindows::StartFadeTimer() {
 
 int UIWindows::FadeTo(uint8_t alpha) {
     UIWindowsRoot* root = GetRoot();
+    if (alpha == 0 && !IsShown())
+        return FadeOutHidden(root);
     const bool visible = IsShown();
     if (!root || (!visible && (!parent || !IsVisibleAboveParent()))) {
         if (root == this || (root && root->IsShown())) {
@@ -574,6 +576,18 @@ int UIWindows::FadeTo(uint8_t alpha) {
         StartFadeTimer();
     }
     return 0;
+}
+
+// Fading out what is not shown changes nothing. Taking 0 as the opacity to show with would make
+// the next Show bring it up invisible, and a root click-through, while it counts as shown. Judged
+// on the GUI thread, after the calls queued there before this one (a show among them).
+int UIWindows::FadeOutHidden(UIWindowsRoot* root) {
+    if (!root || !root->thread.HasThread())
+        return 0;
+    int result = 0;
+    if (CallOnGuiThread(root, this, &UIWindows::FadeTo, &result, static_cast<uint8_t>(0)))
+        return result;
+    return IsShown() ? FadeTo(0) : 0;
 }
 
 void UIWindows::FinishFade() {

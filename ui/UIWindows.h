@@ -176,6 +176,7 @@ public:
     void SetBackgroundColor(const Color32i& color);
 
     int FadeIn();
+    // Fading out an element that is not shown changes nothing (its shown opacity included).
     int FadeTo(uint8_t alpha);
     void FinishFade();
     void StopFade();
@@ -233,6 +234,7 @@ private:
     bool DetachChild(UIWindows* child);
     // Shows or hides at once, without a fade.
     void ApplyOpacityNow(uint8_t alpha);
+    int FadeOutHidden(UIWindowsRoot* root);
     void StartFadeTimer();
     void RestoreMinimumSize();
     bool IsVisibleAboveParent() const;

@@ -8,6 +8,10 @@
 UIWindowsDwellOverlay::UIWindowsDwellOverlay() {
     windowClass.lpszClassName = L"UIWindowsDwellOverlay";
     frameFlags = static_cast<uint8_t>((frameFlags & ~FrameCustom) | FrameTopmostTool | FrameCloseHides | FrameLayered);
+    // Invisible and click-through, it shows at start-up and at every resume: it must never take
+    // the keyboard from the user's program.
+    behaviourFlags &= static_cast<uint8_t>(~WindowActivateOnShow);
+    exStyle |= WS_EX_NOACTIVATE;
     backgroundColor.a = 0;
     defaultShowMode = ShowFullMonitor;
     fadeStep = 20;

@@ -25,24 +25,65 @@ UIWindowsNotification::~UIWindowsNotification() {
 }
 
 bool UIWindowsNotification::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    // Registered once per session; every top-level window hears it when the shell (re)starts.
+    static const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     if (msg == WM_COMMAND && OnMenuCommand(wParam, lParam, result))
         return true;
     if (msg == WM_TRAY_CALLBACK && OnTrayMessage(wParam, lParam, result))
         return true;
+    if (taskbarCreated != 0 && msg == taskbarCreated) {
+        // The new shell knows no icon: the old one went with the shell that ended.
+        iconAdded = false;
+        AddIcon();
+        *result = 0;
+        return true;
+    }
     return UIWindowsRoot::HandleMessage(msg, wParam, lParam, result);
 }
 
 void UIWindowsNotification::OnCreate() {
     iconData.hWnd = hwnd;
-    if (!Shell_NotifyIconW(NIM_ADD, &iconData))
-        LogWin32Failure(L"Notification area", L"adding the icon", GetLastError());
-    // The handlers read only the low word of a callback's lParam, the mouse message under either
-    // version. The version shares its place with the balloon time-out, which derived windows set.
-    const UINT timeout = iconData.uTimeout;
-    iconData.uVersion = isVistaOrLater ? NOTIFYICON_VERSION : NOTIFYICON_VERSION_4;
-    Shell_NotifyIconW(NIM_SETVERSION, &iconData);
-    iconData.uTimeout = timeout;
+    AddIcon();
     UIWindowsRoot::OnCreate();
+}
+
+bool UIWindowsNotification::NotifyShell(DWORD message, NOTIFYICONDATAW* data) {
+    return Shell_NotifyIconW(message, data) != FALSE;
+}
+
+void UIWindowsNotification::AddIcon() {
+    if (iconAdded)
+        return;
+    if (!NotifyShell(NIM_ADD, &iconData)) {
+        // A shell still starting (at log-on) refuses: tried again until it takes the icon.
+        if (addRetryTimer == 0) {
+            LogWin32Failure(L"Notification area", L"adding the icon", GetLastError());
+            addRetryTimer = StartTimer(this, kAddRetryMs);
+        }
+        return;
+    }
+    iconAdded = true;
+    StopAddRetry();
+    // The handlers read only the low word of a callback's lParam: the event under either version.
+    // The version shares its place with the balloon time-out, which derived windows set.
+    const UINT timeout = iconData.uTimeout;
+    iconData.uVersion = isVistaOrLater ? NOTIFYICON_VERSION_4 : NOTIFYICON_VERSION;
+    versionTaken = NotifyShell(NIM_SETVERSION, &iconData);
+    iconData.uTimeout = timeout;
+}
+
+void UIWindowsNotification::StopAddRetry() {
+    if (addRetryTimer != 0)
+        StopTimer(this, addRetryTimer);
+    addRetryTimer = 0;
+}
+
+int UIWindowsNotification::OnTimer(int timerId) {
+    if (timerId != 0 && timerId == addRetryTimer) {
+        AddIcon();
+        return 0;
+    }
+    return UIWindowsRoot::OnTimer(timerId);
 }
 
 void UIWindowsNotification::OnDestroy() {
@@ -51,15 +92,23 @@ void UIWindowsNotification::OnDestroy() {
         EndMenu();
     else
         DestroyPopupMenu();
-    if (!Shell_NotifyIconW(NIM_DELETE, &iconData))
+    StopAddRetry();
+    if (iconAdded && !NotifyShell(NIM_DELETE, &iconData))
         LogWin32Failure(L"Notification area", L"removing the icon", GetLastError());
+    iconAdded = false;
     UIWindowsRoot::OnDestroy();
 }
 
 void UIWindowsNotification::FillMenu(HMENU) {}
 
+bool UIWindowsNotification::IsMenuRequest(UINT event) const {
+    if (!versionTaken)
+        return event == WM_RBUTTONUP;
+    return event == WM_CONTEXTMENU || event == NIN_KEYSELECT;
+}
+
 bool UIWindowsNotification::OnTrayMessage(WPARAM, LPARAM lParam, LRESULT*) {
-    if (LOWORD(lParam) == WM_RBUTTONUP)
+    if (IsMenuRequest(LOWORD(lParam)))
         ShowPopupMenu();
     return true;
 }

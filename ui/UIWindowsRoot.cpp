@@ -15,6 +15,7 @@
 #include "tracking/EyeTracker.h"
 #include "ui/DwmFunctions.h"
 #include "ui/GuiThreadCall.h"
+#include "ui/MonitorArea.h"
 #include "ui/RenderContext.h"
 #include "ui/RootWindowRegistry.h"
 
@@ -127,14 +128,23 @@ void UIWindowsRoot::ThreadMain() {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
     ImmDisableIME(0);
 
+    // A window made before its first Show (a marshalled call, a window started at once) is made
+    // with its frame's extended styles too: a layered one drawn before that Show would otherwise
+    // update a window that is not layered, which the system refuses, and show nothing.
+    {
+        ScopedLock lock(elementLock);
+        exStyle |= FrameExStyle();
+    }
     // Unset values are INT_MIN, which is CW_USEDEFAULT.
     StringW title = GetWindowTitle();
     HWND created = CreateWindowExW(exStyle, windowClass.lpszClassName, title.CStr(), style, position.x, position.y,
                                    size.x, size.y, nullptr, nullptr, windowClass.hInstance, this);
-    if (!created)
+    if (!created) {
         LogWin32Failure(L"Root window", L"CreateWindowExW", GetLastError());
-    else
+    } else {
+        windowDpi = WindowDpi(created);
         UnsetPlacementFromWindow();
+    }
     SetEvent(windowTried.Get());
 
     if (created) {
@@ -256,6 +266,7 @@ bool UIWindowsRoot::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
     case WM_INPUT: return OnInput(wParam, lParam, result);
     case WM_GETMINMAXINFO: return OnGetMinMaxInfo(wParam, lParam, result);
     case WM_DISPLAYCHANGE: return OnDisplayChange(wParam, lParam, result);
+    case WM_DPICHANGED: return OnDpiChanged(wParam, lParam, result);
     case WM_WINDOWPOSCHANGING: return OnWindowPosChanging(wParam, lParam, result);
     case WM_WINDOWPOSCHANGED: return OnWindowPosChanged(wParam, lParam, result);
     case WM_CREATE: return OnCreateMessage(wParam, lParam, result);

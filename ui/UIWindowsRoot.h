@@ -91,6 +91,9 @@ public:
     virtual bool OnInput(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnGetMinMaxInfo(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnDisplayChange(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // WM_DPICHANGED: the minimum size follows the new scale, and the window takes the rectangle
+    // the system suggests, fitted into that monitor's work area.
+    virtual bool OnDpiChanged(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnWindowPosChanging(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnWindowPosChanged(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnCreateMessage(WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -146,6 +149,10 @@ public:
     // 0 the primary monitor, 1 a secondary one, another value any monitor. Returns 0.
     int SetMonitor(int which);
     int SetWindowSize(const Vector2<int>& newSize);
+    // Places the window at wanted, fitted into the work area of the monitor nearest to it: the
+    // minimum size (lowered to the work area where it is larger) applies before the move inside,
+    // so the far edge, and the caption's buttons there, stay on the screen.
+    void PlaceInsideWorkArea(const Rect<int>& wanted);
     // Puts this window right below other in the z-order; false unless both are shown.
     bool PlaceBelow(UIWindowsRoot* other);
     void ShowModal(UIWindows* element);
@@ -213,9 +220,14 @@ private:
     void RunQueuedGazeTick();
     // Runs the timers that are due although other messages wait (fades run on timers).
     void DispatchDueTimers();
+    // The extended styles the frame and behaviour bits ask for, whatever the show mode.
+    uint32_t FrameExStyle() const;
     void ComputeStyles(ShowFlags showFlags);
     void ApplyStyles();
     void CentreOnMonitorAtMinimumSize(const Rect<int>& monitor);
+    // After a display change: a full-monitor window covers its monitor as it is now; any other
+    // window that no monitor shows any more moves inside its own monitor.
+    void FitToMonitors();
     // Button routing of a mouse message to an element slot.
     bool RouteButton(int (UIWindows::*slot)(const Vector2<int>&), const Vector2<int>& point, LRESULT* result);
     // The focus element's slot; not handled without a focus element.
@@ -229,6 +241,7 @@ private:
     void UnsetPlacementFromWindow();
 
     int monitorSelector = 0;          // which monitor `screen` describes (the argument of SetMonitor)
+    int windowDpi = 0;                // the dots per inch of the window's monitor, once it exists
     CriticalSection threadLock;       // Start and a joining Close, one at a time
     UniqueEvent windowTried;          // set once the GUI thread has made (or failed to make) its window
     UniqueEvent threadEnded;          // set when the GUI thread's body returns

@@ -9,6 +9,7 @@
 #include "ui/DwmFunctions.h"
 #include "core/ThreadCheck.h"
 #include "ui/GuiThreadCall.h"
+#include "ui/MonitorArea.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
 
@@ -82,13 +83,19 @@ int UIWindowsRoot::Show(ShowFlags showFlags) {
     return 0;
 }
 
-void UIWindowsRoot::ComputeStyles(ShowFlags showFlags) {
+uint32_t UIWindowsRoot::FrameExStyle() const {
+    uint32_t bits = 0;
     if (HasFrame(FrameLayered))
-        exStyle |= WS_EX_LAYERED;
+        bits |= WS_EX_LAYERED;
     if (HasFlag(ElementClickThrough))
-        exStyle |= WS_EX_TRANSPARENT;
+        bits |= WS_EX_TRANSPARENT;
     if (HasFrame(FrameTopmostTool))
-        exStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+        bits |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+    return bits;
+}
+
+void UIWindowsRoot::ComputeStyles(ShowFlags showFlags) {
+    exStyle |= FrameExStyle();
     if (showFlags & ShowFramed) {
         style = (style & ~kFramedBits) | WS_OVERLAPPEDWINDOW;
         if (!HasBehaviour(WindowHasCaption))
@@ -188,6 +195,34 @@ int UIWindowsRoot::SetMonitor(int which) {
     else if (!unsetPosition)
         CentreOnMonitorAtMinimumSize(m);
     return 0;
+}
+
+void UIWindowsRoot::PlaceInsideWorkArea(const Rect<int>& wanted) {
+    const Rect<int> work = MonitorAreaNearest(wanted).workArea;
+    const Vector2<int> room{work.right - work.left + 1, work.bottom - work.top + 1};
+    minSize = {std::min(minSize.x, room.x), std::min(minSize.y, room.y)};
+    const Vector2<int> extent{std::clamp(wanted.right - wanted.left + 1, minSize.x, room.x),
+                              std::clamp(wanted.bottom - wanted.top + 1, minSize.y, room.y)};
+    Rect<int> placed = Inclusive(wanted.left, wanted.top, wanted.left + extent.x - 1, wanted.top + extent.y - 1);
+    placed.MoveInside(work);
+    SetRect({placed.left, placed.top}, extent, false);
+}
+
+void UIWindowsRoot::FitToMonitors() {
+    if (IsUnset(position) || IsUnset(size))
+        return;
+    const Rect<int> m = screen.bounds;
+    if (currentShowMode == ShowFullMonitor) {
+        SetRect({m.left, m.top}, {m.right - m.left + 1, m.bottom - m.top + 1}, false);
+        return;
+    }
+    const RECT placed{position.x, position.y, position.x + size.x, position.y + size.y};
+    if (MonitorFromRect(&placed, MONITOR_DEFAULTTONULL) != nullptr)
+        return;
+    // Its monitor went away: back onto the root's own monitor, where the gaze can reach it.
+    Rect<int> moved = Inclusive(position.x, position.y, position.x + size.x - 1, position.y + size.y - 1);
+    moved.MoveInside(m);
+    SetRect({moved.left, moved.top}, size, false);
 }
 
 void UIWindowsRoot::CentreOnMonitorAtMinimumSize(const Rect<int>& m) {
@@ -425,8 +460,10 @@ void UIWindowsRoot::Render() {
             position = {static_cast<int>(placed.left), static_cast<int>(placed.top)};
             size = {static_cast<int>(placed.right - placed.left), static_cast<int>(placed.bottom - placed.top)};
         }
+        // The picture's own size: a larger one would reach past the drawn surface, which the
+        // system refuses.
         context->UpdateLayered(window,
-                               Inclusive(position.x, position.y, position.x + size.x - 1, position.y + size.y - 1));
+                               Inclusive(position.x, position.y, position.x + extent.x - 1, position.y + extent.y - 1));
     }
     context->EndDraw();
 }

@@ -56,9 +56,25 @@ bool UIWindowsRoot::OnGetMinMaxInfo(WPARAM, LPARAM lParam, LRESULT* result) {
 
 bool UIWindowsRoot::OnDisplayChange(WPARAM, LPARAM, LRESULT*) {
     ScreenInfo remeasured(monitorSelector);
-    ScopedLock lock(elementLock);
-    screen = remeasured;
+    {
+        ScopedLock lock(elementLock);
+        screen = remeasured;
+    }
+    if (IsShown())
+        FitToMonitors();
     return false;
+}
+
+bool UIWindowsRoot::OnDpiChanged(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const int dpi = HIWORD(wParam);
+    if (dpi > 0 && windowDpi > 0 && dpi != windowDpi)
+        minSize = {MulDiv(minSize.x, dpi, windowDpi), MulDiv(minSize.y, dpi, windowDpi)};
+    if (dpi > 0)
+        windowDpi = dpi;
+    if (const auto* suggested = reinterpret_cast<const RECT*>(lParam))
+        PlaceInsideWorkArea(Inclusive(suggested->left, suggested->top, suggested->right - 1, suggested->bottom - 1));
+    *result = 0;
+    return true;
 }
 
 bool UIWindowsRoot::OnWindowPosChanging(WPARAM, LPARAM, LRESULT*) {

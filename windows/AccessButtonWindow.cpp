@@ -222,7 +222,7 @@ int AccessButtonWindow::GazeTick() {
     if (IsShown()) {
         UpdateOpacity();
         if (EyeTracker* tracker = EyeTracker::Existing())
-            backgroundColor = tracker->GetTrackingStatus().colour;
+            SetBackgroundColor(tracker->GetTrackingStatus().colour);  // the frame around the button
         PublishHitArea();
     }
     return UIWindowsRoot::GazeTick();

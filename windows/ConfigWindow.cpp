@@ -124,7 +124,9 @@ void ConfigWindow::OnCreate() {
         update->observers.Add(this,
                               MakeMarshalledCallback<UIWindowsRoot>(this, this, &ConfigWindow::OnUpdateStateChanged));
     ApplySettings();
-    RestorePlacement();
+    // Without a stored place it opens centred at its minimum size, which must fit the screen too.
+    if (!RestorePlacement())
+        PlaceInsideWorkArea(GetRect());
     UIWindowsRoot::OnCreate();
 }
 

@@ -47,8 +47,9 @@ bool ConfigWindow::RestorePlacement() {
         rect.bottom += dy;
         target = current;
     }
-    rect.MoveInside(target.bounds);
-    SetRect({rect.left, rect.top}, {rect.right - rect.left + 1, rect.bottom - rect.top + 1}, false);
+    // A place stored on a larger screen or at a smaller scale shrinks to fit this one.
+    PlaceInsideWorkArea(rect);
+    rect = GetRect();
     if (HWND window = hwnd; window && (GetWindowLongW(window, GWL_STYLE) & WS_MINIMIZE)) {
         WINDOWPLACEMENT placement{};
         placement.length = sizeof(placement);

@@ -106,7 +106,8 @@ void Notification::RefreshStatus() {
     const HICON previous = iconData.hIcon;
     bool changed = RedrawIcon();
     changed = UpdateBalloon() || changed;
-    if (changed && hwnd && !Shell_NotifyIconW(NIM_MODIFY, &iconData))
+    // An icon the shell has not taken yet gets the record as it is then.
+    if (changed && hwnd && IsIconAdded() && !NotifyShell(NIM_MODIFY, &iconData))
         LogWin32Failure(L"Notification area", L"modifying the icon", GetLastError());
     if (previous && previous != iconData.hIcon && previous != programIcon)
         DestroyIcon(previous);
@@ -159,8 +160,8 @@ bool Notification::UpdateBalloon() {
     if (tracker && startedByUser && stateText != StringW(iconData.szInfo)) {
         // The old balloon goes first, so the new one is not queued behind it.
         iconData.szInfo[0] = L'\0';
-        if (hwnd)
-            Shell_NotifyIconW(NIM_MODIFY, &iconData);
+        if (hwnd && IsIconAdded())
+            NotifyShell(NIM_MODIFY, &iconData);
         const StringW title = LocalizedText(kProgramNameText).GetText();
         CopyText(iconData.szInfo, std::size(iconData.szInfo), stateText);
         CopyText(iconData.szInfoTitle, std::size(iconData.szInfoTitle), title);
@@ -207,8 +208,7 @@ bool Notification::OnTrayMessage(WPARAM wParam, LPARAM lParam, LRESULT* result) 
     case WM_LBUTTONDBLCLK: OnMenuCommand(kShowModeBar, 0, result); break;
     case NIN_BALLOONSHOW: balloonShown = true; break;
     case NIN_BALLOONHIDE: balloonShown = false; break;
-    case WM_RBUTTONUP: UIWindowsNotification::OnTrayMessage(wParam, lParam, result); break;
-    default: break;
+    default: UIWindowsNotification::OnTrayMessage(wParam, lParam, result); break;
     }
     return true;
 }

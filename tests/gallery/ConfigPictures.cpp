@@ -3,10 +3,14 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "Gallery.h"
 #include "core/ConfigStore.h"
 #include "core/ResourceStrings.h"
+#include "ui/DpiScale.h"
+#include "ui/MonitorArea.h"
 #include "ui/TreeSupport.h"
 #include "windows/ConfigWindow.h"
 
@@ -15,8 +19,8 @@ namespace {
 constexpr Vector2<int> kWindowSize{960, 760};
 const wchar_t kProductKey[] = L"Software\\Norvale\\Quarvel Tessivo";
 
-// Fresh settings (set by prepare), the window shown over the picture's window on page tab.
-void ComposeWindow(gallery::Stage& stage, int tab, const std::function<void(ConfigStore&)>& prepare) {
+// Fresh settings (set by prepare) and the window made; null (the picture failed) without one.
+ConfigWindow* MakeWindow(gallery::Stage& stage, const std::function<void(ConfigStore&)>& prepare) {
     RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey);
     ConfigStore::DestroyInstance();
     ConfigStore* store = ConfigStore::Instance();
@@ -30,7 +34,7 @@ void ComposeWindow(gallery::Stage& stage, int tab, const std::function<void(Conf
     ConfigWindow* window = ConfigWindow::Instance();
     if (!window) {
         stage.Fail("no settings window");
-        return;
+        return nullptr;
     }
     stage.AtEnd([window] {
         delete window;
@@ -38,6 +42,14 @@ void ComposeWindow(gallery::Stage& stage, int tab, const std::function<void(Conf
         ConfigStore::DestroyInstance();
     });
     window->Start();
+    return window;
+}
+
+// The window shown over the picture's window on page tab.
+void ComposeWindow(gallery::Stage& stage, int tab, const std::function<void(ConfigStore&)>& prepare) {
+    ConfigWindow* window = MakeWindow(stage, prepare);
+    if (!window)
+        return;
     stage.Show();
     const Vector2<int> origin = stage.ScreenOrigin();
     treetest::GuiCall::On(window, [&] {
@@ -47,6 +59,37 @@ void ComposeWindow(gallery::Stage& stage, int tab, const std::function<void(Conf
     window->Show(ShowDefaultMode);
     treetest::GuiCall::On(window, [&] { window->SetRect(origin, kWindowSize, false); });
     stage.AdvanceClock(1000);
+}
+
+// A 1366 x 768 screen at 150 %, whose taskbar leaves a work area 728 px high. The window comes up
+// from a place kept on a larger screen and fits this one, every button on it.
+void ComposeSmallScreen(gallery::Stage& stage) {
+    constexpr int kTaskbar = 40;
+    const Vector2<int> origin = stage.ScreenOrigin();
+    const Rect<int> screen = Inclusive(origin.x, origin.y, origin.x + 1365, origin.y + 767);
+    const Rect<int> work = Inclusive(screen.left, screen.top, screen.right, screen.bottom - kTaskbar);
+    OverrideMonitorAreas([screen, work](const Rect<int>&) { return MonitorArea{screen, work}; });
+    OverrideScreenDpiScale(ComputeDpiScale(144, 144, [] { return Vector2<int>{1366, 768}; }));
+    stage.AtEnd([] {
+        OverrideMonitorAreas(nullptr);
+        OverrideScreenDpiScale(std::nullopt);
+    });
+    stage.Root().backgroundColor = {58, 110, 165, 255};
+    auto taskbar = std::make_unique<UIWindows>();
+    taskbar->backgroundColor = {32, 32, 40, 255};
+    stage.Place(std::move(taskbar), 0, 768 - kTaskbar, 1366, kTaskbar);
+    ConfigWindow* window = MakeWindow(stage, [origin](ConfigStore& store) {
+        store.SetString(WindowSetupCONFIG, StringW(L"%d;%d;1200;950", origin.x + 300, origin.y + 200));
+    });
+    if (!window)
+        return;
+    stage.Show();
+    window->Show(ShowDefaultMode);
+    stage.AdvanceClock(1000);
+    Rect<int> placed;
+    treetest::GuiCall::On(window, [&] { placed = window->GetRect(); });
+    if (!work.Contains({placed.left, placed.top}) || !work.Contains({placed.right, placed.bottom}))
+        stage.Fail("the settings window reaches past the work area");
 }
 
 void NoChange(ConfigStore&) {}
@@ -82,6 +125,7 @@ const gallery::Registration configPictures{
     {"config-general-page", kWindowSize,
      [](gallery::Stage& s) { ComposeWindow(s, ConfigWindow::TabGeneral, NoChange); }},
     {"config-access-page", kWindowSize, [](gallery::Stage& s) { ComposeWindow(s, ConfigWindow::TabAccess, NoChange); }},
+    {"config-on-1366x768-at-150-percent", {1366, 768}, ComposeSmallScreen},
     {"config-two-profiles-locked", kWindowSize,
      [](gallery::Stage& s) {
          ComposeWindow(s, ConfigWindow::TabCalibration, [](ConfigStore& store) {

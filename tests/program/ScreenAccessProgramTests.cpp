@@ -195,6 +195,8 @@ TEST_F(ModeBarReach, TheAccessButtonAndALookPastTheChosenEdgeToggleTheBar) {
     EXPECT_TRUE(WaitShown(program, L"GazeControlWindow", true, kDwellWaitMs)) << "a look past the left edge";
     ASSERT_EQ(AskSimPipe(program.ProcessId(), away), "ok");
     EXPECT_TRUE(Quit(program));
+    // Every window that came up was drawn: no layered update, nor any other drawing, failed.
+    EXPECT_EQ(Log().find("Graphics:"), std::string::npos) << Log();
 }
 
 using ScreenAccessProgramOnTwoMonitors = ScreenAccessProgram;

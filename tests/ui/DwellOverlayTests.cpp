@@ -13,6 +13,7 @@
 
 #include "ScreenGrab.h"
 #include "TreeSupport.h"
+#include "core/ScreenInfo.h"
 #include "core/UniqueHandle.h"
 #include "support/Events.h"
 #include "ui/UIWindowsDwellOverlay.h"
@@ -287,6 +288,40 @@ INSTANTIATE_TEST_SUITE_P(
         OwnerCase{"null hides a queued marker",
                   {{Op::Marker, 2, {80, 90}, true, 2, {80, 90}}, {Op::Hide, 0, {}, false, kNobody, {80, 90}}}}),
     OwnerCaseName);
+
+// Invisible and click-through, the overlay shows at start-up (its first dwell starts it) and at
+// every resume: each time the keyboard stays with the window the user works in.
+TEST_F(DwellOverlayTest, ShowingItNeverTakesTheForegroundFromTheUsersWindow) {
+    TestRoot usersWindow(100, 100, 300, 200);
+    usersWindow.behaviourFlags = WindowActivateOnShow;
+    usersWindow.Show(ShowFramed);
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == usersWindow.hwnd; }));
+
+    int owner = 0;
+    overlay.StartDwellAt({50, 60}, &owner);
+    ASSERT_TRUE(WaitUntil([&] { return overlay.hwnd != nullptr; }));
+    Settle();
+    ASSERT_TRUE(overlay.IsShown());
+    EXPECT_EQ(GetForegroundWindow(), usersWindow.hwnd.load()) << "at the first showing";
+
+    overlay.UIWindowsRoot::Hide();
+    overlay.Show(ShowDefaultMode);
+    Settle();
+    EXPECT_EQ(GetForegroundWindow(), usersWindow.hwnd.load()) << "at a later showing";
+    EXPECT_TRUE(GetWindowLongW(overlay.hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+}
+
+// The monitors changed (here: from the test's rectangle to the real monitor): the shown overlay
+// covers its monitor as it is now, so the icon is neither clipped nor offset.
+TEST_F(DwellOverlayTest, ADisplayChangeRefitsTheShownOverlayToItsMonitor) {
+    overlay.Show(ShowDefaultMode);
+    ASSERT_NE(overlay.hwnd, nullptr);
+    const Rect<int> monitor = ScreenInfo(0).bounds;
+    SendMessageW(overlay.hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(monitor.right + 1, monitor.bottom + 1));
+    RECT placed{};
+    ASSERT_TRUE(GetWindowRect(overlay.hwnd, &placed));
+    EXPECT_EQ(Rect<int>(placed.left, placed.top, placed.right - 1, placed.bottom - 1), monitor);
+}
 
 TEST_F(DwellOverlayTest, TheIconSitsAtTrackedScreenPointsOfAnOffsetMonitor) {
     ConfigureIcon(0, 0);  // no delay, no duration: the full circle stays

@@ -18,6 +18,7 @@
 #include "ui/Alignment.h"
 #include "ui/Image.h"
 #include "ui/RenderContext.h"
+#include "TreeSupport.h"
 
 using namespace canvastest;
 
@@ -234,6 +235,31 @@ TEST(ImagePixels, AnIconCarriesThePicturesPixels) {
 
     Image empty;
     EXPECT_EQ(empty.CreateIcon(), nullptr);
+}
+
+// Under Wine a Direct2D factory's window targets and picture targets share one Direct3D device,
+// which draws nothing once a window drawn through it is gone: pictures drawn after that (the tray
+// icon's colour) came back empty.
+TEST(ImagePixels, APictureDrawnAfterADrawnWindowWasDestroyedHasItsPixels) {
+    {
+        treetest::TestRoot window(700, 500, 60, 40);
+        window.backgroundColor = kRed;
+        window.Show(ShowDefaultMode);
+        ASSERT_TRUE(treetest::GuiCall::On(&window, [&] { window.Render(); }));
+    }
+    Image picture;
+    picture.SetSize({16, 16});
+    RenderContext* context = picture.GetDrawContext();
+    context->Clear(kClear);
+    context->FillRect(Rect<int>(1, 1, 14, 14), kRed);
+    context->FillPolygon({{1, 1}, {8, 1}, {1, 8}}, kRed);
+    ASSERT_TRUE(context->EndDraw());
+    UniqueIcon icon(picture.CreateIcon());
+    ASSERT_TRUE(icon);
+    const auto bits = ReadIconBitmap(icon.Get());
+    ASSERT_TRUE(bits);
+    EXPECT_EQ(bits->At(8, 8), 0xFFFF0000u);
+    EXPECT_EQ(bits->At(2, 2), 0xFFFF0000u);
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "ScreenGrab.h"
 #include "TreeSupport.h"
 #include "core/CriticalSection.h"
+#include "core/ScreenInfo.h"
 #include "support/Events.h"
+#include "ui/MonitorArea.h"
 #include "ui/RootWindowRegistry.h"
 
 using namespace treetest;
@@ -106,14 +109,13 @@ TEST(RootWindow, AnotherModeHidesFirstThenRestylesTheWindow) {
     EXPECT_TRUE(IsWindowVisible(window));
 }
 
-// The window is made by Start with no styles yet (as a marshalled call makes it); the first Show
-// must still put it into the topmost band, above windows shown after it.
+// The window is made by Start before any Show (as a marshalled call makes it): the first Show must
+// still keep it in the topmost band, above windows shown after it.
 TEST(RootWindow, ATopmostRootStartedBeforeItsFirstShowStaysAboveLaterWindows) {
     TestRoot topmost(420, 300, 160, 120);
     topmost.frameFlags |= FrameTopmostTool;
     topmost.Start();
     ASSERT_NE(topmost.hwnd, nullptr);
-    ASSERT_FALSE(GetWindowLongW(topmost.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     topmost.Show(ShowDefaultMode);
     EXPECT_TRUE(GetWindowLongW(topmost.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
 
@@ -123,6 +125,89 @@ TEST(RootWindow, ATopmostRootStartedBeforeItsFirstShowStaysAboveLaterWindows) {
     // Showing it again keeps it there.
     topmost.Show(ShowDefaultMode);
     EXPECT_EQ(WindowFromPoint(POINT{500, 380}), topmost.hwnd.load());
+}
+
+// Made before its first Show (a marshalled call, a window started at once), a layered root is
+// layered from the start. A fade-in draws it before showing it, and the layered update of a window
+// that is not layered fails: the window came up shown but not drawn.
+TEST(RootWindow, ALayeredRootStartedBeforeItsFirstShowIsLayeredAndDrawnWhenItFadesIn) {
+    const Color32i red{200, 30, 30, 255};
+    TestRoot root(700, 300, 120, 80);
+    root.frameFlags |= FrameLayered | FrameTopmostTool;
+    root.backgroundColor = red;
+    root.Start();
+    ASSERT_NE(root.hwnd, nullptr);
+    const LONG exStyle = GetWindowLongW(root.hwnd, GWL_EXSTYLE);
+    EXPECT_TRUE(exStyle & WS_EX_LAYERED);
+    EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+    root.FadeTo(255);
+    EXPECT_TRUE(screentest::WaitForScreen(
+        [&] { return screentest::Near(screentest::ScreenGrab(700, 300, 120, 80).At(60, 40), red); },
+        [&] { GuiCall::On(&root, [&] { root.Invalidate(); }); }));
+}
+
+// After a display change a full-monitor root covers its monitor as it is now (here the real
+// monitor, not the rectangle measured before), and a window no monitor shows any more comes back
+// onto its own monitor, where the gaze reaches it.
+TEST(RootWindow, ADisplayChangeRefitsFullMonitorRootsAndBringsBackStrandedOnes) {
+    const Rect<int> monitor = ScreenInfo(0).bounds;
+    TestRoot overlay(1200, 100, 400, 300);
+    overlay.Show(ShowDefaultMode);
+    TestRoot stranded(0, 0, 10, 10);
+    stranded.Show(ShowFramed);
+    const Vector2<int> away{monitor.right + 400, 200};
+    ASSERT_TRUE(GuiCall::On(&stranded, [&] { stranded.SetRect(away, {300, 200}, false); }));
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(stranded.hwnd, &r));
+    ASSERT_EQ(r.left, away.x);
+
+    for (TestRoot* root : {&overlay, &stranded})
+        SendMessageW(root->hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(monitor.right + 1, monitor.bottom + 1));
+
+    ASSERT_TRUE(GetWindowRect(overlay.hwnd, &r));
+    EXPECT_EQ(Rect<int>(r.left, r.top, r.right - 1, r.bottom - 1), monitor);
+    ASSERT_TRUE(GetWindowRect(stranded.hwnd, &r));
+    EXPECT_EQ(r.right - r.left, 300);
+    EXPECT_TRUE(monitor.Contains({static_cast<int>(r.left), static_cast<int>(r.top)}) &&
+                monitor.Contains({static_cast<int>(r.right - 1), static_cast<int>(r.bottom - 1)}))
+        << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+}
+
+// Moved to a monitor of another scale: the minimum size follows the scale, and the window takes the
+// rectangle the system suggests, inside that monitor's work area (here a 1366 x 768 monitor whose
+// taskbar leaves 728 rows), its minimum size included.
+TEST(RootWindow, ADpiChangeTakesTheSuggestedRectangleInsideTheWorkAreaAndScalesTheMinimumSize) {
+    const Rect<int> work = Inclusive(0, 0, 1365, 727);
+    OverrideMonitorAreas([work](const Rect<int>&) { return MonitorArea{Inclusive(0, 0, 1365, 767), work}; });
+    struct Undo {
+        ~Undo() { OverrideMonitorAreas(nullptr); }
+    } undo;
+    const struct Case {
+        const char* what;
+        Vector2<int> minimum;  // at 96 dpi
+        RECT suggested;
+        Vector2<int> scaledMinimum;
+        RECT placed;
+    } cases[] = {
+        {"taken as suggested", {200, 100}, {100, 120, 550, 420}, {300, 150}, {100, 120, 550, 420}},
+        {"moved inside", {200, 100}, {1100, 600, 1550, 900}, {300, 150}, {916, 428, 1366, 728}},
+        {"minimum first", {400, 300}, {200, 500, 400, 600}, {600, 450}, {200, 278, 800, 728}},
+        {"minimum lowered to the work area", {400, 600}, {0, 0, 700, 500}, {600, 728}, {0, 0, 700, 728}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRoot root(300, 200, 200, 100);
+        root.Show(ShowFramed);
+        ASSERT_TRUE(GuiCall::On(&root, [&] { root.SetMinSize(c.minimum); }));
+        SendMessageW(root.hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&c.suggested));
+        EXPECT_EQ(root.minSize, c.scaledMinimum);
+        RECT r{};
+        ASSERT_TRUE(GetWindowRect(root.hwnd, &r));
+        EXPECT_EQ(r.left, c.placed.left);
+        EXPECT_EQ(r.top, c.placed.top);
+        EXPECT_EQ(r.right, c.placed.right);
+        EXPECT_EQ(r.bottom, c.placed.bottom);
+    }
 }
 
 TEST(RootWindow, FramedClientSizeMatchesTheWindowsClientArea) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "ScreenGrab.h"
 #include "TreeSupport.h"
 #include "core/Callback.h"
 
@@ -311,6 +312,71 @@ TEST_F(Fades, FinishingAFadeFromAnotherThreadJumpsToItsEnd) {
         EXPECT_EQ(probe->fadeTimer, 0);
         EXPECT_TRUE(probe->IsShown());  // stopped where it was
     });
+}
+
+// Fading out a root that is not shown changes nothing. It used to take 0 as the opacity to show
+// with, so the next showing was invisible and let every click through while it counted as shown.
+TEST(FadesOfHiddenRoots, FadingOutAHiddenRootLeavesItsNextShowingSeen) {
+    const Color32i green{30, 160, 40, 255};
+    const struct Case {
+        const char* what;
+        bool shownBefore;
+        bool onGuiThread;
+    } cases[] = {
+        {"never started", false, false},
+        {"hidden, asked from another thread", true, false},
+        {"hidden, asked on its GUI thread", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRoot root(640, 200, 100, 80);
+        root.frameFlags |= FrameLayered;
+        root.backgroundColor = green;
+        if (c.shownBefore) {
+            root.Show(ShowDefaultMode);
+            root.Hide();
+        }
+        if (c.onGuiThread)
+            ASSERT_TRUE(GuiCall::On(&root, [&] { root.FadeTo(0); }));
+        else
+            root.FadeTo(0);
+        EXPECT_FALSE(root.IsShown());
+        EXPECT_EQ(root.shownOpacity, 255);
+
+        root.Show(ShowDefaultMode);
+        EXPECT_EQ(root.currentOpacity, 255);
+        EXPECT_TRUE(screentest::WaitForScreen(
+            [&] { return screentest::Near(screentest::ScreenGrab(640, 200, 100, 80).At(50, 40), green); },
+            [&] { GuiCall::On(&root, [&] { root.Invalidate(); }); }));
+    }
+}
+
+// A fade-out asked right after a show still queued for the GUI thread acts on the shown root.
+TEST(FadesOfHiddenRoots, AFadeOutAfterAQueuedShowHidesTheRoot) {
+    TestRoot root(640, 200, 100, 80);
+    root.Start();
+    root.ShowLater(ShowDefaultMode);
+    root.FadeTo(0);
+    EXPECT_TRUE(WaitUntil([&] {
+        bool hidden = false;
+        GuiCall::On(&root, [&] { hidden = !root.IsShown() && root.fadeTimer == 0; });
+        return hidden;
+    }));
+    EXPECT_EQ(root.shownOpacity, 255);
+}
+
+// A hidden element's fade-out keeps its shown opacity too.
+TEST(FadesOfHiddenRoots, FadingOutAHiddenElementKeepsItsShownOpacity) {
+    TestRoot root(0, 0, 20, 20);
+    root.Show(ShowDefaultMode);
+    UIWindows* child = nullptr;
+    ASSERT_TRUE(GuiCall::On(&root, [&] { child = root.AddChild(std::make_unique<UIWindows>()); }));
+    child->FadeTo(0);
+    ASSERT_TRUE(GuiCall::On(&root, [&] {
+        EXPECT_FALSE(child->IsShown());
+        child->Show(ShowDefaultMode);
+        EXPECT_EQ(child->currentOpacity, 255);
+    }));
 }
 
 TEST(FadesOfHiddenRoots, ApplyAtOnceUnderAnInvisibleRoot) {

@@ -14,7 +14,9 @@
 #include "core/ConfigStore.h"
 #include "core/ScreenInfo.h"
 #include "gaze/ProgramWindows.h"
+#include "tracking/EyeTracker.h"
 #include "ui/CanvasSupport.h"
+#include "ui/ScreenGrab.h"
 #include "ui/TreeSupport.h"
 #include "ui/UIWindowsImage.h"
 #include "windows/AccessButtonWindow.h"
@@ -211,10 +213,41 @@ TEST_F(AccessButtonShown, TogglesOnlyAModeBarThatTakesTheGazeAndHidesTheSettings
     EXPECT_EQ(windows.hidden.load(), 0) << "a mode bar that does not take the gaze stays";
 
     ModeBarWindows::SetShown(windows.modeBar, false);
-    windows.settings.SetOpacity(255);
     OnGui([&] { window->button->GazeActivate(); });
     EXPECT_EQ(windows.shown.load(), 1);
-    EXPECT_EQ(windows.settings.targetOpacity, 0) << "the settings window fades out";
+    EXPECT_EQ(windows.settings.shownOpacity, 255) << "a hidden settings window keeps the opacity it shows with";
+
+    ModeBarWindows::SetShown(windows.modeBar, false);
+    windows.settings.behaviourFlags = 0;
+    windows.settings.Show(ShowDefaultMode);
+    OnGui([&] { window->button->GazeActivate(); });
+    EXPECT_EQ(windows.shown.load(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return !windows.settings.IsShown(); })) << "a shown settings window fades out";
+}
+
+// The 5-px frame around the button shows the tracking quality: a new colour reaches the screen at
+// the tick that takes it, without waiting for some other redraw.
+TEST_F(AccessButtonShown, ItsFrameShowsANewTrackingColourAtOnce) {
+    const Color32i stale{255, 0, 255, 255};
+    OnGui([&] {
+        window->SetBackgroundColor(stale);
+        window->Render();
+    });
+    RECT placed = AccessButtonRect(window->hwnd);
+    const int frameX = placed.left + 2;
+    const int frameY = (placed.top + placed.bottom) / 2;
+    auto frameNear = [&](const Color32i& colour) {
+        // Half transparent over the black of a display without a compositor.
+        const Color32i shown = {static_cast<uint8_t>(colour.r * 128 / 255), static_cast<uint8_t>(colour.g * 128 / 255),
+                                static_cast<uint8_t>(colour.b * 128 / 255), 255};
+        return screentest::Near(screentest::ScreenGrab(frameX, frameY, 1, 1).At(0, 0), shown);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return frameNear(stale); }));
+
+    const Color32i tracking = EyeTracker::Instance()->GetTrackingStatus().colour;
+    ASSERT_NE(tracking, stale);
+    OnGui([&] { window->GazeTick(); });
+    EXPECT_TRUE(WaitUntil([&] { return frameNear(tracking); }));
 }
 
 TEST_F(AccessButtonShown, AModeChangeShowsItsIconBrieflyAndThePausedModeKeepsIt) {

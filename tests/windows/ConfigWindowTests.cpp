@@ -31,6 +31,8 @@
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "ui/CanvasSupport.h"
+#include "ui/DpiScale.h"
+#include "ui/MonitorArea.h"
 #include "ui/TestClock.h"
 #include "ui/TreeSupport.h"
 #include "ui/UIWindowsButton.h"
@@ -992,6 +994,60 @@ TEST_F(ConfigWindowTest, TheKeptPlacementIsBroughtBackOntoTheScreen) {
     Vector2<int> pos;
     OnGui([&] { pos = window->position; });
     EXPECT_EQ(pos, (Vector2<int>{120, 80}));
+}
+
+// Every shown button of the tree whose part inside the window (a caption button may reach past
+// the window's edge, where nothing is drawn) leaves area, described.
+void CollectButtonsOutside(UIWindows& element, const Rect<int>& window, const Rect<int>& area,
+                           std::vector<std::string>& outside) {
+    for (UIWindows* child : element.children) {
+        if (!child->IsShown())
+            continue;
+        if (auto* button = dynamic_cast<UIWindowsButton*>(child)) {
+            Rect<int> r = button->GetScreenRect();
+            r = Inclusive(std::max(r.left, window.left), std::max(r.top, window.top), std::min(r.right, window.right),
+                          std::min(r.bottom, window.bottom));
+            if (r.right < r.left || r.bottom < r.top || !area.Contains({r.left, r.top}) ||
+                !area.Contains({r.right, r.bottom}))
+                outside.push_back("button " + std::to_string(button->commandId) + " at " + std::to_string(r.left) +
+                                  "," + std::to_string(r.top) + ".." + std::to_string(r.right) + "," +
+                                  std::to_string(r.bottom));
+        }
+        CollectButtonsOutside(*child, window, area, outside);
+    }
+}
+
+// A 1366 x 768 screen whose taskbar leaves a work area 728 px high, at 125 % and at 150 %: the
+// window, also from a place kept on a larger screen, lies inside the work area with every button.
+TEST_F(ConfigWindowTest, FitsA1366By768ScreenAt125And150PercentWithEveryButtonOnIt) {
+    const Rect<int> work = Inclusive(0, 0, 1365, 727);
+    OverrideMonitorAreas([work](const Rect<int>&) { return MonitorArea{Inclusive(0, 0, 1365, 767), work}; });
+    struct Undo {
+        ~Undo() {
+            OverrideMonitorAreas(nullptr);
+            OverrideScreenDpiScale(std::nullopt);
+        }
+    } undo;
+    for (int dpi : {120, 144}) {
+        for (const wchar_t* kept : {L"", L"300;200;1200;950"}) {
+            SCOPED_TRACE(std::to_string(dpi) + " dpi, kept '" + NarrowName(StringW(kept)) + "'");
+            OverrideScreenDpiScale(ComputeDpiScale(dpi, dpi, [] { return Vector2<int>{1366, 768}; }));
+            store->SetString(WindowSetupCONFIG, kept);
+            store->Save(true, true);
+            Restart();
+            window->Show(ShowDefaultMode);
+            ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+            std::vector<std::string> outside;
+            OnGui([&] {
+                const Rect<int> placed = window->GetRect();
+                EXPECT_TRUE(work.Contains({placed.left, placed.top}) && work.Contains({placed.right, placed.bottom}))
+                    << placed.left << "," << placed.top << ".." << placed.right << "," << placed.bottom;
+                CollectButtonsOutside(*window, placed, work, outside);
+            });
+            EXPECT_EQ(outside, std::vector<std::string>{});
+            window->Hide();
+        }
+    }
 }
 
 }  // namespace

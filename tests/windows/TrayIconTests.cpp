@@ -136,10 +136,9 @@ TEST_F(TrayIcon, ExistsWithItsWindowAndLeavesWithIt) {
     EXPECT_FALSE(IconExists(window));
 }
 
-// Disabled: in every full run of a clean checkout its icon lacked the status colour, both tries,
-// while it passes alone, beside the same tests in a built tree, and with that run's own program
-// and Wine environment afterwards; to be traced.
-TEST_F(TrayIcon, DISABLED_TakesTheColourOfTheTrackingStatus) {
+// Also after other windows of the process were drawn and closed before (the dimming box's tests
+// run first beside it): under Wine such windows used to leave picture drawing empty.
+TEST_F(TrayIcon, TakesTheColourOfTheTrackingStatus) {
     RunPass();
     EXPECT_EQ(ShownIconCentre(), tracker->GetTrackingStatus().colour);
 
