@@ -176,6 +176,8 @@ public:
     void DestroyLater(UIWindows* element);
     bool IsGuiThread() const { return thread.IsCurrentThread(); }
     DWORD GuiThreadId() const { return thread.ThreadId(); }
+    // GUI thread: the window is being closed; its OnHide runs as part of the closing.
+    bool IsClosing() const { return closing_; }
 
     bool gazeActivationEnabled = false;
     WNDCLASSEXW windowClass;
@@ -229,6 +231,7 @@ private:
     void UnsetPlacementFromWindow();
 
     int monitorSelector = 0;          // which monitor `screen` describes (the argument of SetMonitor)
+    bool closing_ = false;            // GUI thread: inside CloseWindowHere
     CriticalSection threadLock;       // Start and a joining Close, one at a time
     UniqueEvent windowTried;          // set once the GUI thread has made (or failed to make) its window
     UniqueEvent threadEnded;          // set when the GUI thread's body returns
