@@ -209,9 +209,12 @@ void UIWindowsRoot::Close() {
 
 void UIWindowsRoot::CloseWindowHere() {
     TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
+    // Set before the hide: a window's OnHide learns that the program around it may be gone.
+    closing_ = true;
     Hide();
     if (HWND window = hwnd)
         DestroyWindow(window);
+    closing_ = false;
 }
 
 void UIWindowsRoot::CloseAll() {

@@ -183,6 +183,8 @@ public:
     void DestroyLater(UIWindows* element);
     bool IsGuiThread() const { return thread.IsCurrentThread(); }
     DWORD GuiThreadId() const { return thread.ThreadId(); }
+    // GUI thread: the window is being closed; its OnHide runs as part of the closing.
+    bool IsClosing() const { return closing_; }
 
     bool gazeActivationEnabled = false;
     WNDCLASSEXW windowClass;
@@ -242,6 +244,7 @@ private:
 
     int monitorSelector = 0;          // which monitor `screen` describes (the argument of SetMonitor)
     int windowDpi = 0;                // the dots per inch of the window's monitor, once it exists
+    bool closing_ = false;            // GUI thread: inside CloseWindowHere
     CriticalSection threadLock;       // Start and a joining Close, one at a time
     UniqueEvent windowTried;          // set once the GUI thread has made (or failed to make) its window
     UniqueEvent threadEnded;          // set when the GUI thread's body returns

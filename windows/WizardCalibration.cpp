@@ -198,6 +198,19 @@ void WizardWindow::AbandonCalibration(EyeTracker& tracker) {
     setupPage->FinishFade();
 }
 
+bool WizardWindow::InCalibration() const {
+    return calibrating || redoPoint != 0 || (calibrationPage && calibrationPage->IsShown());
+}
+
+void WizardWindow::StopCalibrationOnHide(EyeTrackerAPI* api) {
+    EyeTracker* tracker = EyeTracker::Existing();
+    if (!setupPage || !tracker || !InCalibration())
+        return;
+    if (api && api->getCalibrationStatus() == EyeTrackerAPI::Calibrating)
+        api->abortCalibration();
+    AbandonCalibration(*tracker);
+}
+
 int32_t WizardWindow::NextFlaggedPoint(EyeTrackerAPI& api, int32_t from) {
     const int32_t mask = api.getTrackingMode();
     for (int32_t number = from; number <= kLastQualityPoint; ++number) {

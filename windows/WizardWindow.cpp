@@ -389,13 +389,11 @@ int WizardWindow::OnShow() {
     return 0;
 }
 
-bool WizardWindow::OnDestroyMessage(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    destroying_ = true;
-    return UIWindowsRoot::OnDestroyMessage(wParam, lParam, result);
-}
-
 int WizardWindow::OnHide() {
-    EyeTrackerAPI* api = destroying_ ? nullptr : TrackerApi();
+    // The window is closed only at shutdown, after the tracker interface was shut down: its
+    // hiding then asks nothing of the tracker.
+    EyeTrackerAPI* api = IsClosing() ? nullptr : TrackerApi();
+    StopCalibrationOnHide(api);
     if (api && Store().GetInt(CalibrationMethod) > 0 && api->getCalibrationName().length == 0)
         api->loadCalibration(CalibrationName());
     return UIWindowsRoot::OnHide();

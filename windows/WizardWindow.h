@@ -68,7 +68,6 @@ public:
     int OnCommand(UIWindowsControl* source, int commandId) override;
     int OnGazeCommand(UIWindowsControl* source, int commandId) override;
     void OnCreate() override;
-    bool OnDestroyMessage(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
     // "Tessivo_" and the current profile's name.
     static StringW CalibrationName();
@@ -121,6 +120,12 @@ private:
     void FinishCalibration(EyeTrackerAPI& api);
     // The tracker is gone (or Esc): back to the set-up page, and the point it reported is forgotten.
     void AbandonCalibration(EyeTracker& tracker);
+    // A calibration or an Improve is under way (or its page is up, waiting for the first point).
+    bool InCalibration() const;
+    // Hidden midway (a suspend, a close request): the tracker's calibration is stopped and the
+    // wizard is left as after Esc, so its next showing has working buttons. api null: the tracker
+    // is not asked.
+    void StopCalibrationOnHide(EyeTrackerAPI* api);
     void ApplyPointLook();
     // The first flagged point from `from` to the last one looked at; 0 when there is none.
     int32_t NextFlaggedPoint(EyeTrackerAPI& api, int32_t from);
@@ -129,9 +134,6 @@ private:
     // A point Improve asked for is not reported yet: the calibrated status that still shows is the
     // one from before.
     bool redoAwaitingReport_ = false;
-    // The window goes at shutdown, after the tracker interface was shut down: its hiding asks
-    // nothing of the tracker then.
-    bool destroying_ = false;
     Vector2<int> shownPlace_;  // where shownPoint was reported
 };
 

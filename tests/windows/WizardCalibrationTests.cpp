@@ -135,6 +135,75 @@ TEST_F(WizardCalibration, ATrackerLostMidwayReturnsToTheSetupPageWithItsState) {
     EXPECT_TRUE(WaitShown(false));
 }
 
+// Hidden in the middle of a calibration, the wizard stops the tracker's calibration and comes back
+// with working buttons: a hidden calibration would otherwise hold every button dead for good.
+TEST_F(WizardCalibration, HiddenMidwayTheCalibrationStopsAndTheNextShowingHasWorkingButtons) {
+    enum How { SuspendFade, CloseRequest, PlainHide };
+    const struct {
+        const char* name;
+        How how;
+    } cases[] = {{"a suspend's fade", SuspendFade}, {"a close request", CloseRequest}, {"a hide", PlainHide}};
+    ConfigStore::Instance()->SetInt(CalibrationMethod, 2);
+    ConfigStore::Instance()->SetBool(AutoAcceptPoints, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.modeBarShown = 0;
+        wizard->OpenCalibration(false);
+        ASSERT_TRUE(WaitUntil([&] { return ShownPoint() == 1; }, 20000));
+        const int abortsBefore = Count("qv_AbortCalibration");
+        switch (c.how) {
+        case SuspendFade: wizard->FadeTo(0); break;
+        case CloseRequest: PostMessageW(wizard->hwnd, WM_CLOSE, 0, 0); break;
+        case PlainHide: wizard->Hide(); break;
+        }
+        // A full-screen fade takes seconds on a loaded machine.
+        ASSERT_TRUE(WaitShown(false, 30000));
+        EXPECT_EQ(Count("qv_AbortCalibration"), abortsBefore + 1);
+        EXPECT_FALSE(Read<bool>([&] { return wizard->calibrating || wizard->redoPoint != 0; }));
+
+        if (c.how == SuspendFade)
+            wizard->FadeIn();  // as a resume brings it back
+        else
+            wizard->OpenSetup(false);
+        ASSERT_TRUE(WaitShown(true));
+        EXPECT_TRUE(WaitUntil([&] { return OnSetupPage(); }));
+        Command(WizardWindow::kCloseCommand);
+        EXPECT_TRUE(WaitShown(false)) << "the Close button is dead";
+        EXPECT_EQ(windows.modeBarShown.load(), 1);
+    }
+}
+
+// At shutdown the tracker interface is shut down before the windows close: the wizard's closing
+// then calls nothing of the tracker library, whether it was idle or calibrating.
+TEST_F(WizardCalibration, ClosedAtShutdownTheWizardCallsNothingOfTheShutDownTracker) {
+    const struct {
+        const char* name;
+        bool calibrating;
+    } cases[] = {{"on the set-up page", false}, {"in a calibration", true}};
+    ConfigStore::Instance()->SetInt(CalibrationMethod, 2);
+    ConfigStore::Instance()->SetBool(AutoAcceptPoints, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.calibrating) {
+            wizard->OpenCalibration(false);
+            ASSERT_TRUE(WaitUntil([&] { return ShownPoint() == 1; }, 20000));
+        } else {
+            wizard->OpenSetup(false);
+            ASSERT_TRUE(WaitShown(true));
+        }
+        // No calibration loaded: a hide outside shutdown would load the profile's.
+        ASSERT_EQ(adapter->getCalibrationName().length, 0u);
+        adapter->shutdown();
+        sim.Run("clear-journal");
+        wizard->Close();
+        EXPECT_EQ(sim.Functions(), std::vector<std::string>{});
+        EXPECT_FALSE(wizard->calibrating);  // its thread has ended
+        // The next case gets a tracker that runs again.
+        sim.Run("reset; generator on; rate 60; blink-interval 0");
+        ASSERT_NO_FATAL_FAILURE(ConnectTracker());
+    }
+}
+
 TEST_F(WizardCalibration, ClosingBringsTheModeBarBackUnlessAnotherProgramOpenedIt) {
     enum How { CloseButton, ZeroPointCalibration, PointCalibration, SecondOpening };
     struct Case {

@@ -101,11 +101,7 @@ protected:
         tracker = EyeTracker::Instance();
         static const bool workerStarted = tracker->StartWorker();
         ASSERT_TRUE(workerStarted);
-        adapter = tracker->SetApi(std::make_unique<EyeTrackerQvlNG>(adaptertest::TestSetup(tracker, registry)));
-        ASSERT_EQ(sim.qv.qv_Start(), kQvOk);
-        ASSERT_EQ(adapter->connect(), kQvOk);
-        ASSERT_TRUE(adapter->registerCallbacks());
-        tracker->SetState(EyeTracker::Tracking);
+        ASSERT_NO_FATAL_FAILURE(ConnectTracker());
         ProgramWindows::Set(&windows);
 
         wizard = WizardWindow::Instance();
@@ -126,6 +122,14 @@ protected:
         calibrationSoundPlayer = nullptr;
     }
 
+    // A new tracker interface over the stand-in, connected and tracking.
+    void ConnectTracker() {
+        adapter = tracker->SetApi(std::make_unique<EyeTrackerQvlNG>(adaptertest::TestSetup(tracker, registry)));
+        ASSERT_EQ(sim.qv.qv_Start(), kQvOk);
+        ASSERT_EQ(adapter->connect(), kQvOk);
+        ASSERT_TRUE(adapter->registerCallbacks());
+        tracker->SetState(EyeTracker::Tracking);
+    }
     void OnGui(const std::function<void()>& body) { ASSERT_TRUE(treetest::GuiCall::On(wizard, body)); }
     template <typename T>
     T Read(const std::function<T()>& body) {
@@ -136,8 +140,10 @@ protected:
     bool Shown() {
         return Read<bool>([&] { return wizard->IsShown() && !wizard->IsFadingOut(); });
     }
-    bool WaitShown(bool shown) {
-        return WaitUntil([&] { return Shown() == shown && (IsWindowVisible(wizard->hwnd) != FALSE) == shown; });
+    // The window's own state first: asking the GUI thread at every poll would flood it with calls
+    // that go before its timers (its fades).
+    bool WaitShown(bool shown, DWORD ms = test_events::kWait) {
+        return WaitUntil([&] { return (IsWindowVisible(wizard->hwnd) != FALSE) == shown && Shown() == shown; }, ms);
     }
     bool OnSetupPage() {
         return Read<bool>([&] {
