@@ -1,13 +1,14 @@
 // A user's application, as far as the gaze pointer is concerned: an ordinary top-level window at a
 // given screen rectangle that records every mouse message its client area receives.
-//   click_target <left> <top> <width> <height> <record file>
+//   click_target <left> <top> <width> <height> <record file> [follow-pointer]
 // The record gets one line per message, written as the message arrives:
 //   <tick count ms> <message> <screen x> <screen y>
 // with message one of move, left-down, left-up, left-double, right-down, right-up, right-double,
 // middle-down, middle-up, middle-double. The first line, "<ms> ready <window handle> 0", is written
 // once the window is shown. WM_CLOSE ends the program with 0. Exit codes: 2 usage, 3 no record
 // file, 4 no window. The window also shows its clicks (a count and a mark at each of the latest),
-// so a screenshot tells where the pointer clicked.
+// so a screenshot tells where the pointer clicked. With follow-pointer, the display's own pointer is
+// put where each injected move sends it (Wine leaves it behind), so screenshots show the pointer.
 #include <windows.h>
 #include <windowsx.h>
 
@@ -79,6 +80,13 @@ const char* MouseMessageName(UINT message) {
     }
 }
 
+LRESULT CALLBACK FollowInjectedMoves(int code, WPARAM message, LPARAM data) {
+    const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
+    if (code == HC_ACTION && message == WM_MOUSEMOVE && (event->flags & LLMHF_INJECTED))
+        SetCursorPos(event->pt.x, event->pt.y);
+    return CallNextHookEx(nullptr, code, message, data);
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (const char* name = MouseMessageName(message)) {
         POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -104,7 +112,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 6)
+    const bool followPointer = argc == 7 && wcscmp(argv[6], L"follow-pointer") == 0;
+    if (argc != 6 && !followPointer)
         return 2;
     const int left = _wtoi(argv[1]);
     const int top = _wtoi(argv[2]);
@@ -133,11 +142,16 @@ int wmain(int argc, wchar_t** argv) {
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     Write("ready", reinterpret_cast<LONG_PTR>(window), 0);
+    // Low-level hooks run on this thread's message loop below.
+    HHOOK follower =
+        followPointer ? SetWindowsHookExW(WH_MOUSE_LL, &FollowInjectedMoves, windowClass.hInstance, 0) : nullptr;
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    if (follower)
+        UnhookWindowsHookEx(follower);
     return static_cast<int>(msg.wParam);
 }
