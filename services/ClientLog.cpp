@@ -30,8 +30,8 @@ void ClientLog::EndRound() {
             LogLine(held.level, text + L" (" + std::to_wstring(held.repeats) + L" more times on this connection)");
     }
     if (unwritten_ != 0)
-        LogLine(logger::Warning, L"Remote Control: " + std::to_wstring(unwritten_) +
-                                     L" more lines of this connection were not logged.");
+        LogLine(logger::Warning,
+                L"Remote Control: " + std::to_wstring(unwritten_) + L" more lines of this connection were not logged.");
     written_ = 0;
     held_.clear();
     unwritten_ = 0;

@@ -24,8 +24,9 @@ void RemoteWindowQueue::Post(Action action) {
             return;
         if (queue_.size() >= kMaxQueued) {
             if (!overflowLogged_)
-                LogLine(logger::Warning, L"Remote Control: window commands come faster than the windows take them: "
-                                         L"the surplus is dropped.");
+                LogLine(logger::Warning,
+                        L"Remote Control: window commands come faster than the windows take them: "
+                        L"the surplus is dropped.");
             overflowLogged_ = true;
             return;
         }
