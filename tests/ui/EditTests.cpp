@@ -119,10 +119,23 @@ TEST_F(Edit, TypingMovesTheCaretAndDeletesAroundIt) {
         {"Backspace removes a whole pair", {{L"a\xD83D\xDE00", 0}, {nullptr, VK_BACK}}, L"a", 1},
         {"Left and Right step over a pair",
          {{L"\xD83D\xDE00", 0}, {nullptr, VK_LEFT}, {L"b", 0}, {nullptr, VK_RIGHT}, {L"c", 0}},
-         L"b\xD83D\xDE00c",
+         L"b\xD83D\xDE00"
+         L"c",
          4},
-        {"Delete removes a whole pair", {{L"\xD83D\xDE00b", 0}, {nullptr, VK_HOME}, {nullptr, VK_DELETE}}, L"b", 0},
-        {"a lone second half is no text", {{L"a\xDE00b", 0}}, L"ab", 2},
+        {"Delete removes a whole pair",
+         {{L"\xD83D\xDE00"
+           L"b",
+           0},
+          {nullptr, VK_HOME},
+          {nullptr, VK_DELETE}},
+         L"b",
+         0},
+        {"a lone second half is no text",
+         {{L"a\xDE00"
+           L"b",
+           0}},
+         L"ab",
+         2},
     };
     for (const EditingCase& c : cases) {
         SCOPED_TRACE(c.name);
