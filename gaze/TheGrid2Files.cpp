@@ -1,8 +1,10 @@
 #include "gaze/TheGrid2Files.h"
 
 #include <pugixml.hpp>
+#include <io.h>
 #include <share.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -12,8 +14,10 @@
 namespace {
 
 constexpr unsigned kMaxFolderName = 255;
-// Far beyond any grid The Grid 2 writes; a larger file is not read into memory.
-constexpr long kMaxXmlBytes = 64L * 1024 * 1024;
+// Far beyond any grid The Grid 2 writes (a grid of many cells takes a few hundred kilobytes). A
+// larger file is not read: the files lie in a folder any local user can write, and a parsed
+// document takes several times its file's size, which the 32-bit program cannot spare.
+constexpr long kMaxXmlBytes = 2L * 1024 * 1024;
 
 // Device names stay devices in any folder on Windows ("Users\CON\..." is the console).
 bool IsDeviceName(const StringW& name) {
@@ -31,6 +35,15 @@ bool IsDeviceName(const StringW& name) {
     return false;
 }
 
+// Only a full path ("C:\..." or "\\server\...") anchors the files: anything else would be read
+// from wherever the current drive or folder happens to be.
+bool IsFullPath(const StringW& path) {
+    const wchar_t* p = path.CStr();
+    if (path.length >= 3 && std::iswalpha(p[0]) && p[1] == L':' && p[2] == L'\\')
+        return true;
+    return path.length >= 3 && p[0] == L'\\' && p[1] == L'\\';
+}
+
 StringW UsersFolder(const StringW& documents) {
     return documents + L"\\Sensory Software\\The Grid 2\\Users\\";
 }
@@ -44,6 +57,11 @@ std::optional<std::string> ReadSharedFile(const StringW& path) {
     FILE* file = _wfsopen(path.CStr(), L"rb", _SH_DENYNO);
     if (!file)
         return std::nullopt;
+    const long long size = _filelengthi64(_fileno(file));
+    if (size < 0 || size > kMaxXmlBytes) {
+        fclose(file);
+        return std::nullopt;
+    }
     std::string bytes;
     char chunk[16384];
     size_t count = 0;
@@ -91,17 +109,19 @@ bool IsPlainFolderName(const StringW& name) {
 }
 
 StringW GridLogPath(const StringW& documents) {
+    if (!IsFullPath(documents))
+        return StringW();
     return documents + L"\\Sensory Software\\Diagnostic Logs\\Grid2.log";
 }
 
 StringW GridSettingsFilePath(const StringW& documents, const StringW& user) {
-    if (!IsPlainFolderName(user))
+    if (!IsFullPath(documents) || !IsPlainFolderName(user))
         return StringW();
     return UsersFolder(documents) + user + L"\\Settings0\\settings.xml";
 }
 
 StringW GridFilePath(const StringW& documents, const StringW& user, const StringW& grid) {
-    if (!IsPlainFolderName(user) || !IsPlainFolderName(grid))
+    if (!IsFullPath(documents) || !IsPlainFolderName(user) || !IsPlainFolderName(grid))
         return StringW();
     return UsersFolder(documents) + user + L"\\Grids\\" + grid + L"\\grid.xml";
 }
@@ -171,8 +191,15 @@ std::vector<Rect<int>> ComputeGridCells(const GridLayout& layout, const Rect<int
         const std::optional<int32_t> top = CellEdge(height - 7, row, layout.rows, 12);
         const std::optional<int32_t> right = CellEdge(width - 7, column + entry.spanX, layout.cols, -4);
         const std::optional<int32_t> bottom = CellEdge(height - 7, row + entry.spanY, layout.rows, -4);
-        if (left && top && right && bottom)
-            cells.push_back(Inclusive(*left, *top, *right, *bottom));
+        if (!left || !top || !right || !bottom)
+            continue;
+        // The layout files are anyone's to write: a cell reaches no further than the grid's area,
+        // and one with nothing inside it is no cell.
+        const Rect<int> clipped =
+            Inclusive(std::max(*left, 0), std::max(*top, 0), static_cast<int32_t>(std::min<int64_t>(*right, width)),
+                      static_cast<int32_t>(std::min<int64_t>(*bottom, height)));
+        if (clipped.left <= clipped.right && clipped.top <= clipped.bottom)
+            cells.push_back(clipped);
     }
     return cells;
 }

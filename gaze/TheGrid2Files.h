@@ -15,7 +15,8 @@
 // colon, wildcard or control character, no trailing dot or blank, no device name such as "CON".
 bool IsPlainFolderName(const StringW& name);
 
-// The paths below "<documents>\Sensory Software"; empty when a name is not a plain folder name.
+// The paths below "<documents>\Sensory Software"; empty when documents is not a full path or a
+// name is not a plain folder name.
 StringW GridLogPath(const StringW& documents);
 StringW GridSettingsFilePath(const StringW& documents, const StringW& user);
 StringW GridFilePath(const StringW& documents, const StringW& user, const StringW& grid);
@@ -45,15 +46,17 @@ struct GridLayout {
     std::vector<GridCellEntry> cells;
 };
 
-// The file parsed; none when it cannot be opened or is not well-formed XML. The files are opened
-// shared for reading and writing, since The Grid 2 may be writing them.
+// The file parsed; none when it cannot be opened, is larger than any file The Grid 2 writes
+// (2 MiB) or is not well-formed XML. The files are opened shared for reading and writing, since
+// The Grid 2 may be writing them.
 std::optional<GridUserSettings> ReadGridUserSettings(const StringW& path);
 std::optional<GridLayout> ReadGridLayout(const StringW& path);
 // The same from XML text (for files already read).
 std::optional<GridUserSettings> ParseGridUserSettings(const void* bytes, size_t size);
 std::optional<GridLayout> ParseGridLayout(const void* bytes, size_t size);
 
-// The cells' rectangles relative to the grid's top-left corner, in the grid's cell order. None at
-// all when the grid has no rows or columns or the area is 100 pixels or less wide or high; a cell
-// whose edges do not fit a 32-bit integer is left out.
+// The cells' rectangles relative to the grid's top-left corner, in the grid's cell order, clipped
+// to the grid's area. None at all when the grid has no rows or columns or the area is 100 pixels
+// or less wide or high; a cell whose edges do not fit a 32-bit integer or that lies outside the
+// area is left out.
 std::vector<Rect<int>> ComputeGridCells(const GridLayout& layout, const Rect<int>& gridRect);

@@ -45,8 +45,10 @@ Vector2<int> ParkingPoint(const Rect<int>& screen) {
 }
 
 TheGrid2Support::Services WithDefaults(TheGrid2Support::Services services) {
-    if (services.documents.length == 0)
-        services.documents = GetKnownFolderPath(FOLDERID_PublicDocuments);
+    if (services.documents.length == 0) {
+        services.documents =
+            services.findDocuments ? services.findDocuments() : GetKnownFolderPath(FOLDERID_PublicDocuments);
+    }
     return services;
 }
 
@@ -55,9 +57,18 @@ TheGrid2Support::Services WithDefaults(TheGrid2Support::Services services) {
 TheGrid2Support::TheGrid2Support() : TheGrid2Support(Services{}) {}
 
 TheGrid2Support::TheGrid2Support(Services services)
-    : services_(WithDefaults(std::move(services))), log_(GridLogPath(services_.documents)) {
+    : services_(WithDefaults(std::move(services))),
+      // Without the folder every path would lead below the current drive's root: nothing is read.
+      supported_(GridLogPath(services_.documents).length != 0),
+      log_(GridLogPath(services_.documents)) {
     if (!services_.dwell)
         ownDwell_ = std::make_unique<DwellOverlayDisplay>();
+    if (!supported_) {
+        LogLine(logger::Warning,
+                L"The Grid 2 support: the Public Documents folder is unknown; The Grid 2 is "
+                L"not supported.");
+        return;
+    }
     if (services_.startWorker && !thread_.Start(MakeDirectCallback(this, &TheGrid2Support::RunWorker)))
         LogLine(logger::Warning, L"The Grid 2 support: the worker thread cannot be started.");
 }
@@ -127,6 +138,8 @@ void TheGrid2Support::RunWorker() {
 }
 
 void TheGrid2Support::RunPass() {
+    if (!supported_)
+        return;
     log_.ReadNewLines([this](const StringW& line) { OnLogLine(line); });
     ReadFiles();
     if (UpdateGrid())
@@ -246,7 +259,7 @@ void TheGrid2Support::ResetDwell() {
 
 bool TheGrid2Support::HandleGaze() {
     EyeTracker* tracker = Tracker();
-    if (!tracker)
+    if (!tracker || !supported_)
         return false;
     const uint8_t method = tracker->activationFlags.load();
     const Time now = Now();
@@ -340,6 +353,14 @@ void TheGrid2Support::ParkPointer(const Rect<int>& screen) {
 }
 
 void TheGrid2Support::ClickAt(Vector2<int> screenPoint) {
+    // The cells come from files any local user can write, and the window may have moved or shrunk
+    // since they were computed: a click lands in The Grid 2's own window or nowhere.
+    if (!IsGridWindowAt(screenPoint)) {
+        LogLine(logger::Warning, L"The Grid 2 support: the cell's centre " + std::to_wstring(screenPoint.x) + L"," +
+                                     std::to_wstring(screenPoint.y) +
+                                     L" is not on The Grid 2's window; no click is made.");
+        return;
+    }
     CursorControl& cursor = Cursor();
     cursor.ClickAt(screenPoint);
     const Rect<int> grid = GridRect();

@@ -49,7 +49,10 @@ public:
         ConfigStore* store = nullptr;     // the settings store singleton
         std::function<Time()> clock;      // Time::Now
         StringW documents;                // the Public Documents folder
-        bool startWorker = true;          // false: RunPass is called by the owner (tests)
+        // The known-folder lookup of documents; null: GetKnownFolderPath. When it fails (empty)
+        // there is no grid support at all: no worker, no files, no cells.
+        std::function<StringW()> findDocuments;
+        bool startWorker = true;  // false: RunPass is called by the owner (tests)
     };
 
     TheGrid2Support();
@@ -74,8 +77,11 @@ public:
     bool PaintCells(UIWindowsImage& image);
     // The first cell containing the point (relative to the grid's top-left corner), if any.
     std::optional<Rect<int>> CellAt(Vector2<int> gridPoint) const;
-    // Clicks at a screen point, then parks the pointer.
+    // Clicks at a screen point, then parks the pointer; no click when the point does not lie in
+    // The Grid 2's window as it is now (the cells may be older than a move of the window).
     void ClickAt(Vector2<int> screenPoint);
+    // False when the Public Documents folder is unknown: nothing of The Grid 2 is read then.
+    bool IsSupported() const { return supported_; }
 
     StringW GetSettingsFilePath(const StringW& user) const;
     StringW GetGridFilePath(const StringW& user, const StringW& grid) const;
@@ -104,6 +110,7 @@ private:
     ConfigStore& Store() const;
 
     Services services_;
+    bool supported_ = false;
     std::unique_ptr<DwellDisplay> ownDwell_;
     WorkerThread thread_;
 

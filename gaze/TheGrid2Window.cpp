@@ -5,6 +5,7 @@
 
 #include "core/BitmapFormat.h"
 #include "core/Log.h"
+#include "core/UniqueHandle.h"
 
 namespace {
 
@@ -43,35 +44,67 @@ BOOL CALLBACK FindWindowProc(HWND window, LPARAM context) {
     return TRUE;
 }
 
-// A picture of the window's client area as the screen shows it; empty when it cannot be taken.
-std::vector<uint32_t> CaptureClientArea(HWND window, int32_t width, int32_t height) {
-    std::vector<uint32_t> pixels;
-    HDC screen = GetDC(nullptr);
-    HDC source = GetDC(window);
-    HDC memory = screen ? CreateCompatibleDC(screen) : nullptr;
-    BITMAPINFO info = TopDown32BitFormat(width, height);
-    void* bits = nullptr;
-    HBITMAP bitmap = memory ? CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-    if (bitmap && bits && source) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        if (BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY | CAPTUREBLT)) {
-            GdiFlush();
-            const auto* words = static_cast<const uint32_t*>(bits);
-            pixels.assign(words, words + static_cast<size_t>(width) * height);
-        } else {
-            LogWin32Failure(L"The Grid 2 support", L"BitBlt of the title bar", GetLastError());
-        }
-        SelectObject(memory, old);
+// A window's device context, released when it goes.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+    ~WindowDc() {
+        if (dc_)
+            ReleaseDC(window_, dc_);
     }
-    if (bitmap)
-        DeleteObject(bitmap);
-    if (memory)
-        DeleteDC(memory);
-    if (source)
-        ReleaseDC(window, source);
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    return pixels;
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+
+    HDC Get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+struct MemoryDcTraits {
+    static HDC Invalid() noexcept { return nullptr; }
+    static void Close(HDC dc) noexcept { DeleteDC(dc); }
+};
+using UniqueMemoryDc = UniqueHandle<HDC, MemoryDcTraits>;
+
+// An object selected into a device context for a scope; the one before it comes back.
+class ScopedSelection {
+public:
+    ScopedSelection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ~ScopedSelection() {
+        if (previous_)
+            SelectObject(dc_, previous_);
+    }
+    ScopedSelection(const ScopedSelection&) = delete;
+    ScopedSelection& operator=(const ScopedSelection&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// Rows 0 to rows - 1 of the client area's column x, as the window drew them; empty when the copy
+// cannot be made. Without CAPTUREBLT no layered window over The Grid 2 comes into the copy.
+std::vector<uint32_t> CaptureColumn(HWND window, int32_t x, int32_t rows) {
+    const WindowDc source(window);
+    if (!source.Get())
+        return {};
+    const UniqueMemoryDc memory(CreateCompatibleDC(source.Get()));
+    BITMAPINFO info = TopDown32BitFormat(1, rows);
+    void* bits = nullptr;
+    const UniqueGdiObject bitmap(memory ? CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0)
+                                        : nullptr);
+    if (!bitmap || !bits)
+        return {};
+    const ScopedSelection selection(memory.Get(), bitmap.Get());
+    if (!BitBlt(memory.Get(), 0, 0, 1, rows, source.Get(), x, 0, SRCCOPY)) {
+        LogWin32Failure(L"The Grid 2 support", L"BitBlt of the title bar", GetLastError());
+        return {};
+    }
+    GdiFlush();
+    const auto* words = static_cast<const uint32_t*>(bits);
+    return std::vector<uint32_t>(words, words + rows);
 }
 
 }  // namespace
@@ -82,13 +115,20 @@ void FindGridWindow(GridWindowSearch& search) {
     EnumWindows(&FindWindowProc, reinterpret_cast<LPARAM>(&search));
 }
 
-int32_t TitleBarOffsetOf(const uint32_t* pixels, int32_t width, int32_t height) {
-    const int32_t x = width / 5;
-    const int32_t limit = height / 5;
+bool IsGridWindowAt(Vector2<int> screenPoint) {
+    GridWindowSearch search;
+    search.point = screenPoint;
+    FindGridWindow(search);
+    if (!search.found || search.underPoint != search.found)
+        return false;
+    const std::optional<Rect<int>> client = GridAreaOf(search.found, false);
+    return client && client->Contains(screenPoint);
+}
+
+int32_t TitleBarOffsetOf(const uint32_t* column, int32_t height) {
+    const int32_t limit = height / 5;  // the column holds the rows below it
     auto dark = [&](int32_t y) {
-        if (x < 0 || x >= width || y < 0 || y >= height)
-            return true;  // off the picture: stop here
-        const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+        const uint32_t p = column[y];
         return (p & 0xFF) <= 10 && ((p >> 8) & 0xFF) <= 10 && ((p >> 16) & 0xFF) <= 10;
     };
     int32_t y = 2;
@@ -111,9 +151,11 @@ std::optional<Rect<int>> GridAreaOf(HWND window, bool showTitleBar) {
     const int32_t height = client.bottom - client.top;
     Rect<int> area = Inclusive(origin.x, origin.y, origin.x + width - 1, origin.y + height - 1);
     if (showTitleBar && width > 0 && height > 0) {
-        const std::vector<uint32_t> pixels = CaptureClientArea(window, width, height);
-        if (!pixels.empty())
-            area.top += TitleBarOffsetOf(pixels.data(), width, height);
+        const int32_t rows = height / 5;
+        const std::vector<uint32_t> column =
+            rows > 0 ? CaptureColumn(window, width / 5, rows) : std::vector<uint32_t>();
+        if (rows == 0 || !column.empty())
+            area.top += TitleBarOffsetOf(column.data(), height);
     }
     return area;
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -147,6 +148,16 @@ TEST(TheGrid2Names, OnlyPlainFolderNamesBecomePartOfAPath) {
               "C:\\Docs\\Sensory Software\\The Grid 2\\Users\\Clive\\Grids\\Main\\grid.xml");
     EXPECT_EQ(GridFilePath(documents, L"Clive", L"..\\..\\..\\..\\..\\Outside").length, 0u);
     EXPECT_EQ(GridSettingsFilePath(documents, L"..").length, 0u);
+
+    // Without a full documents path (a failed folder lookup gives none) no path leads anywhere.
+    for (const wchar_t* folder : {L"", L"Docs", L"\\Docs", L"\\", L"C:Docs"}) {
+        SCOPED_TRACE(Text(folder));
+        EXPECT_EQ(GridLogPath(folder).length, 0u);
+        EXPECT_EQ(GridSettingsFilePath(folder, L"Clive").length, 0u);
+        EXPECT_EQ(GridFilePath(folder, L"Clive", L"Main").length, 0u);
+    }
+    EXPECT_EQ(Text(GridLogPath(L"\\\\server\\Public")),
+              "\\\\server\\Public\\Sensory Software\\Diagnostic Logs\\Grid2.log");
 }
 
 std::optional<GridLayout> LayoutOf(const std::string& xml) {
@@ -183,6 +194,23 @@ TEST(TheGrid2Xml, OnlyCellsThatDoSomethingAreReadWithTheirSpans) {
     EXPECT_EQ(Text(settings->titleBarFontName), "Tahoma");
 }
 
+TEST(TheGrid2Xml, AFileLargerThanAnyGridIsNotRead) {
+    TempFolder folder(L"grid2-xml");
+    const std::string cell = "<cell x=\"1\" y=\"1\"><commands/></cell>";
+    auto write = [&](const wchar_t* name, size_t padding) {
+        const std::filesystem::path path = folder.Path() / name;
+        std::ofstream(path, std::ios::binary)
+            << "<sensorygrid><grid><rows>1</rows><cols>1</cols><cells>" << cell << "<!--" << std::string(padding, 'x')
+            << "--></cells></grid></sensorygrid>";
+        return StringW(path.wstring().c_str());
+    };
+    const std::optional<GridLayout> big = ReadGridLayout(write(L"big.xml", 1024 * 1024));
+    ASSERT_TRUE(big) << "a grid of a megabyte is read";
+    EXPECT_EQ(big->cells.size(), 1u);
+    EXPECT_FALSE(ReadGridLayout(write(L"huge.xml", 3 * 1024 * 1024))) << "three megabytes are more than any grid";
+    EXPECT_FALSE(ReadGridUserSettings(write(L"settings.xml", 3 * 1024 * 1024)));
+}
+
 TEST(TheGrid2Geometry, CellsFollowTheGridArea) {
     GridLayout grid{3, 4, {{1, 1}, {1, 1, 2, 1}, {4, 3}}};
     const Rect<int> area = Inclusive(200, 150, 1206, 856);  // 1007 x 707
@@ -209,6 +237,34 @@ TEST(TheGrid2Geometry, CellsFollowTheGridArea) {
     }
 }
 
+TEST(TheGrid2Geometry, CellsReachNoFurtherThanTheGridArea) {
+    const Rect<int> area = Inclusive(200, 150, 1206, 856);  // 1007 x 707: W = 1006, H = 706
+    struct Case {
+        const char* name;
+        GridCellEntry cell;
+        const char* clipped;  // empty: left out
+    };
+    const Case cases[] = {
+        {"the last column magnified three times", {4, 3, 3, 1}, "761,478-1006,695"},
+        {"the first row magnified five times", {1, 1, 1, 5}, "12,12-245,706"},
+        {"column 0", {0, 1}, ""},
+        {"a column after the last", {5, 1}, ""},
+        {"a row after the last", {1, 4}, ""},
+        {"a negative column", {-3, 2, 2, 1}, ""},
+        {"a cell inside", {2, 2}, "261,245-495,462"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Rect<int>> cells = ComputeGridCells(GridLayout{3, 4, {c.cell}}, area);
+        if (*c.clipped == 0) {
+            EXPECT_TRUE(cells.empty());
+        } else {
+            ASSERT_EQ(cells.size(), 1u);
+            EXPECT_EQ(Describe(cells[0]), c.clipped);
+        }
+    }
+}
+
 TEST(TheGrid2Geometry, AbsurdNumbersNeitherOverflowNorGiveCellsOutsideTheRange) {
     // The widest area there is, and cells far beyond any grid: the products need 64 bits and more.
     const Rect<int> huge = Inclusive(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
@@ -222,13 +278,12 @@ TEST(TheGrid2Geometry, AbsurdNumbersNeitherOverflowNorGiveCellsOutsideTheRange) 
     EXPECT_EQ(Describe(some[1]), "508,508-988,988");
 }
 
-TEST(TheGrid2TitleBar, TheOffsetIsTheSecondDarkRowDownAFifthOfTheWidth) {
-    constexpr int kWidth = 100;
+TEST(TheGrid2TitleBar, TheOffsetIsTheSecondDarkRowDownAFifthOfTheHeight) {
     constexpr int kHeight = 300;  // rows are searched down to 60
-    auto picture = [](std::vector<int> darkRows) {
-        std::vector<uint32_t> pixels(kWidth * kHeight, 0xFFC8C8C8);
+    auto column = [](std::vector<int> darkRows) {
+        std::vector<uint32_t> pixels(kHeight / 5, 0xFFC8C8C8);
         for (int row : darkRows)
-            pixels[row * kWidth + kWidth / 5] = 0xFF0A0A0A;  // red, green and blue 10: dark
+            pixels[row] = 0xFF0A0A0A;  // red, green and blue 10: dark
         return pixels;
     };
     struct Case {
@@ -243,9 +298,10 @@ TEST(TheGrid2TitleBar, TheOffsetIsTheSecondDarkRowDownAFifthOfTheWidth) {
         {{2, 12}, 12},
     };
     for (const Case& c : cases) {
-        const std::vector<uint32_t> pixels = picture(c.darkRows);
-        EXPECT_EQ(TitleBarOffsetOf(pixels.data(), kWidth, kHeight), c.offset);
+        const std::vector<uint32_t> pixels = column(c.darkRows);
+        EXPECT_EQ(TitleBarOffsetOf(pixels.data(), kHeight), c.offset);
     }
+    EXPECT_EQ(TitleBarOffsetOf(nullptr, 9), 12) << "a client area too low for a column to look at";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/StringA.h"
 #include "gaze/TheGrid2Support.h"
 #include "gaze/TheGrid2Window.h"
+#include "standins/grid2/Grid2Standin.h"
 #include "support/Grid2StandinProcess.h"
 #include "support/TempFolder.h"
 #include "support/WaitUntil.h"
@@ -237,6 +238,19 @@ TEST_F(GridSupport, AMinimisedGridHasNoCellsUntilItComesBack) {
     EXPECT_FALSE(support.PaintCells(image));
 }
 
+TEST_F(GridSupport, WithoutThePublicDocumentsFolderNothingOfTheGrid2IsRead) {
+    ASSERT_TRUE(standin.Start(kMainGrid));
+    TheGrid2Support::Services services = f.GridServices();
+    services.findDocuments = [] { return StringW(); };  // the known-folder lookup failed
+    TheGrid2Support unsupported(services);
+    EXPECT_FALSE(unsupported.IsSupported());
+    EXPECT_EQ(unsupported.GetSettingsFilePath(L"Clive").length, 0u) << "a path below the current drive's root";
+    EXPECT_EQ(unsupported.GetGridFilePath(L"Clive", L"Main").length, 0u);
+    unsupported.RunPass();
+    EXPECT_TRUE(unsupported.Cells().empty());
+    EXPECT_TRUE(unsupported.GridRect().right < unsupported.GridRect().left) << "not even the window is looked for";
+}
+
 // ---- The gaze step, with the stand-in on the screen ----
 
 // The cell at column 2, row 2 of Main spans (461, 395) to (695, 612) on the screen.
@@ -328,6 +342,39 @@ INSTANTIATE_TEST_SUITE_P(Modes, GridGazeWithoutClicks,
                          testing::Values(NoClickCase{"SwitchMethod", 2, 2, {}},  // the switch key clicks, not the gaze
                                          NoClickCase{"MoveOnlyMode", 0, 1, {"start " + kCentre, "move " + kCentre}}),
                          [](const testing::TestParamInfo<NoClickCase>& info) { return std::string(info.param.name); });
+
+// The title bar is found in a copy of the one column the search reads. Whether our own layered
+// windows stay out of that copy cannot be seen here: Wine reads another program's window from the
+// screen, with whatever lies over it.
+TEST_F(GridGaze, WithItsOwnTitleBarTheGridBeginsBelowIt) {
+    ASSERT_TRUE(standin.Command(L"title-bar on; grid Second 2 2"));
+    const std::string below = "200," + std::to_string(150 + kGrid2StandinTitleBarRows) + "-1206,856";
+    EXPECT_TRUE(WaitUntil([&] {
+        Pass();  // until The Grid 2 has painted its title bar
+        return TheGrid2SupportDescribe(support.GridRect()) == below;
+    })) << TheGrid2SupportDescribe(support.GridRect());
+}
+
+TEST_F(GridGaze, ACellReachingBeyondTheGridIsClickedInsideIt) {
+    // The last column magnified three times: the cell would end 288 pixels right of the window.
+    ASSERT_TRUE(standin.Command(L"grid Wide 4 3 4,2,3,1"));
+    Pass();
+    ASSERT_EQ(TheGrid2SupportDescribe(support.Cells()), std::vector<std::string>{"761,245-1006,462"});
+    UseMethod(0);
+    LookAt({1100.0, 500.0}, 0, 100);
+    LookAt({1100.0, 500.0}, 110, 1700);
+    EXPECT_EQ(f.Inputs(), Join(kParked, {"move 1084,504", "left down", "left up", "move 205,155", "move 960,0"}));
+}
+
+TEST_F(GridGaze, AWindowThatShrankSinceTheCellsWereComputedGetsNoClickBelowIt) {
+    // 300 pixels high now; the cells are still those of the 707 pixels, until the worker's next pass.
+    ASSERT_TRUE(SetWindowPos(standin.Window(), nullptr, 0, 0, 1007, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    UseMethod(0);
+    LookAt({500.0, 440.0}, 0, 100);  // on the window, in the cell whose centre lies below it now
+    EXPECT_EQ(f.dwell.calls, std::vector<std::string>{"start " + kCentre});
+    LookAt({500.0, 440.0}, 110, 1700);
+    EXPECT_EQ(f.Inputs(), kParked) << "the click would land on whatever lies below The Grid 2";
+}
 
 TEST_F(GridGaze, AWindowOverTheGridOrTheGapsBetweenCellsTakeTheDwellAway) {
     UseMethod(0);

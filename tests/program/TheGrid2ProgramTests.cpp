@@ -24,11 +24,12 @@ using namespace programtest;
 
 // 1007 x 707 at (300, 200). Main is 4 x 3: its cell at column 2, row 2 spans (561, 445) to
 // (795, 662), centre (678, 554). Second is 2 x 2: its cell at column 2, row 1 spans (811, 212) to
-// (1295, 545), centre (1053, 379).
+// (1295, 545), centre (1053, 379). The gaze in Second lies in the middle of Main's gap between
+// columns 3 and 4 (1046 to 1060), so it dwells only once the support has read Second from the log.
 constexpr RECT kGridRect{300, 200, 1307, 907};
 constexpr POINT kGazeInMain{600, 500};
 constexpr POINT kMainCentre{678, 554};
-constexpr POINT kGazeInSecond{900, 300};
+constexpr POINT kGazeInSecond{1053, 300};
 constexpr POINT kSecondCentre{1053, 379};
 constexpr POINT kInFirstCell{429, 321};  // Main's column 1, row 1, far from the gaze
 constexpr POINT kBetweenCells{550, 500};
@@ -137,8 +138,8 @@ TEST_F(TheGrid2Program, ADwellClicksTheCentreOfTheGazedCellOnceAndFollowsTheGrid
     EXPECT_EQ(ScreenPixel(kBetweenCells), RGB(48, 64, 96)) << std::hex << ScreenPixel(kBetweenCells);
 
     // The Grid 2 shows another grid, and the user looks at one of its cells.
+    // The gaze moves at once: where it rests now, only Second's cells make a dwell.
     ASSERT_TRUE(standin_.Command(L"grid Second 2 2"));
-    Sleep(500);  // the support reads the log ten times a second
     ASSERT_EQ(AskSimPipe(program_.ProcessId(), TheGrid2PointsCommand(kGazeInSecond)), "ok");
     ASSERT_TRUE(standin_.WaitForClicks(2, kClickWaitMs)) << TheGrid2Describe(standin_.Clicks());
     Sleep(kTheGrid2QuietMs);
