@@ -61,9 +61,15 @@ HookPipe::HookPipe(const std::wstring& pipeName) : pipeName_(pipeName) {
 
 HookPipe::~HookPipe() {
     StopThreads();
-    if (hooksInstalled_.load())
+    if (hooksInstalled_.exchange(false))
         UninstallHook();
     // Closing the instances ends every connection.
+}
+
+void HookPipe::TearDownAfterCrash() {
+    if (HookPipe* pipe = Existing(); pipe && pipe->hooksInstalled_.exchange(false))
+        UninstallHook();
+    DestroyInstance();
 }
 
 void HookPipe::StopThreads() {

@@ -138,6 +138,23 @@ PowerSourceRecorder* UsageRecorder() {
     return UsageDataFeedbackCollector::Instance() ? &link : nullptr;
 }
 
+// After a crash: other processes stop reporting their keys and mouse to this one, and a new start
+// of the program serves the remote-control pipe instead of handing over to a dying process.
+void RemoveHooksAfterCrash() {
+    HookPipe::TearDownAfterCrash();
+}
+
+void StopServingAfterCrash() {
+    if (RemoteControl* remote = RemoteControl::Existing())
+        remote->StopServing();
+}
+
+void InstallCrashHandling() {
+    InstallCrashHandlers();
+    AddCrashCleanup(&RemoveHooksAfterCrash);
+    AddCrashCleanup(&StopServingAfterCrash);
+}
+
 void CreateMainThreadQueue() {
     // A quit request that arrives before the message loop must not be lost: the queue exists
     // from the first instruction and the thread id is known to every other thread.
@@ -357,7 +374,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int showCommand) {
     HoldLogEntries();
     CreateMainThreadQueue();
     EnablePerMonitorDpiAwareness();
-    InstallCrashHandlers();
+    InstallCrashHandling();
     AppStateData& app = AppState();
     app.resourceModule = LoadLibraryBesideProgram(L"Resources.dll");
 

@@ -68,6 +68,9 @@ public:
     // Ends the current connection: a server keeps its pipe and listens again at once, a client
     // closes its handle. What the other end has not read yet is lost. Always false.
     bool Disconnect();
+    // Ends the connection and closes the handle: a server's instance is gone, and once every
+    // instance is, the name is free for another process to serve.
+    void Close();
 
     void ClearOutput() { output.Clear(); }
     // The first unread byte, removed; 0 when nothing is left.

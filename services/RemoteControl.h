@@ -66,6 +66,8 @@ public:
     // Clients served at once. When the last free instance takes a client, the client silent the
     // longest is let go, so a newcomer (a second start that hands over) always gets in.
     static constexpr unsigned kConnections = 4;
+    // How long StopServing waits for the connection threads to leave.
+    static constexpr DWORD kStopServingMs = 1000;
     // How long a second start waits for an instance of a busy pipe to take it.
     static constexpr DWORD kBusyWaitMs = 5000;
     // The value byte of the refusal of a registration or a mode change, whose other values are a
@@ -101,6 +103,11 @@ public:
     // No command runs after this returns; the pipe stays open (a later instance still finds it
     // served). Shutdown calls it before it takes down what commands reach.
     void StopCommands();
+
+    // After a crash: no command runs any more and the pipe's name is free, so that a new start of the
+    // program serves it instead of handing over to a dying process. A connection still busy with a
+    // command after a moment is closed all the same: what it waits for is held by the crash.
+    void StopServing();
 
     // Forgets registered processes that have ended.
     void PurgeExitedProcesses();
