@@ -198,6 +198,16 @@ void ServeRemoteControl() {
     remote->SetWindowActions(&windowCommands);
 }
 
+// A start that ends before it knew whether it is the instance that runs: its held log lines are
+// written unless another instance of this user serves the pipe, whose log they would disturb.
+void SettleHeldLog() {
+    RemoteControl* remote = RemoteControl::Instance();
+    if (remote && (remote->IsServing() || remote->IsHeldByAnotherUser()))
+        StartLogFile();
+    else
+        DropLogEntries();
+}
+
 // Remote commands reach the settings, the tracker and the windows: none may still run while
 // shutdown takes those down. The pipe itself stays open until the last step.
 void StopRemoteCommands() {
@@ -392,9 +402,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int showCommand) {
         StartSubsystems(*store, startedByUser, showCommand);
         RunMessageLoop();
         StopSubsystems(*store);
+    } catch (const wchar_t* condition) {
+        // Fatal start-up conditions (no display, a refused screen-size question, a quit request
+        // while it was asked) end the program quietly through the last shutdown steps.
+        LogInfo(condition);
+        SettleHeldLog();
     } catch (...) {
-        // Fatal start-up conditions (no display, a refused screen-size question) end the program
-        // quietly through the last shutdown steps.
+        SettleHeldLog();
     }
     FinishShutdown();
     return 0;
