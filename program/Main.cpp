@@ -20,6 +20,7 @@
 #include "gaze/TheGrid2Support.h"
 #include "program/Lifecycle.h"
 #include "program/RemoteWindowCommands.h"
+#include "program/SessionEnd.h"
 #include "services/ProgramUpdate.h"
 #include "services/RemoteControl.h"
 #include "services/UsageDataFeedbackCollector.h"
@@ -292,11 +293,11 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     TheGrid2Support::Instance();  // made already when the overlay's window was created
 
     if (!startedByUser) {
-        store.SetInt(MouseMode, 0);
+        PauseMouseAfterStartOnDemand();
     } else {
         ProgramUpdate::Instance()->Start();
         if (store.GetBool(StartupCalibration)) {
-            StartStartupCalibration(*tracker);
+            ShowAtStartUnlessSuspended([tracker] { StartStartupCalibration(*tracker); });
         } else {
             // A quit already waiting is not kept waiting by a bar that would only flash up:
             // shutting down while the bar appears has hung the program.
@@ -304,7 +305,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
             const bool quitWaiting = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
             if (!quitWaiting &&
                 (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT))
-                GazeControlWindow::Instance()->Show(ShowDefaultMode);
+                ShowAtStartUnlessSuspended([] { GazeControlWindow::Instance()->Show(ShowDefaultMode); });
         }
     }
     store.LogAll();
@@ -321,7 +322,7 @@ void RunMessageLoop() {
     }
 }
 
-void StopSubsystems(ConfigStore& store) {
+void StopSubsystems() {
     StopRemoteCommands();
     HookPipe::DestroyInstance();
     if (ConfigWindow* settings = ConfigWindow::Existing())
@@ -349,15 +350,7 @@ void StopSubsystems(ConfigStore& store) {
     ProgramWindows::Set(nullptr);
     CursorControl::DestroyInstance();
     EyeTracker::DestroyInstance();
-
-    AppStateData& app = AppState();
-    if (app.suspended) {
-        // The mouse mode stays paused; the other two are the user's again.
-        if (app.savedOffScreenActivation != 0)
-            store.SetBool(OffScreenActivation, app.savedOffScreenActivation);
-        if (app.savedAccessButton != 0)
-            store.SetInt(AccessButton, app.savedAccessButton);
-    }
+    GiveBackSettingsAtQuit();
 }
 
 void FinishShutdown() {
@@ -375,6 +368,27 @@ void FinishShutdown() {
     ResourceStrings::DestroyInstance();
     RemoteControl::DestroyInstance();
     AppState().crashDumpsEnabled = false;
+}
+
+// Main thread only: the shut-down has begun, a second one would take apart what the first is taking
+// apart.
+bool shutDownStarted = false;
+
+void ShutDown() {
+    shutDownStarted = true;
+    StopSubsystems();
+}
+
+// The session ends while the message loop runs: the whole shut-down now, before the notice is
+// answered, after which the system may end the process at any moment. A notice that comes while
+// the shut-down already runs (it handles sent messages while it waits) changes nothing.
+void ShutDownForSessionEnd() {
+    if (shutDownStarted)
+        return;
+    AppState().quitting = true;
+    ShutDown();
+    FinishShutdown();
+    ExitProcess(0);
 }
 
 }  // namespace
@@ -400,8 +414,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int showCommand) {
 
     try {
         StartSubsystems(*store, startedByUser, showCommand);
+        SessionEndWindow sessionEnd(&ShutDownForSessionEnd);
         RunMessageLoop();
-        StopSubsystems(*store);
+        ShutDown();
     } catch (const wchar_t* condition) {
         // Fatal start-up conditions (no display, a refused screen-size question, a quit request
         // while it was asked) end the program quietly through the last shutdown steps.
