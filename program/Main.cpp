@@ -325,6 +325,13 @@ void RunMessageLoop() {
 void StopSubsystems() {
     StopRemoteCommands();
     HookPipe::DestroyInstance();
+    // The two full-screen overlays draw at every tracker tick, and all windows draw in turn: hidden
+    // at once (queued, not waited for), they stop drawing, and the windows closed below are not
+    // kept waiting for their turn.
+    if (TessivoOverlay* overlay = TessivoOverlay::Existing())
+        overlay->HideLater();
+    if (UIWindowsDwellOverlay* dwellOverlay = UIWindowsDwellOverlay::Existing())
+        dwellOverlay->HideLater();
     if (ConfigWindow* settings = ConfigWindow::Existing())
         settings->Close();
     if (AccessButtonWindow* accessButton = AccessButtonWindow::Existing())
