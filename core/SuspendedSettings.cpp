@@ -38,8 +38,8 @@ void SuspendedSettings::Follow(bool follow) {
         return;
     following_ = follow;
     if (follow)
-        store_.changeListeners.Add(this, MakeDirectCallback(this, &SuspendedSettings::OnSettingChanged,
-                                                            static_cast<int32_t>(AllReloaded)));
+        store_.changeListeners.Add(
+            this, MakeDirectCallback(this, &SuspendedSettings::OnSettingChanged, static_cast<int32_t>(AllReloaded)));
     else
         store_.changeListeners.Remove(this);
 }

@@ -49,7 +49,7 @@ private:
     ConfigStore& store_;
     AppStateData& app_;
     CriticalSection lock_;
-    bool aside_ = false;       // under lock_
-    bool ownChange_ = false;   // under lock_: the notices now arriving on this thread are ours
+    bool aside_ = false;      // under lock_
+    bool ownChange_ = false;  // under lock_: the notices now arriving on this thread are ours
     bool following_ = false;  // subscribed to the store's notices
 };

@@ -12,7 +12,8 @@ namespace {
 
 class SuspendedSettingsTest : public testing::Test {
 protected:
-    SuspendedSettingsTest() : registry_(L"SuspendedSettings"), location_{registry_.Sub(L"Product"), registry_.Sub(L"Old")} {
+    SuspendedSettingsTest()
+        : registry_(L"SuspendedSettings"), location_{registry_.Sub(L"Product"), registry_.Sub(L"Old")} {
         TestRegistryKey::SetText(location_.productKey, L"CurrentUserProfile", L"alice");
         TestRegistryKey::SetText(location_.productKey, L"AvailableUserProfiles", L"alice;bob");
         TestRegistryKey::SetDword(location_.productKey, L"Config_1_4_Imported", 1);
@@ -37,7 +38,8 @@ protected:
     std::string Saved(const std::wstring& profile) {
         std::string text;
         for (const wchar_t* name : kNames)
-            text += (text.empty() ? "" : ",") + std::to_string(TestRegistryKey::GetDword(Key(profile), name).value_or(0));
+            text +=
+                (text.empty() ? "" : ",") + std::to_string(TestRegistryKey::GetDword(Key(profile), name).value_or(0));
         return text;
     }
 

@@ -127,7 +127,8 @@ protected:
             return {};
         client_.emplace(kRemotePipe);
         const uint32_t pid = GetCurrentProcessId();
-        if (!client_->Send(Code(kRegister) + Pid(pid) + Code(command) + Pid(pid)) || client_->ReceiveReplies(2).size() != 2)
+        if (!client_->Send(Code(kRegister) + Pid(pid) + Code(command) + Pid(pid)) ||
+            client_->ReceiveReplies(2).size() != 2)
             return {};
         return WaitForLog(temp, "Current Config:");
     }
