@@ -459,6 +459,11 @@ void ConfigStore::ReleasePersistedValues() {
     heldValues_.clear();
 }
 
+bool ConfigStore::IsValueHeld(EID id) {
+    Transaction transaction(*this);
+    return heldValues_.count(id) != 0;
+}
+
 std::wstring ConfigStore::ConfigurationText() {
     std::wstring text = L"Current Config:\n";
     Transaction transaction(*this);

@@ -73,6 +73,7 @@ public:
     // of the profile drops the holds, since its values are the profile's own again.
     void HoldPersistedValue(EID id, int32_t value);
     void ReleasePersistedValues();
+    bool IsValueHeld(EID id);
 
     CallbackList changeListeners;
 

@@ -21,15 +21,15 @@ namespace {
 // A full dump of a large process takes a while (under Wine most of a minute even for a small
 // one); a dump writer that hangs must still not keep the user from the message.
 constexpr DWORD kDumpTimeoutMs = 120000;
-// The hook pipe's threads poll every millisecond; far longer means they wait for this thread.
-constexpr DWORD kCleanupTimeoutMs = 2000;
 constexpr DWORD kTextTimeoutMs = 2000;
 
 constexpr unsigned kCrashMessageText = 1007;
 constexpr unsigned kCrashMessageCaption = 1008;
 
-std::atomic<void (*)()> crashCleanup{nullptr};
+std::atomic<void (*)()> crashCleanups[kMaxCrashCleanups]{};
+std::atomic<bool> cleanupStarted{false};
 std::atomic<bool> crashMessageEnabled{true};
+std::atomic<DWORD> crashMessageTimeoutMs{kCrashMessageTimeoutMs};
 
 // The dump library is single-threaded, and two threads may crash at once.
 CriticalSection dumpWriterLock;
@@ -72,6 +72,24 @@ StringW CrashText(unsigned id) {
     if (RunBounded([text, id] { *text = LocalizedText(id).GetText(); }, kTextTimeoutMs) != BoundedRun::kFinished)
         return StringW();
     return *text;
+}
+
+// A second crash (another thread, or a clean-up step itself) finds the clean-up begun.
+void RunCleanupsOnce() {
+    if (cleanupStarted.exchange(true))
+        return;
+    for (std::atomic<void (*)()>& slot : crashCleanups) {
+        if (void (*cleanup)() = slot.load())
+            RunBounded(cleanup, kCrashCleanupTimeoutMs);
+    }
+}
+
+void TellTheUser() {
+    auto text = std::make_shared<StringW>(CrashText(kCrashMessageText));
+    auto caption = std::make_shared<StringW>(CrashText(kCrashMessageCaption));
+    // Past the limit the process ends and takes the box with it.
+    RunBounded([text, caption] { MessageBoxW(nullptr, text->CStr(), caption->CStr(), MB_ICONERROR | MB_OK); },
+               crashMessageTimeoutMs.load());
 }
 
 bool IsUncaughtGccThrow(const EXCEPTION_POINTERS* pointers) {
@@ -121,16 +139,12 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
     // catches it; continued, the runtime calls std::terminate, whose handler takes this path once.
     if (IsUncaughtGccThrow(pointers))
         return EXCEPTION_CONTINUE_EXECUTION;
-    WriteCrashDumps(pointers);
     // The clean-up may wait for threads of which this one may be one, or take a lock that this
     // thread holds.
-    if (void (*cleanup)() = crashCleanup.load())
-        RunBounded(cleanup, kCleanupTimeoutMs);
-    if (crashMessageEnabled.load()) {
-        StringW text = CrashText(kCrashMessageText);
-        StringW caption = CrashText(kCrashMessageCaption);
-        MessageBoxW(nullptr, text.CStr(), caption.CStr(), MB_ICONERROR | MB_OK);
-    }
+    RunCleanupsOnce();
+    WriteCrashDumps(pointers);
+    if (crashMessageEnabled.load())
+        TellTheUser();
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -139,10 +153,19 @@ void InstallCrashHandlers() {
     std::set_terminate(OnTerminate);
 }
 
-void SetCrashCleanup(void (*cleanup)()) {
-    crashCleanup = cleanup;
+bool AddCrashCleanup(void (*cleanup)()) {
+    for (std::atomic<void (*)()>& slot : crashCleanups) {
+        void (*expected)() = nullptr;
+        if (slot.compare_exchange_strong(expected, cleanup))
+            return true;
+    }
+    return false;
 }
 
 void SetCrashMessageEnabled(bool enabled) {
     crashMessageEnabled = enabled;
+}
+
+void SetCrashMessageTimeout(DWORD milliseconds) {
+    crashMessageTimeoutMs = milliseconds;
 }

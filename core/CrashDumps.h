@@ -1,10 +1,13 @@
-// What happens when an exception escapes every handler: two dump files of the process for later
-// analysis, the clean-up that must not be left to a dying process (the hook in other processes),
-// an error message to the user, and the end of the process.
+// What happens when an exception escapes every handler: the clean-up that must not be left to a
+// dying process (the hook in other processes, the remote-control pipe that a new start would hand
+// over to), two dump files of the process for later analysis, an error message to the user, and
+// the end of the process.
 //
-// Every step but the user's answer runs on a helper thread with a time limit: the crashing thread
-// may be one that a step waits for, or may hold a lock that a step needs, and a crash must never
-// hang without a word.
+// The clean-up comes first: writing a full dump stops the process's other threads for up to a
+// minute, and meanwhile neither the hooks nor a new start of the program may wait on it. Every step
+// runs on a helper thread with a time limit: the crashing thread may be one that a step waits for,
+// or may hold a lock that a step needs, and a crash must never hang without a word. The message
+// goes by itself after a while too: many users of the program cannot press its button.
 #pragma once
 
 #include <windows.h>
@@ -28,10 +31,18 @@ LONG WriteCrashDumps(EXCEPTION_POINTERS* pointers);
 // exception ends in std::terminate without reaching the filter.
 void InstallCrashHandlers();
 
-// The clean-up step that the layers above this one need (removing the hook from other processes).
-void SetCrashCleanup(void (*cleanup)());
+// Adds a clean-up step that the layers above this one need (removing the hook from other processes,
+// freeing the remote-control pipe). Steps run in the order they were added, each with a time limit
+// of its own, once per process (the first crash). False when no room is left.
+constexpr int kMaxCrashCleanups = 4;
+constexpr DWORD kCrashCleanupTimeoutMs = 2000;
+bool AddCrashCleanup(void (*cleanup)());
 // Tests that crash on purpose switch the message box off; it is on by default.
 void SetCrashMessageEnabled(bool enabled);
+// How long the message box waits for its button before the process ends without it.
+constexpr DWORD kCrashMessageTimeoutMs = 60000;
+// Tests shorten it.
+void SetCrashMessageTimeout(DWORD milliseconds);
 
 // "<temp>Quarvel-Tessivo\1.9.4.0-YYYYMMDD-HHMMSS-<process>-<thread>[-mini].dmp", cut at MAX_PATH.
 void FormatCrashDumpPath(wchar_t (&path)[MAX_PATH], const wchar_t* tempFolder, const SYSTEMTIME& time, DWORD processId,

@@ -89,7 +89,8 @@ bool MarshalQueue::Send(Callback* call, HWND window) {
     return completion.ran;
 }
 
-bool MarshalQueue::RunQueued(DWORD sender) {
+bool MarshalQueue::RunQueued(DWORD sender, bool (*targetGone)(const void*), const void* target) {
+    auto gone = [&] { return targetGone && targetGone(target); };
     bool handled = false;
     if (sender != 0 && InSendMessage()) {
         for (std::list<Entry> taken = TakeFirst(sender); !taken.empty(); taken = TakeFirst(sender)) {
@@ -111,7 +112,7 @@ bool MarshalQueue::RunQueued(DWORD sender) {
         ScopedLock lock(lock_);
         queued = queue_.size();
     }
-    for (; queued > 0; --queued) {
+    for (; queued > 0 && !gone(); --queued) {
         std::list<Entry> taken = TakeFirst(0);
         if (taken.empty())
             break;

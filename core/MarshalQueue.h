@@ -43,7 +43,9 @@ public:
     // A sending thread's own calls run first (still in their order) and it is answered as soon as
     // its waiting call has run: behind another thread's call it could wait for ever, as that call
     // may be waiting for the sender (closing the sender's window from this GUI thread does).
-    bool RunQueued(DWORD sender = 0);
+    // Once targetGone says so (a call closed the window), nothing more runs: the calls left are for
+    // a window that is no more, and some would wait on other windows' threads for nothing.
+    bool RunQueued(DWORD sender = 0, bool (*targetGone)(const void*) = nullptr, const void* target = nullptr);
 
     // Deletes every queued call unexecuted; for a window that is going away.
     void DropAll();

@@ -55,6 +55,10 @@ bool WorkerThread::Start(std::unique_ptr<Callback> task) {
 }
 
 bool WorkerThread::Stop() {
+    return Stop(INFINITE);
+}
+
+bool WorkerThread::Stop(DWORD timeoutMs) {
     if (IsCurrentThread()) {
         RequestStop();
         return true;
@@ -63,7 +67,7 @@ bool WorkerThread::Stop() {
     if (!thread_)
         return true;
     RequestStop();
-    if (WaitForSingleObject(thread_.Get(), INFINITE) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(thread_.Get(), timeoutMs) != WAIT_OBJECT_0)
         return false;
     thread_.Reset();
     threadId_.store(0, std::memory_order_release);

@@ -37,6 +37,12 @@ public:
     // handle is joined by a later Stop or closed by the destructor. True also when there is no thread.
     bool Stop();
 
+    // Asks the body to stop without waiting for it: the first half of stopping several threads at once.
+    void RequestStop();
+    // Stop that waits at most timeoutMs; false when the thread still runs then (it keeps its stop
+    // request, and a later Stop joins it).
+    bool Stop(DWORD timeoutMs);
+
     // The record of the calling thread; null on a thread that no WorkerThread started.
     static WorkerThread* Current();
 
@@ -49,7 +55,6 @@ public:
 
 private:
     static DWORD WINAPI ThreadProc(void* record);
-    void RequestStop();
 
     std::atomic<bool> stopRequested_{false};
     UniqueEvent stopEvent_;  // manual reset; created by the first Start, reset by every Start

@@ -55,9 +55,15 @@ HookPipe::HookPipe(const std::wstring& pipeName) : pipeName_(pipeName) {
 
 HookPipe::~HookPipe() {
     readerThread_.Stop();
-    if (hooksInstalled_.load())
+    if (hooksInstalled_.exchange(false))
         UninstallHook();
     // Closing the instances ends every connection.
+}
+
+void HookPipe::TearDownAfterCrash() {
+    if (HookPipe* pipe = Existing(); pipe && pipe->hooksInstalled_.exchange(false))
+        UninstallHook();
+    DestroyInstance();
 }
 
 bool HookPipe::TakeName() {

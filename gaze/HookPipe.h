@@ -54,6 +54,10 @@ public:
     HookPipe(const HookPipe&) = delete;
     HookPipe& operator=(const HookPipe&) = delete;
 
+    // After a crash: the hooks go first, since that needs none of the threads (one of which may be
+    // the crashing one), then the instance with its threads and its pipe.
+    static void TearDownAfterCrash();
+
     // Subscribers key their entries by their own address.
     CallbackList& Listeners() { return listeners_; }
     // The message being announced; meaningful only inside a listener's call.

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/ConfigStore.h"
 #include "core/Log.h"
+#include "core/SuspendedSettings.h"
 #include "gaze/TessivoOverlay.h"
 #include "tracking/EyeTracker.h"
 #include "ui/UIWindowsDwellOverlay.h"
@@ -12,19 +13,11 @@
 
 namespace {
 
-// Switches off what must not act while suspended, remembering the user's values. The store
-// keeps saving those values, so a save while suspended never writes the zeros.
-void PutSettingsAside(AppStateData& app) {
-    ConfigStore* store = ConfigStore::Instance();
-    app.savedOffScreenActivation = static_cast<uint8_t>(store->GetBool(OffScreenActivation));
-    app.savedMouseMode = store->GetInt(MouseMode);
-    app.savedAccessButton = store->GetInt(AccessButton);
-    store->HoldPersistedValue(OffScreenActivation, store->GetInt(OffScreenActivation));
-    store->HoldPersistedValue(MouseMode, app.savedMouseMode);
-    store->HoldPersistedValue(AccessButton, app.savedAccessButton);
-    store->SetBool(OffScreenActivation, 0);
-    store->SetInt(MouseMode, 0);
-    store->SetInt(AccessButton, 0);
+// What a suspend puts aside, for the whole run: made with the store at the first suspend and never
+// freed, since the store may be gone by the time the process's statics are destroyed.
+SuspendedSettings& Aside() {
+    static SuspendedSettings* aside = new SuspendedSettings(*ConfigStore::Instance(), AppState());
+    return *aside;
 }
 
 // Queued, not waited for: a client's suspend or resume answers at once even while an overlay is
@@ -67,7 +60,7 @@ void SuspendApplication() {
     app.configWindowWasVisible = PutAway(ConfigWindow::Existing());
     app.gazeControlWindowWasVisible = PutAway(GazeControlWindow::Existing());
     app.wizardWindowWasVisible = PutAway(WizardWindow::Existing());
-    PutSettingsAside(app);
+    Aside().PutAside();
     ShowOverlays(false);
     if (EyeTracker* tracker = EyeTracker::Existing())
         tracker->suspended = true;
@@ -81,7 +74,7 @@ void SuspendApplicationAtStart() {
     app.gazeControlWindowWasVisible = true;
     app.configWindowWasVisible = false;
     app.wizardWindowWasVisible = false;
-    PutSettingsAside(app);
+    Aside().PutAside();
     app.suspended = true;
 }
 
@@ -96,17 +89,35 @@ void ResumeApplication() {
     BringBack(ConfigWindow::Existing(), app.configWindowWasVisible);
     BringBack(GazeControlWindow::Existing(), app.gazeControlWindowWasVisible);
     BringBack(WizardWindow::Existing(), app.wizardWindowWasVisible);
-    ConfigStore* store = ConfigStore::Instance();
-    if (app.savedOffScreenActivation != 0)
-        store->SetBool(OffScreenActivation, app.savedOffScreenActivation);
-    if (app.savedMouseMode != 0)
-        store->SetInt(MouseMode, app.savedMouseMode);
-    if (app.savedAccessButton != 0)
-        store->SetInt(AccessButton, app.savedAccessButton);
-    store->ReleasePersistedValues();
+    Aside().GiveBack();
     if (EyeTracker* tracker = EyeTracker::Existing())
         tracker->suspended = false;
     app.suspended = false;
+}
+
+void PauseMouseAfterStartOnDemand() {
+    AppStateData& app = AppState();
+    ScopedLock lock(app.transitionLock);
+    if (app.suspended)
+        Aside().PauseMouseWhileAside();
+}
+
+void ShowAtStartUnlessSuspended(const std::function<void()>& show) {
+    AppStateData& app = AppState();
+    ScopedLock lock(app.transitionLock);
+    if (app.suspended) {
+        // The resume brings the mode bar, as after a start on demand.
+        app.gazeControlWindowWasVisible = true;
+        return;
+    }
+    show();
+}
+
+void GiveBackSettingsAtQuit() {
+    AppStateData& app = AppState();
+    ScopedLock lock(app.transitionLock);
+    if (app.suspended)
+        Aside().GiveBackAtQuit();
 }
 
 void QuitApplication() {

@@ -3,7 +3,18 @@
 // remote-control pipe) are handed an actions object by the program instead.
 #pragma once
 
+#include <functional>
+
 void SuspendApplication();
 void SuspendApplicationAtStart();
 void ResumeApplication();
 void QuitApplication();
+
+// The last start-up step of a start on demand: the mouse mode paused, unless a client has resumed
+// the program meanwhile (the pipe serves from early in the start-up).
+void PauseMouseAfterStartOnDemand();
+// The last start-up step of a start by the user: show runs (the mode bar, the start-up
+// calibration) unless a client has suspended the program meanwhile; the resume then shows the bar.
+void ShowAtStartUnlessSuspended(const std::function<void()>& show);
+// Shutdown while suspended: the user's off-screen activation and access button back in memory.
+void GiveBackSettingsAtQuit();

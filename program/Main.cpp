@@ -20,6 +20,7 @@
 #include "gaze/TheGrid2Support.h"
 #include "program/Lifecycle.h"
 #include "program/RemoteWindowCommands.h"
+#include "program/SessionEnd.h"
 #include "services/ProgramUpdate.h"
 #include "services/RemoteControl.h"
 #include "services/UsageDataFeedbackCollector.h"
@@ -137,6 +138,23 @@ PowerSourceRecorder* UsageRecorder() {
     return UsageDataFeedbackCollector::Instance() ? &link : nullptr;
 }
 
+// After a crash: other processes stop reporting their keys and mouse to this one, and a new start
+// of the program serves the remote-control pipe instead of handing over to a dying process.
+void RemoveHooksAfterCrash() {
+    HookPipe::TearDownAfterCrash();
+}
+
+void StopServingAfterCrash() {
+    if (RemoteControl* remote = RemoteControl::Existing())
+        remote->StopServing();
+}
+
+void InstallCrashHandling() {
+    InstallCrashHandlers();
+    AddCrashCleanup(&RemoveHooksAfterCrash);
+    AddCrashCleanup(&StopServingAfterCrash);
+}
+
 void CreateMainThreadQueue() {
     // A quit request that arrives before the message loop must not be lost: the queue exists
     // from the first instruction and the thread id is known to every other thread.
@@ -178,6 +196,16 @@ void ServeRemoteControl() {
     remote->SetApplicationActions(&lifecycle);
     static RemoteWindowCommands windowCommands;
     remote->SetWindowActions(&windowCommands);
+}
+
+// A start that ends before it knew whether it is the instance that runs: its held log lines are
+// written unless another instance of this user serves the pipe, whose log they would disturb.
+void SettleHeldLog() {
+    RemoteControl* remote = RemoteControl::Instance();
+    if (remote && (remote->IsServing() || remote->IsHeldByAnotherUser()))
+        StartLogFile();
+    else
+        DropLogEntries();
 }
 
 // Remote commands reach the settings, the tracker and the windows: none may still run while
@@ -264,11 +292,11 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     TheGrid2Support::Instance();  // made already when the overlay's window was created
 
     if (!startedByUser) {
-        store.SetInt(MouseMode, 0);
+        PauseMouseAfterStartOnDemand();
     } else {
         ProgramUpdate::Instance()->Start();
         if (store.GetBool(StartupCalibration)) {
-            StartStartupCalibration(*tracker);
+            ShowAtStartUnlessSuspended([tracker] { StartStartupCalibration(*tracker); });
         } else {
             // A quit already waiting is not kept waiting by a bar that would only flash up:
             // shutting down while the bar appears has hung the program.
@@ -276,7 +304,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
             const bool quitWaiting = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
             if (!quitWaiting &&
                 (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT))
-                GazeControlWindow::Instance()->Show(ShowDefaultMode);
+                ShowAtStartUnlessSuspended([] { GazeControlWindow::Instance()->Show(ShowDefaultMode); });
         }
     }
     store.LogAll();
@@ -293,9 +321,16 @@ void RunMessageLoop() {
     }
 }
 
-void StopSubsystems(ConfigStore& store) {
+void StopSubsystems() {
     StopRemoteCommands();
     HookPipe::DestroyInstance();
+    // The two full-screen overlays draw at every tracker tick, and all windows draw in turn: hidden
+    // at once (queued, not waited for), they stop drawing, and the windows closed below are not
+    // kept waiting for their turn.
+    if (TessivoOverlay* overlay = TessivoOverlay::Existing())
+        overlay->HideLater();
+    if (UIWindowsDwellOverlay* dwellOverlay = UIWindowsDwellOverlay::Existing())
+        dwellOverlay->HideLater();
     if (ConfigWindow* settings = ConfigWindow::Existing())
         settings->Close();
     if (AccessButtonWindow* accessButton = AccessButtonWindow::Existing())
@@ -321,15 +356,7 @@ void StopSubsystems(ConfigStore& store) {
     ProgramWindows::Set(nullptr);
     CursorControl::DestroyInstance();
     EyeTracker::DestroyInstance();
-
-    AppStateData& app = AppState();
-    if (app.suspended) {
-        // The mouse mode stays paused; the other two are the user's again.
-        if (app.savedOffScreenActivation != 0)
-            store.SetBool(OffScreenActivation, app.savedOffScreenActivation);
-        if (app.savedAccessButton != 0)
-            store.SetInt(AccessButton, app.savedAccessButton);
-    }
+    GiveBackSettingsAtQuit();
 }
 
 void FinishShutdown() {
@@ -349,6 +376,27 @@ void FinishShutdown() {
     AppState().crashDumpsEnabled = false;
 }
 
+// Main thread only: the shut-down has begun, a second one would take apart what the first is taking
+// apart.
+bool shutDownStarted = false;
+
+void ShutDown() {
+    shutDownStarted = true;
+    StopSubsystems();
+}
+
+// The session ends while the message loop runs: the whole shut-down now, before the notice is
+// answered, after which the system may end the process at any moment. A notice that comes while
+// the shut-down already runs (it handles sent messages while it waits) changes nothing.
+void ShutDownForSessionEnd() {
+    if (shutDownStarted)
+        return;
+    AppState().quitting = true;
+    ShutDown();
+    FinishShutdown();
+    ExitProcess(0);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int showCommand) {
@@ -356,7 +404,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int showCommand) {
     HoldLogEntries();
     CreateMainThreadQueue();
     EnablePerMonitorDpiAwareness();
-    InstallCrashHandlers();
+    InstallCrashHandling();
     AppStateData& app = AppState();
     app.resourceModule = LoadLibraryBesideProgram(L"Resources.dll");
 
@@ -372,11 +420,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int showCommand) {
 
     try {
         StartSubsystems(*store, startedByUser, showCommand);
+        SessionEndWindow sessionEnd(&ShutDownForSessionEnd);
         RunMessageLoop();
-        StopSubsystems(*store);
+        ShutDown();
+    } catch (const wchar_t* condition) {
+        // Fatal start-up conditions (no display, a refused screen-size question, a quit request
+        // while it was asked) end the program quietly through the last shutdown steps.
+        LogInfo(condition);
+        SettleHeldLog();
     } catch (...) {
-        // Fatal start-up conditions (no display, a refused screen-size question) end the program
-        // quietly through the last shutdown steps.
+        SettleHeldLog();
     }
     FinishShutdown();
     return 0;

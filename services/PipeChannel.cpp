@@ -249,6 +249,11 @@ bool PipeChannel::Disconnect() {
     return false;
 }
 
+void PipeChannel::Close() {
+    DropConnection();
+    pipe.Reset();
+}
+
 void PipeChannel::NoteConnected(bool now) {
     if (now && !connected)
         ++connections;

@@ -69,6 +69,9 @@ public:
     // closes its handle. What the other end has not read yet is lost, and so is the unread rest of
     // the input buffer: it was the departed peer's. Always false.
     bool Disconnect();
+    // Ends the connection and closes the handle: a server's instance is gone, and once every
+    // instance is, the name is free for another process to serve.
+    void Close();
 
     void ClearOutput() { output.Clear(); }
     // The first unread byte, removed; 0 when nothing is left.

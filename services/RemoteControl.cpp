@@ -114,6 +114,17 @@ void RemoteControl::StopCommands() {
     windowQueue.Stop();
 }
 
+void RemoteControl::StopServing() {
+    for (std::unique_ptr<Connection>& connection : connections)
+        connection->thread.RequestStop();
+    const ULONGLONG deadline = GetTickCount64() + kStopServingMs;
+    for (std::unique_ptr<Connection>& connection : connections) {
+        const ULONGLONG now = GetTickCount64();
+        connection->thread.Stop(now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+        connection->channel->Close();
+    }
+}
+
 void RemoteControl::RunConnection(Connection* connection) {
     PipeChannel& channel = *connection->channel;
     tClientLog = &connection->log;

@@ -74,6 +74,8 @@ public:
     // always gets in, and no client is cut in the middle of its exchange.
     static constexpr unsigned kConnections = 8;
     static constexpr DWORD kSilenceBeforeLettingGoMs = 1000;
+    // How long StopServing waits for the connection threads to leave.
+    static constexpr DWORD kStopServingMs = 1000;
     // How long a second start waits for an instance of a busy pipe to take it.
     static constexpr DWORD kBusyWaitMs = 5000;
     // The value byte of the refusal of a registration or a mode change, whose other values are a
@@ -109,6 +111,11 @@ public:
     // No command runs after this returns; the pipe stays open (a later instance still finds it
     // served). Shutdown calls it before it takes down what commands reach.
     void StopCommands();
+
+    // After a crash: no command runs any more and the pipe's name is free, so that a new start of the
+    // program serves it instead of handing over to a dying process. A connection still busy with a
+    // command after a moment is closed all the same: what it waits for is held by the crash.
+    void StopServing();
 
     // Forgets registered processes that have ended.
     void PurgeExitedProcesses();

@@ -84,27 +84,45 @@ UIWindowsRoot::~UIWindowsRoot() {
 int UIWindowsRoot::Start() {
     if (IsGuiThread())
         return 0;
+    closed = false;
+    StartForCall();
+    return 0;
+}
+
+bool UIWindowsRoot::NeedsThread() const {
+    // A thread whose window could not be made is replaced at the next call. A window that went on
+    // its own thread (WM_CLOSE) is not: calls to it are dropped until its own Show or Start.
+    return !thread.HasThread() || (creationFailed && hwnd == nullptr);
+}
+
+bool UIWindowsRoot::StartForCall() {
+    if (IsGuiThread())
+        return true;
     {
         ScopedLock lock(threadLock);
-        // A thread whose window is gone (closed on its own thread, or never made) is replaced.
-        bool ended = thread.HasThread() && hwnd == nullptr && IsSignalled(threadEnded);
+        if (closed)
+            return false;
+        // Start replaces a thread whose window is gone, however it went.
+        // (A thread that could not make its window is ending by itself: it is joined at once.)
+        const bool ended = thread.HasThread() && hwnd == nullptr && (creationFailed || IsSignalled(threadEnded));
         if (!thread.HasThread() || ended) {
             thread.Stop();
+            creationFailed = false;
             ResetOrCreate(windowTried);
             ResetOrCreate(threadEnded);
             if (!windowTried || !threadEnded) {
                 LogWin32Failure(L"Root window", L"CreateEventW", GetLastError());
-                return 0;
+                return false;
             }
             if (!thread.Start(MakeDirectCallback(this, &UIWindowsRoot::ThreadMain))) {
                 LogWin32Failure(L"Root window", L"starting the GUI thread", GetLastError());
-                return 0;
+                return false;
             }
         }
     }
     // Waits out the window's creation (OnCreate included); the thread may send to this one meanwhile.
     WaitHandlingSentMessages(windowTried.Get());
-    return 0;
+    return true;
 }
 
 void UIWindowsRoot::ThreadMain() {
@@ -139,6 +157,7 @@ void UIWindowsRoot::ThreadMain() {
     StringW title = GetWindowTitle();
     HWND created = CreateWindowExW(exStyle, windowClass.lpszClassName, title.CStr(), style, position.x, position.y,
                                    size.x, size.y, nullptr, nullptr, windowClass.hInstance, this);
+    creationFailed = !created;
     if (!created) {
         LogWin32Failure(L"Root window", L"CreateWindowExW", GetLastError());
     } else {
@@ -191,6 +210,7 @@ void UIWindowsRoot::UnsetPlacementFromWindow() {
 }
 
 void UIWindowsRoot::Close() {
+    closed = true;
     if (IsGuiThread()) {
         CloseWindowHere();
         return;
@@ -342,8 +362,8 @@ void UIWindowsRoot::OnDestroy() {
 // ---- Marshalled calls ----
 
 bool UIWindowsRoot::DeliverCallback(Callback* cb, bool async) {
-    if (!thread.HasThread())
-        Start();
+    if (NeedsThread())
+        StartForCall();
     return marshalQueue.Deliver(cb, async, thread.ThreadId(), hwnd);
 }
 
@@ -357,7 +377,8 @@ bool UIWindowsRoot::SendCall(Callback* cb) {
 
 bool UIWindowsRoot::OnMarshalledCall(WPARAM wParam, LPARAM, LRESULT* result) {
     *result = 0;
-    return marshalQueue.RunQueued(static_cast<DWORD>(wParam));
+    auto windowGone = [](const void* root) { return static_cast<const UIWindowsRoot*>(root)->hwnd == nullptr; };
+    return marshalQueue.RunQueued(static_cast<DWORD>(wParam), windowGone, this);
 }
 
 // ---- Timers ----

@@ -138,11 +138,12 @@ public:
     // WM_DESTROY: unsubscribes the tick and ends the message loop.
     virtual void OnDestroy();
 
-    // Starts the GUI thread when there is none and returns once its window exists (or could not
-    // be made). Returns 0.
+    // Starts the GUI thread when there is none (or its window could not be made) and returns once
+    // its window exists (or could not be made). Reopens a closed root. Returns 0.
     int Start();
     // Hides and destroys the window; from another thread also waits for the GUI thread to end.
-    // A closed root can be started again.
+    // A closed root stays closed until its own Show or Start: a marshalled call (a settings notice,
+    // a fade) to it is dropped, as to a root without a window, and never brings the window back.
     void Close();
     // At program exit: closes every root, then deletes them, the newest first.
     static void CloseAll();
@@ -242,11 +243,17 @@ private:
     void DestroyRetired();
     void UnsetPlacementFromWindow();
 
-    int monitorSelector = 0;          // which monitor `screen` describes (the argument of SetMonitor)
-    int windowDpi = 0;                // the dots per inch of the window's monitor, once it exists
-    bool closing_ = false;            // GUI thread: inside CloseWindowHere
-    CriticalSection threadLock;       // Start and a joining Close, one at a time
-    UniqueEvent windowTried;          // set once the GUI thread has made (or failed to make) its window
-    UniqueEvent threadEnded;          // set when the GUI thread's body returns
-    std::vector<UIWindows*> retired;  // waiting for DestroyLater's deferred deletion
+    // Starts the GUI thread for a call that needs the window; false when the root is closed.
+    bool StartForCall();
+    bool NeedsThread() const;
+
+    int monitorSelector = 0;                  // which monitor `screen` describes (the argument of SetMonitor)
+    int windowDpi = 0;                        // the dots per inch of the window's monitor, once it exists
+    bool closing_ = false;                    // GUI thread: inside CloseWindowHere
+    std::atomic<bool> closed{false};          // Close ran, and no Show or Start since
+    std::atomic<bool> creationFailed{false};  // the last thread could not make its window
+    CriticalSection threadLock;               // Start and a joining Close, one at a time
+    UniqueEvent windowTried;                  // set once the GUI thread has made (or failed to make) its window
+    UniqueEvent threadEnded;                  // set when the GUI thread's body returns
+    std::vector<UIWindows*> retired;          // waiting for DestroyLater's deferred deletion
 };

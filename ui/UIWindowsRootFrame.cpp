@@ -40,6 +40,9 @@ bool UIWindowsRoot::IsMaximised() {
 // ---- Showing ----
 
 int UIWindowsRoot::Show(ShowFlags showFlags) {
+    // The one request that reopens a closed root: to be seen.
+    if (!IsGuiThread())
+        closed = false;
     if (!thread.HasThread()) {
         // The window about to be made gets its styles from the start: restyling a new window
         // would make it flash in a default frame first.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/AppState.h"
 #include "core/ConfigStore.h"
 #include "core/LocalizedText.h"
 #include "core/Log.h"
@@ -118,7 +119,15 @@ bool ScreenSizeWindow::EnsureScreenSize(ScreenInfo& info) {
     if (!window)
         return false;
     window->askedScreen = info;
-    window->Ask(true);
+    switch (window->Ask(true)) {
+    case Asking::kNotAsked:
+        // Nobody can answer a question that cannot be shown: the program runs on with the size the
+        // system gives rather than not at all.
+        LogLine(logger::Warning, L"Screen-size question: the window cannot be made; the screen's own size is used.");
+        return true;
+    case Asking::kQuitRequested: return false;
+    case Asking::kAnswered: break;
+    }
     if (window->answer.load() != Accepted)
         return false;
     info = window->askedScreen;
@@ -144,16 +153,44 @@ void ScreenSizeWindow::CheckScreenDiagonals(bool wait) {
     }
 }
 
-void ScreenSizeWindow::Ask(bool wait) {
+ScreenSizeWindow::Asking ScreenSizeWindow::Ask(bool wait) {
     // Only this showing's end may answer: a hide signalled earlier must not pass for it.
     ResetEvent(answerEvent_.Get());
     answer = NoAnswer;
-    awaited_ = true;
-    // The window is made at its first question; a fade sent to a root without one would be lost.
+    // The window is made at its first question (again, when an earlier try failed); a fade sent to a
+    // root without one would be dropped, and nothing would ever answer.
     Start();
+    if (!hwnd)
+        return Asking::kNotAsked;
+    awaited_ = true;
     FadeIn();
-    if (wait)
-        WaitForSingleObject(answerEvent_.Get(), INFINITE);
+    if (!wait)
+        return Asking::kAnswered;
+    if (!WaitForAnswerOrQuit()) {
+        // The question goes with the start it belonged to.
+        awaited_ = false;
+        Hide();
+        return Asking::kQuitRequested;
+    }
+    return Asking::kAnswered;
+}
+
+bool ScreenSizeWindow::WaitForAnswerOrQuit() {
+    // The caller's queue is watched too (start-up's main thread): a quit request must end the
+    // program, not wait for an answer that a gaze-only user cannot give before the gaze overlay runs.
+    const HANDLE answered = answerEvent_.Get();
+    for (;;) {
+        MSG quit;
+        if (AppState().quitting.load() || PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+            return false;
+        // Peeking also runs what other threads send to this one (the window's thread may).
+        PeekMessageW(&quit, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &answered, INFINITE, QS_POSTMESSAGE | QS_SENDMESSAGE, 0);
+        if (woken == WAIT_OBJECT_0)
+            return true;
+        if (woken != WAIT_OBJECT_0 + 1)
+            return false;
+    }
 }
 
 StringW ScreenSizeWindow::GetWindowTitle() {

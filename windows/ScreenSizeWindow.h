@@ -4,9 +4,9 @@
 // (one measurement for the primary screen, one for a secondary one), so each monitor is asked once.
 // The same window tells the user when a screen is larger than the connected tracker supports.
 //
-// Threads: the callers (start-up, on the main thread) wait for the answer while the window's own
-// GUI thread runs the dialogue. The asked-about screen is written by the caller before the window
-// is shown and read back after the answer; the answer event is the only hand-over.
+// Threads: the callers (start-up, on the main thread) wait for the answer, or for a quit request
+// to their thread, while the window's own GUI thread runs the dialogue. The asked-about screen is written by the caller
+// before the window is shown and read back after the answer; the answer event is the only hand-over.
 #pragma once
 
 #include <atomic>
@@ -59,8 +59,13 @@ public:
     std::atomic<bool> tooLarge{false};     // opened to report a screen larger than maxDiagonal
 
 private:
-    // Shows the window for askedScreen and, with wait, returns once it was answered or closed.
-    void Ask(bool wait);
+    enum class Asking { kAnswered, kNotAsked, kQuitRequested };
+
+    // Shows the window for askedScreen and, with wait, returns once it was answered or closed, or
+    // once a quit request came for the calling thread (which stays in its queue). kNotAsked when
+    // the window cannot be made.
+    Asking Ask(bool wait);
+    bool WaitForAnswerOrQuit();
     void StoreAnswer();
     void OpenTooLargeNotice();
 

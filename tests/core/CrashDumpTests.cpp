@@ -203,3 +203,18 @@ TEST(CrashDumps, MessageBoxShowsEvenWithoutDumps) {
     EXPECT_EQ(static_cast<DWORD>(child.Wait(kChildTimeoutMs)), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     EXPECT_TRUE(fixture.Dumps().empty());
 }
+
+// Many users cannot press the box's button: past its time limit the box goes and the process ends.
+TEST(CrashDumps, MessageBoxEndsByItself) {
+    CrashFixture fixture;
+    ChildProcess child;
+    ASSERT_TRUE(fixture.Start(child, L"access-violation --no-dumps --short-message"));
+    HWND box = nullptr;
+    for (int i = 0; i < 300 && !box; ++i) {
+        if (WaitForSingleObject(child.Handle(), 100) == WAIT_OBJECT_0)
+            break;
+        box = FindMessageBoxOf(child.ProcessId());
+    }
+    EXPECT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(static_cast<DWORD>(child.Wait(kChildTimeoutMs)), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}

@@ -1,8 +1,8 @@
 // Crashes on purpose with the program's crash handlers installed:
 //   crasher.exe access-violation | cpp-exception | noexcept-exception | thread-crash-cleanup-waits
-//               [--no-dumps] [--message]
+//               [--no-dumps] [--message] [--short-message]
 // Run with TMP and TEMP pointing at a test folder, the dumps land there. The message box is off
-// unless --message is given.
+// unless --message is given; --short-message shows it for two seconds only.
 #include <windows.h>
 
 #include <cwchar>
@@ -49,12 +49,16 @@ int wmain(int argc, wchar_t** argv) {
     InstallCrashHandlers();
     bool message = false;
     for (int i = 2; i < argc; ++i) {
-        if (wcscmp(argv[i], L"--no-dumps") == 0)
+        if (wcscmp(argv[i], L"--no-dumps") == 0) {
             AppState().crashDumpsEnabled = false;
-        else if (wcscmp(argv[i], L"--message") == 0)
+        } else if (wcscmp(argv[i], L"--message") == 0) {
             message = true;
-        else
+        } else if (wcscmp(argv[i], L"--short-message") == 0) {
+            message = true;
+            SetCrashMessageTimeout(2000);
+        } else {
             return 2;
+        }
     }
     SetCrashMessageEnabled(message);
 
@@ -66,7 +70,7 @@ int wmain(int argc, wchar_t** argv) {
     } else if (wcscmp(mode, L"noexcept-exception") == 0) {
         ThrowThroughNoexcept();
     } else if (wcscmp(mode, L"thread-crash-cleanup-waits") == 0) {
-        SetCrashCleanup(WaitForTheCrashingThread);
+        AddCrashCleanup(WaitForTheCrashingThread);
         crashingThread = CreateThread(nullptr, 0, CrashingThread, nullptr, 0, nullptr);
         if (!crashingThread)
             return 3;

@@ -135,6 +135,7 @@ TEST_F(ScreenSizeQuestion, IsAskedOncePerMonitorAndClosingItEndsTheStart) {
         PostMessageW(ScreenAccessProgramWindow(program, L"ScreenSizeWindow"), WM_CLOSE, 0, 0);
         EXPECT_EQ(program.Wait(kScreenAccessExitWaitMs), 0) << "ends by itself";
         EXPECT_FALSE(TestRegistryKey::ValueExists(kProductKey, L"MeasuredScreenWidth_Primary"));
+        EXPECT_NE(Log().find("User break by setting primary screen size"), std::string::npos) << Log();
     }
     {
         SCOPED_TRACE("answered");
@@ -158,6 +159,20 @@ TEST_F(ScreenSizeQuestion, IsAskedOncePerMonitorAndClosingItEndsTheStart) {
         EXPECT_FALSE(Shown(program, L"ScreenSizeWindow"));
         EXPECT_TRUE(Quit(program));
     }
+}
+
+// The question waits for an answer that a gaze-only user cannot give yet (the gaze overlay comes
+// later): a quit request ends the start all the same, and the lines held back for the log are
+// written.
+TEST_F(ScreenSizeQuestion, AQuitRequestWhileAskedEndsTheStartWithItsLog) {
+    ForgetMeasurement(L"Primary");
+    ChildProcess program;
+    ASSERT_TRUE(Start(program, "", SW_SHOWNORMAL));
+    ASSERT_TRUE(WaitShown(program, L"ScreenSizeWindow", true));
+    ASSERT_TRUE(PostQuitWhenQueueExists(program));
+    EXPECT_EQ(program.Wait(kScreenAccessExitWaitMs), 0);
+    EXPECT_NE(Log().find("User break by setting primary screen size"), std::string::npos) << Log();
+    EXPECT_FALSE(TestRegistryKey::ValueExists(kProductKey, L"MeasuredScreenWidth_Primary"));
 }
 
 using ModeBarReach = ScreenAccessProgram;

@@ -458,6 +458,44 @@ TEST(MarshalledCalls, ARootClosedFromAnotherThreadCanBeShownAgain) {
     EXPECT_TRUE(IsWindowVisible(root.hwnd));
 }
 
+// A closed root is not brought back by a notice (a settings change delivered to it) or a fade:
+// only its own Show opens it again.
+TEST(MarshalledCalls, AClosedRootStaysClosedUntilItIsShown) {
+    TestRoot root(210, 300, 40, 40);
+    root.Show(ShowDefaultMode);
+    std::thread([&] { root.Close(); }).join();
+    EXPECT_FALSE(GuiCall::On(&root, [] {}));
+    root.FadeTo(255);
+    EXPECT_EQ(root.hwnd, nullptr);
+    EXPECT_FALSE(root.thread.HasThread());
+
+    root.Show(ShowDefaultMode);
+    ASSERT_NE(root.hwnd, nullptr);
+    EXPECT_TRUE(GuiCall::On(&root, [] {}));
+}
+
+// A root whose window could not be made (its creation refused) is made at its next use, whichever
+// call that is.
+TEST(MarshalledCalls, AWindowThatFailedToBeMadeIsMadeAtTheNextCall) {
+    class RefusingRoot : public TestRoot {
+    public:
+        using TestRoot::TestRoot;
+        bool OnCreateMessage(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+            if (refusals.fetch_sub(1) > 0) {
+                *result = -1;
+                return true;
+            }
+            return TestRoot::OnCreateMessage(wParam, lParam, result);
+        }
+        std::atomic<int> refusals{1};
+    };
+    RefusingRoot root(210, 300, 40, 40);
+    root.Start();
+    EXPECT_EQ(root.hwnd, nullptr);
+    EXPECT_TRUE(GuiCall::On(&root, [] {}));
+    EXPECT_NE(root.hwnd, nullptr);
+}
+
 // Runs body on a thread of its own; a body still running after the wait means a deadlock, after
 // which the test program cannot go on.
 void FinishesWithoutDeadlock(const std::function<void()>& body) {

@@ -1,0 +1,197 @@
+// The program's life as a user and the programs around it meet it: how long a quit takes, the end
+// of the user's session, and remote suspends and resumes that come while the program starts.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/Process.h"
+#include "ProgramRun.h"
+#include "ProgramWindowsSupport.h"
+
+namespace {
+
+using namespace programtest;
+using remotetest::Code;
+using remotetest::Pid;
+using remotetest::RemoteClient;
+
+constexpr DWORD kLifecycleExitWaitMs = 30000;
+constexpr const char* kTrackingLine = "ET Status Changed: The eye tracker is working.";
+
+class ProgramQuit : public ProgramTest {};
+
+// The quit waits for nothing that depends on what is set: with the bar shown or hidden, with the
+// access button and a look past the screen's edge, the windows go at once and the tracker server
+// with them. The goal is two seconds on a quiet machine; the bound leaves room for a loaded one.
+TEST_F(ProgramQuit, EndsWithinSecondsWhateverIsSet) {
+    const struct {
+        const char* name;
+        int showCommand;
+        DWORD accessButton;
+        DWORD offScreenActivation;
+    } cases[] = {
+        {"mode bar shown", SW_SHOWNORMAL, 0, 0},
+        {"mode bar hidden", SW_SHOWMINNOACTIVE, 0, 0},
+        {"access button and off-screen activation", SW_SHOWNORMAL, 4, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRegistryKey::SetDword(profileKey_, L"AccessButton", c.accessButton);
+        TestRegistryKey::SetDword(profileKey_, L"OffScreenActivation", c.offScreenActivation);
+        TempFolder temp(L"tessivo-quit");
+        ChildProcess program;
+        ASSERT_TRUE(program.Start(L"Tessivo.exe", L"", temp.TempEnvironment(), c.showCommand));
+        ASSERT_NE(WaitForLog(temp, kTrackingLine).find(kTrackingLine), std::string::npos) << ReadProgramLog(temp);
+        ASSERT_NE(WaitForLog(temp, "Current Config:").find("Current Config:"), std::string::npos);
+        if (c.showCommand == SW_SHOWNORMAL) {
+            EXPECT_TRUE(BecomesShown(FindProgramWindow(program, L"GazeControlWindow"), true));
+        }
+        if (c.accessButton != 0) {
+            EXPECT_TRUE(BecomesShown(FindProgramWindow(program, L"AccessButtonWindow"), true));
+        }
+
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(PostQuitWhenQueueExists(program));
+        EXPECT_EQ(program.Wait(kLifecycleExitWaitMs), 0);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
+        std::cout << "[ measured ] quit with " << c.name << ": " << ms << " ms" << std::endl;
+        EXPECT_LT(ms, 5000) << ReadProgramLog(temp);
+        EXPECT_EQ(FindProcessByName(L"QuarvelNG-Server.exe", nullptr), 0u) << "the program ends its server";
+    }
+}
+
+// The system's notices of a log-off, as it sends them to every top-level window of the process.
+void SendSessionEnd(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        std::vector<HWND> windows;
+    } search{processId, {}};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) {
+            auto* found = reinterpret_cast<Search*>(parameter);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == found->processId)
+                found->windows.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    for (HWND window : search.windows) {
+        DWORD_PTR answer = FALSE;
+        if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer)) {
+            EXPECT_TRUE(answer) << "a window holds the log-off up";
+        }
+    }
+    // Each window's thread gets its notice at once, as from the system, whatever the others do.
+    for (HWND window : search.windows)
+        SendNotifyMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+}
+
+class SessionEnd : public ProgramTest {};
+
+// A log-off ends the process soon after its windows have answered: the program shuts down before
+// its answer, as after a quit (the mode bar's place saved, the tracker server ended).
+TEST_F(SessionEnd, ALogOffRunsTheShutDownBeforeTheProgramAnswers) {
+    TempFolder temp(L"tessivo-session-end");
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(L"Tessivo.exe", L"", temp.TempEnvironment()));
+    ASSERT_NE(WaitForLog(temp, "Current Config:").find("Current Config:"), std::string::npos);
+    ASSERT_TRUE(BecomesShown(FindProgramWindow(program, L"GazeControlWindow"), true));
+    EXPECT_FALSE(TestRegistryKey::ValueExists(profileKey_, L"WindowSetupPLAY"));
+    // The window that hears the notices comes with the message loop, after the start-up.
+    ASSERT_NE(FindProgramWindow(program, L"TessivoSessionEnd", 10000), nullptr);
+
+    SendSessionEnd(program.ProcessId());
+    EXPECT_EQ(program.Wait(kLifecycleExitWaitMs), 0);
+    EXPECT_NE(ReadProgramLog(temp).find("The session ends: shutting down."), std::string::npos) << ReadProgramLog(temp);
+    EXPECT_TRUE(TestRegistryKey::ValueExists(profileKey_, L"WindowSetupPLAY")) << "the bar's place was not saved";
+    EXPECT_EQ(FindProcessByName(L"QuarvelNG-Server.exe", nullptr), 0u) << "the program ends its server";
+}
+
+// The pipe serves from early in the start-up, before the windows exist: a client's suspend or
+// resume that comes then holds, whatever the start-up's last steps would do.
+class EarlyRemoteCommand : public ProgramTest {
+protected:
+    // Sends the commands as soon as the pipe exists, then waits for the end of the start-up.
+    std::string StartAndSendAtOnce(ChildProcess& program, TempFolder& temp, const wchar_t* commandLine,
+                                   RemoteCode command) {
+        if (!program.Start(L"Tessivo.exe", commandLine, temp.TempEnvironment()))
+            return {};
+        client_.emplace(kRemotePipe);
+        const uint32_t pid = GetCurrentProcessId();
+        if (!client_->Send(Code(kRegister) + Pid(pid) + Code(command) + Pid(pid)) ||
+            client_->ReceiveReplies(2).size() != 2)
+            return {};
+        return WaitForLog(temp, "Current Config:");
+    }
+    // The log shows the command taken before the start-up's last step, which is what is tested.
+    static bool CameBeforeTheLastStep(const std::string& log, const char* line) {
+        const size_t taken = log.find(line);
+        return taken != std::string::npos && taken < log.find("Current Config:");
+    }
+
+    std::optional<RemoteClient> client_;
+};
+
+TEST_F(EarlyRemoteCommand, AResumeDuringAStartOnDemandKeepsTheUsersMouseMode) {
+    TestRegistryKey::SetDword(profileKey_, L"MouseMode", 2);
+    TempFolder temp(L"tessivo-early-resume");
+    ChildProcess program;
+    const std::string log = StartAndSendAtOnce(program, temp, L"-", kResume);
+    ASSERT_TRUE(CameBeforeTheLastStep(log, "\tResuming application")) << log;
+    EXPECT_NE(log.find("\tMouseMode: 2\r\n"), std::string::npos) << log;
+    EXPECT_EQ(ReadMouseMode(*client_), std::optional<uint8_t>(2));
+
+    client_->Send(Code(kUnregister) + Pid(GetCurrentProcessId()));
+    client_->ReceiveReplies(1);
+    EXPECT_EQ(program.Wait(kLifecycleExitWaitMs), 0);
+    EXPECT_EQ(TestRegistryKey::GetDword(profileKey_, L"MouseMode"), 2u);
+}
+
+TEST_F(EarlyRemoteCommand, ASuspendDuringAStartByTheUserKeepsTheBarForTheResume) {
+    TempFolder temp(L"tessivo-early-suspend");
+    ChildProcess program;
+    const std::string log = StartAndSendAtOnce(program, temp, L"", kSuspend);
+    ASSERT_TRUE(CameBeforeTheLastStep(log, "\tSuspending application")) << log;
+    const HWND bar = FindProgramWindow(program, L"GazeControlWindow");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(IsWindowVisible(bar)) << "the bar shows while suspended";
+
+    ASSERT_TRUE(client_->Send(Code(kResume) + Pid(GetCurrentProcessId())));
+    client_->ReceiveReplies(1);
+    EXPECT_TRUE(BecomesShown(bar, true)) << "the resume brings the bar";
+    client_->Close();
+    ASSERT_TRUE(PostQuitWhenQueueExists(program));
+    EXPECT_EQ(program.Wait(kLifecycleExitWaitMs), 0);
+}
+
+// A client changes the mouse mode while the program is suspended: the resume keeps that change
+// instead of the mode from before the suspend.
+TEST_F(EarlyRemoteCommand, AModeChangedWhileSuspendedIsKeptAtTheResume) {
+    TestRegistryKey::SetDword(profileKey_, L"MouseMode", 2);
+    TempFolder temp(L"tessivo-suspended-change");
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(L"Tessivo.exe", L"", temp.TempEnvironment()));
+    ASSERT_NE(WaitForLog(temp, "Current Config:").find("Current Config:"), std::string::npos);
+    RemoteClient client(kRemotePipe);
+    const uint32_t pid = GetCurrentProcessId();
+    for (const std::string& command : {Code(kRegister) + Pid(pid), Code(kSuspend) + Pid(pid),
+                                       Code(kChangeMode) + Code(3), Code(kResume) + Pid(pid)}) {
+        ASSERT_TRUE(client.Send(command));
+        ASSERT_TRUE(client.Receive(kLifecycleExitWaitMs)) << "no reply to command " << int(command[0]);
+    }
+    EXPECT_EQ(ReadMouseMode(client), std::optional<uint8_t>(3));
+    client.Close();
+    ASSERT_TRUE(PostQuitWhenQueueExists(program));
+    EXPECT_EQ(program.Wait(kLifecycleExitWaitMs), 0);
+}
+
+}  // namespace
