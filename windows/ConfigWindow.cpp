@@ -118,6 +118,8 @@ void ConfigWindow::OnCreate() {
     // otherwise be carried to a thread that is not there yet. Once: a closed window may start again.
     if (!mainPanel)
         BuildContents();
+    // A refresh queued for the window before was dropped with its thread; this one refreshes.
+    refreshQueued_ = false;
     Store().changeListeners.Add(this,
                                 MakeMarshalledCallback<UIWindowsRoot>(this, this, &ConfigWindow::OnSettingsChanged));
     if (ProgramUpdate* update = FollowedUpdate())
@@ -264,7 +266,12 @@ void ConfigWindow::OnSettingsChanged() {
     if (refreshQueued_)
         return;
     refreshQueued_ = true;
-    PostCall(MakeMarshalledCallback<UIWindowsRoot>(this, this, &ConfigWindow::RunQueuedRefresh).release());
+    if (PostCall(MakeMarshalledCallback<UIWindowsRoot>(this, this, &ConfigWindow::RunQueuedRefresh).release()))
+        return;
+    // Not queued (no window, or its queue is full): a flag left set would stop every later refresh.
+    refreshQueued_ = false;
+    if (IsGuiThread())
+        ApplySettings();
 }
 
 void ConfigWindow::RunQueuedRefresh() {
@@ -432,14 +439,12 @@ int ConfigWindow::OnHide() {
 }
 
 int ConfigWindow::CloseByCommand(UIWindowsControl* source) {
-    if (auto* box = dynamic_cast<UIWindowsMessageBox*>(source)) {
-        if (box->GetResult() == MessageBoxFirstButton)
-            return 0;
-        HideAndRestoreModeBar();
+    auto* answer = dynamic_cast<UIWindowsMessageBox*>(source);
+    if (answer && answer->GetResult() == MessageBoxFirstButton)
         return 0;
-    }
     ConfigStore& store = Store();
-    if (accessSettingsTouched && store.GetInt(AccessButton) == 0 && store.GetInt(OffScreenActivation) == 0) {
+    // An answered warning goes on with the steps after it.
+    if (!answer && accessSettingsTouched && store.GetInt(AccessButton) == 0 && store.GetInt(OffScreenActivation) == 0) {
         ShowMessage(true, kAccessWarningTitle, LocalizedText(kAccessWarningText), CloseWindow);
         accessSettingsTouched = false;
         return 0;

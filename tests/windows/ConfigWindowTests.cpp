@@ -469,6 +469,43 @@ TEST_F(ConfigWindowTest, ClosingWarnsOnceWhenNoWayOfReachingTheProgramByGazeIsLe
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window->hwnd); }));
 }
 
+// After the answered access warning the closing goes on: a profile with the start-up calibration
+// switched to in this showing still opens the wizard.
+TEST_F(ConfigWindowTest, ClosingAfterTheAnsweredAccessWarningStillOpensTheWizardOfTheNewProfile) {
+    OnGui([&] { window->CreateProfileNamed(StringW(L"Kids")); });
+    store->SetBool(StartupCalibration, 1);
+    store->Save(false, true);
+    Choose(ConfigWindow::ProfileSelector, 0);
+    window->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+    OnGui([&] {
+        window->profileBox->SelectByText(StringW(L"Kids"));
+        window->OnCommand(window->profileBox, ConfigWindow::ProfileSelector);
+    });
+    ASSERT_EQ(store->GetString(CurrentUserProfile), StringW(L"Kids"));
+    store->SetBool(OffScreenActivation, 0);
+    Choose(ConfigWindow::AccessButtonBox, 0);
+
+    Command(ConfigWindow::CloseWindow, [] { return nullptr; });
+    ASSERT_NE(Modal<UIWindowsMessageBox>(), nullptr) << "no warning";
+    Answer(true);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window->hwnd); }));
+    EXPECT_EQ(windows.Calls(), (std::vector<std::string>{"wizard"}));
+}
+
+// A change notice whose refresh could not be queued (the window gone) stops no later refresh.
+TEST_F(ConfigWindowTest, ARefreshThatCouldNotBeQueuedStopsNoLaterRefresh) {
+    window->Close();
+    window->OnSettingsChanged();
+    window->Start();
+    store->SetInt(MouseDwellSize, 41);  // from another thread, as the mode bar does
+    EXPECT_TRUE(WaitUntil([&] {
+        int shown = 0;
+        OnGui([&] { shown = window->FindChild<UIWindowsSlider>(ConfigWindow::DwellSizeSlider)->GetValue(); });
+        return shown == 41;
+    })) << "the settings window no longer follows the settings";
+}
+
 // ---- Profiles ----
 
 TEST_F(ConfigWindowTest, ProfilesAreMadeSwitchedAndDeletedEachWithItsOwnSettingsAcrossARestart) {
