@@ -330,9 +330,9 @@ RemoteControl::Outcome RemoteControl::ChangeMode(PipeChannel& channel) {
     const bool complete = ArgumentsComplete(channel, 1);
     const uint8_t mode = channel.TakeByte();
     if (!complete || mode > SettingValue(kLastMouseMode)) {
-        ClientLine(logger::Warning,
-                complete ? L"Remote Control: ...refused: the program has no mouse mode " + std::to_wstring(mode) + L"."
-                         : std::wstring(L"Remote Control: ...refused: the command is cut short."));
+        ClientLine(logger::Warning, complete ? L"Remote Control: ...refused: the program has no mouse mode " +
+                                                   std::to_wstring(mode) + L"."
+                                             : std::wstring(L"Remote Control: ...refused: the command is cut short."));
         return Reply(channel, PCMD_CHANGEMODE, nullptr, kRefused);
     }
     ConfigStore* store = ConfigStore::Instance();
