@@ -286,9 +286,12 @@ TEST_F(CalibrationAnimation, ClosingTheWindowWhilePulsingEndsCleanly) {
     root.Close();
     EXPECT_EQ(root.hwnd, nullptr);
     EXPECT_EQ(display->animTimerId, 0);  // hiding stopped it
-    // The next call brings the window back.
+    // A call does not bring the closed window back; the root's own Show does.
     EXPECT_EQ(display->SetPosition({5, 5}), 0);
+    EXPECT_EQ(root.hwnd, nullptr);
+    root.Show(ShowDefaultMode);
     EXPECT_NE(root.hwnd, nullptr);
+    EXPECT_EQ(display->SetPosition({5, 5}), 0);
     EXPECT_EQ(PointCentre(), Vector2<int>(5, 5));
 }
 

@@ -392,9 +392,12 @@ TEST_F(DwellOverlayTest, ClosingWhileADwellRunsEndsCleanly) {
     Sleep(60);
     overlay.Close();
     EXPECT_EQ(overlay.hwnd, nullptr);
-    // A call after the close starts a new window, and the icon runs again.
+    // A call after the close does not bring the window back; once shown again, the icon runs again.
     overlay.StartDwellAt({120, 100}, &owner);
-    ASSERT_TRUE(WaitUntil([&] { return overlay.hwnd != nullptr; }));
+    EXPECT_EQ(overlay.hwnd, nullptr);
+    overlay.Show(ShowDefaultMode);
+    ASSERT_NE(overlay.hwnd, nullptr);
+    overlay.StartDwellAt({120, 100}, &owner);
     Settle();
     OnGui([&] { EXPECT_TRUE(overlay.icon->IsRunning()); });
 }
