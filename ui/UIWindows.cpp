@@ -579,10 +579,11 @@ int UIWindows::FadeTo(uint8_t alpha) {
 }
 
 // Fading out what is not shown changes nothing. Taking 0 as the opacity to show with would make
-// the next Show bring it up invisible, and a root click-through, while it counts as shown. Judged
-// on the GUI thread, after the calls queued there before this one (a show among them).
+// the next Show bring it up invisible, and a root click-through, while it counts as shown. A root
+// is judged on its GUI thread, after the calls queued there before this one (a show among them),
+// as its hide always was; an element is not waited for, as it never was.
 int UIWindows::FadeOutHidden(UIWindowsRoot* root) {
-    if (!root || !root->thread.HasThread())
+    if (root != this || !root->thread.HasThread())
         return 0;
     int result = 0;
     if (CallOnGuiThread(root, this, &UIWindows::FadeTo, &result, static_cast<uint8_t>(0)))
