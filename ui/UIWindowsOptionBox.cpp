@@ -189,6 +189,8 @@ int UIWindowsOptionBox::OnCommand(UIWindowsControl* source, int id) {
     const std::optional<StringW> chosen = ChosenText(source);
     if (!chosen)
         return EventNotHandled;
+    auto* list = dynamic_cast<UIWindowsList*>(source);
+    lastChoiceByGaze_ = list && list->WasChosenByGaze();
     SelectByText(*chosen);
     if (UIWindows* target = CommandTarget())
         target->OnCommand(this, commandId);
