@@ -110,14 +110,16 @@ void TessivoOverlay::OnHookMessage() {
 }
 
 void TessivoOverlay::OnHookKey(int32_t key) {
-    // Typing into the program's own edits and recording a shortcut never trigger shortcuts.
-    if (ShortcutRecorderActive.load() != 0 || VisibleEditCount.load() != 0)
-        return;
     ConfigStore& store = Store();
     auto matches = [&store, key](EID id) {
         const int32_t code = store.GetInt(id);
         return code != 0 && code == key;
     };
+    // Typing into the program's own edits and recording a shortcut never trigger shortcuts, but
+    // the switch is a switch user's click: without it the OK or Close of that box is out of reach.
+    const bool switchClick = matches(ShortcutKeycodeActivate) && store.GetInt(ActivationMethod) == kSwitchMethod;
+    if (!switchClick && (ShortcutRecorderActive.load() != 0 || VisibleEditCount.load() != 0))
+        return;
     ProgramWindows& windows = ProgramWindows::Current();
 
     if (matches(ShortcutKeycodePause)) {

@@ -30,7 +30,7 @@ bool ImageBoxHasArea(const Rect<int>& r) {
 UIWindowsImageBox::UIWindowsImageBox() : fileDialog(std::make_unique<SystemImageFileDialog>()) {
     captionFont.SetAlignment(kAlignLeft | kAlignCentreY);
     borderColor = kImageBoxClearWhite;
-    controlFlags |= ControlGazeEnabled;
+    // Not gaze-enabled, as its base leaves it: no dwell on a box the gaze cannot use.
 }
 
 UIWindowsImageBox::~UIWindowsImageBox() = default;
@@ -70,11 +70,7 @@ void UIWindowsImageBox::Activate() {
     dialogOpen = false;
 }
 
-void UIWindowsImageBox::GazeActivate() {
-    if (IsGazeBlocked())
-        return;
-    Activate();
-}
+void UIWindowsImageBox::GazeActivate() {}
 
 void UIWindowsImageBox::OnImageChosen(StringW path) {
     imagePath = path;

@@ -1,9 +1,13 @@
 // The box that lets the user pick an image file: a framed box (the look of the option boxes) with
-// a caption at the left and the current picture in a square at the right. Activating it (mouse,
-// keyboard, gaze) opens the open-file dialog; a chosen path is handed back to the box from its
+// a caption at the left and the current picture in a square at the right. Activating it by mouse
+// or keyboard opens the open-file dialog; a chosen path is handed back to the box from its
 // window's message loop, after the dialog has closed, and reported to the owner, who loads the
 // picture (LoadPicture) and stores the setting. A cancelled dialog tells nobody. While the dialog
 // is open no control of the window takes the gaze, and the box opens no second dialog.
+//
+// The gaze does not open it: the system's dialog takes neither gaze activation nor the gaze
+// pointer (which rests while the program's windows are shown), so a user of the eyes alone could
+// neither pick a file nor cancel. The box takes no dwell.
 //
 // GUI thread only, like every element.
 #pragma once
@@ -26,6 +30,7 @@ public:
     int OnCommand(UIWindowsControl* source, int commandId) override;
     // Opens the dialog; neither activation list hears of it.
     void Activate() override;
+    // Nothing: the dialog is offered only to a hand.
     void GazeActivate() override;
 
     StringW GetImagePath() const { return imagePath; }

@@ -303,6 +303,7 @@ void UIWindowsList::Choose(UIWindowsControl* source, bool byGaze) {
         if (items[i].button != source || i / kItemsPerPage != currentPage)
             continue;
         chosen = true;
+        chosenByGaze_ = byGaze;
         selectedItem = i;
         UIWindowsControl* self = this;
         (byGaze ? ControlGazeActivatedEvent : ControlActivatedEvent).FireWithArgs(&self);

@@ -71,6 +71,8 @@ public:
     // The text of the item picked; empty before a pick.
     StringW GetSelectedText() const;
     bool HasSelection() const { return selectedItem.has_value(); }
+    // The pick was made by gaze (not by mouse or keyboard).
+    bool WasChosenByGaze() const { return chosenByGaze_; }
     void ArrangePage(UIWindows* page);
     // Fades the current page in and the others out, sliding in the direction of paging.
     void ShowPage(int direction);
@@ -101,6 +103,8 @@ private:
     void CloseSelf();
     UIWindowsButton* NewBottomButton(const LocalizedText& text, int commandId, UIWindows* listener);
     bool IsCurrentModal();
+
+    bool chosenByGaze_ = false;
 
     std::optional<size_t> marked;
     bool chosen = false;

@@ -192,6 +192,7 @@ int UIWindowsOptionBox::OnCommand(UIWindowsControl* source, int id) {
     // The popup lists the options in their order: the chosen item is the option at its place, also
     // when another option reads the same.
     auto* list = dynamic_cast<UIWindowsList*>(source);
+    lastChoiceByGaze_ = list && list->WasChosenByGaze();
     if (list && list->selectedItem && *list->selectedItem < options.size() &&
         options[*list->selectedItem].text.GetText() == *chosen) {
         if (selected != *list->selectedItem) {

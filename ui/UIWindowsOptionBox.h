@@ -83,6 +83,8 @@ public:
     // When several options read the same, the last of them is selected.
     void SelectByText(const StringW& text);
     const Option* GetSelectedOption() const;
+    // The last choice from the popup was made by gaze; false for a choice by hand or in code.
+    bool LastChoiceByGaze() const { return lastChoiceByGaze_; }
 
     std::vector<Option> options;
     std::vector<SecondaryEntry> secondaryEntries;
@@ -97,6 +99,8 @@ protected:
 private:
     template <typename Matches>
     void SelectLastMatching(const Matches& matches);
+
+    bool lastChoiceByGaze_ = false;
 };
 
 class UIWindowsCustomOptionBox : public UIWindowsFramedBox {

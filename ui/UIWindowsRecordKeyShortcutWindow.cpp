@@ -65,7 +65,7 @@ void UIWindowsRecordKeyShortcutWindow::Finish(bool tellOwner) {
 }
 
 int UIWindowsRecordKeyShortcutWindow::OnKeyDown(int virtualKey, bool) {
-    if (finished)
+    if (finished || (passedKey != 0 && virtualKey == passedKey))
         return 0;
     recordedKey = virtualKey;
     Finish(true);

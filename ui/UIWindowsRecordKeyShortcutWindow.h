@@ -30,6 +30,10 @@ public:
     // 0: no shortcut.
     int32_t GetRecordedKey() const { return recordedKey; }
 
+    // A key that is not recorded and leaves the panel open (0: none): a switch user's switch,
+    // which presses the panel's buttons instead.
+    int32_t passedKey = 0;
+
 private:
     // Reports to the owner (when told to) and closes; later keys are swallowed, not recorded.
     void Finish(bool tellOwner);

@@ -65,8 +65,9 @@ int ConfigWindow::ChangePointLook(UIWindowsControl* source, int commandId) {
         const UIWindowsOptionBox::Option* option = box->GetSelectedOption();
         store.SetInt(CalibrationPointType, option ? option->value : 0);
         store.Save(false, true);
-        // A picture point without a picture: the user chooses one at once.
-        if (store.GetInt(CalibrationPointType) == kImagePointType &&
+        // A picture point without a picture: the user chooses one at once, when a hand chose the
+        // type; the system's file dialog would hold a user of the eyes alone (the image box).
+        if (store.GetInt(CalibrationPointType) == kImagePointType && !box->LastChoiceByGaze() &&
             store.GetString(CalibrationPointImage).length == 0) {
             if (auto* picture = FindChild<UIWindowsImageBox>(PointImageBox))
                 picture->Activate();

@@ -7,6 +7,12 @@
 #include "windows/ConfigWindow.h"
 #include "windows/ShortcutKeyNames.h"
 
+namespace {
+
+constexpr int32_t kSwitchActivationMethod = 2;
+
+}  // namespace
+
 void ConfigWindow::ShowShortcutKey(int virtualKey, int commandId) {
     auto* box = FindChild<UIWindowsCustomOptionBox>(commandId);
     if (!box)
@@ -22,6 +28,9 @@ void ConfigWindow::OpenShortcutRecorder() {
     ShowModal(recorder);
     recorder->owner = this;
     recorder->commandId = ShortcutRecorder;
+    ConfigStore& store = *ConfigStore::Instance();
+    if (store.GetInt(ActivationMethod) == kSwitchActivationMethod)
+        recorder->passedKey = store.GetInt(ShortcutKeycodeActivate);
     recorder->Show(ShowDefaultMode);
 }
 

@@ -198,14 +198,21 @@ TEST_F(OverlayWindow, TheActivateKeyClicksAtTheGazeInSwitchModeOnly) {
         bool modeBarShown;
         std::vector<std::string> inputs;
         int32_t switchRequest;
+        std::atomic<int32_t>* typingCount = nullptr;  // a text edit shown or a shortcut recorded meanwhile
     };
+    // clang-format off
     const Case cases[] = {
         {"switch method", 2, true, false, {"move 300,400", "left down", "left up"}, 0},
         {"dwell method", 0, true, false, {}, 0},
         {"no gaze point: no click in the corner", 2, false, false, {}, 0},
         {"the mode bar is shown: its control takes the request", 2, true, true, {}, 1},
         {"the mode bar is shown but no gaze point: no request", 2, false, true, {}, 0},
+        // The switch presses the OK or Close of the box being typed in or recording.
+        {"a text edit is shown", 2, true, true, {}, 1, &VisibleEditCount},
+        {"a shortcut is recorded", 2, true, true, {}, 1, &ShortcutRecorderActive},
+        {"a text edit is shown and the method is dwell", 0, true, true, {}, 0, &VisibleEditCount},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OverlayFixture f;
@@ -216,9 +223,13 @@ TEST_F(OverlayWindow, TheActivateKeyClicksAtTheGazeInSwitchModeOnly) {
         FlagWindows::SetShown(f.windows.modeBar, c.modeBarShown);
         if (c.gaze)
             f.Fixate({300.0, 400.0}, 0, 100);
+        if (c.typingCount)
+            *c.typingCount = 1;
         StartAndPress(f, {{HookMessage::KeyDown, VK_F11}});
         EXPECT_EQ(f.Inputs(), c.inputs);
         EXPECT_EQ(f.tracker.switchRequest.load(), c.switchRequest);
+        VisibleEditCount = 0;
+        ShortcutRecorderActive = 0;
     }
 }
 

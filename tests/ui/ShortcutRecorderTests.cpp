@@ -155,6 +155,29 @@ TEST_F(ShortcutRecorder, ClearReportsNoKeyAndCloseReportsNothing) {
     }
 }
 
+// A switch user's switch presses the panel's buttons: it is neither recorded nor does it close the
+// panel, while any other key still is.
+TEST_F(ShortcutRecorder, ThePassedKeyIsNotRecordedAndTheButtonsStillWork) {
+    Recorder* recorder = Open();
+    OnGui([&] { recorder->passedKey = VK_F11; });
+    Post(WM_KEYDOWN, VK_F11);
+    Post(WM_CHAR, 'x');
+    OnGui([&] {
+        EXPECT_EQ(recorder->GetRecordedKey(), 0);
+        EXPECT_EQ(root.modalElement, recorder) << "the switch closed the panel";
+        recorder->FindChild<UIWindowsButton>(Recorder::kCloseCommand)->GazeActivate();
+    });
+    EXPECT_TRUE(Gone());
+    EXPECT_EQ(root.log.Count(), 0u);
+
+    recorder = Open();
+    OnGui([&] { recorder->passedKey = VK_F11; });
+    Post(WM_KEYDOWN, 'Q');
+    OnGui([&] { EXPECT_EQ(recorder->GetRecordedKey(), 'Q'); });
+    EXPECT_EQ(root.log.Count(), 1u);
+    EXPECT_TRUE(Gone());
+}
+
 TEST_F(ShortcutRecorder, ShortcutKeysStayOffUntilTheLastRecorderHasGone) {
     Recorder* first = Open();
     Open();  // takes over while the first is still open

@@ -168,14 +168,30 @@ TEST_F(AboutWindowShown, ASettingsChangeBringsItBackToTheCentreOfTheActiveMonito
 }
 
 TEST(AboutWindowInstance, GoesWithItsWindowAndSettingsChangesThenReachNothing) {
+    ConfigStore& store = *ConfigStore::Instance();
     AboutWindow* about = AboutWindow::Instance();
     ASSERT_NE(about, nullptr);
+    EXPECT_EQ(AboutWindow::Instance(), about) << "a second window";
+    EXPECT_EQ(AboutWindow::Existing(), about);
     EXPECT_NE(about->hwnd, nullptr);
     delete about;
-    ConfigStore::Instance()->SetInt(ActiveScreen, 1);
-    ConfigStore::Instance()->SetInt(ActiveScreen, 0);
+    EXPECT_EQ(AboutWindow::Existing(), nullptr) << "the instance outlived its window";
+    // Its subscription went with it: a change now reaches nothing.
+    EXPECT_FALSE(store.changeListeners.Remove(about));
+    store.SetInt(ActiveScreen, 1);
+    store.SetInt(ActiveScreen, 0);
+
+    // A new window, made and following the settings as the first did.
     AboutWindow* again = AboutWindow::Instance();
     ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->hwnd, nullptr);
+    again->Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(again->hwnd); }));
+    SetWindowPos(again->hwnd, nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(WaitUntil([&] { return WindowRect(again->hwnd).left == 10; }));
+    store.SetInt(ActiveScreen, 2);  // any monitor: the primary one here
+    EXPECT_TRUE(WaitUntil([&] { return WindowRect(again->hwnd).left != 10; })) << "the new window hears no change";
+    store.SetInt(ActiveScreen, 0);
     delete again;
 }
 

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -842,6 +843,85 @@ TEST_F(ConfigWindowTest, ARecordedKeyIsStoredUnlessAnotherShortcutHasIt) {
     ASSERT_NO_FATAL_FAILURE(record(137, 0));
     EXPECT_EQ(store->GetInt(ShortcutKeycodePause), 0);
     EXPECT_TRUE(WaitUntil([&] { return shown(137) == LocalizedText(1167).GetText(); }));
+}
+
+// A switch user's switch presses the recorder's buttons instead of becoming the recorded key.
+TEST_F(ConfigWindowTest, TheRecorderLetsTheSwitchKeyPassOnlyWhileTheSwitchMethodIsChosen) {
+    const struct {
+        int method;
+        int passed;
+    } cases[] = {{2, VK_F11}, {0, 0}, {1, 0}};
+    store->SetInt(ShortcutKeycodeActivate, VK_F11);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        store->SetInt(ActivationMethod, c.method);
+        Command(137, [&] { return window->FindChild<UIWindowsCustomOptionBox>(137); });
+        auto* recorder = Modal<UIWindowsRecordKeyShortcutWindow>();
+        ASSERT_NE(recorder, nullptr);
+        OnGui([&] {
+            EXPECT_EQ(recorder->passedKey, c.passed);
+            recorder->OnKeyDown(VK_F11, false);
+            EXPECT_EQ(window->modalElement == recorder, c.passed != 0);
+            if (c.passed != 0)
+                recorder->OnCommand(nullptr, UIWindowsRecordKeyShortcutWindow::kCloseCommand);
+        });
+        EXPECT_EQ(store->GetInt(ShortcutKeycodePause), 0) << "the switch key was recorded";
+        if (c.passed == 0) {
+            ASSERT_NE(Modal<UIWindowsMessageBox>(), nullptr) << "no notice of the key taken";
+            Answer(true);
+        }
+    }
+}
+
+// The system's file dialog is offered only to a hand: a user of the eyes alone could neither pick
+// nor cancel in it.
+TEST_F(ConfigWindowTest, TheFileDialogOfThePointPictureOpensOnlyForAHand) {
+    class CountingDialog final : public ImageFileDialog {
+    public:
+        explicit CountingDialog(std::atomic<int>& asked) : asked_(asked) {}
+        StringW Ask(HWND) override {
+            ++asked_;
+            return StringW();
+        }
+
+    private:
+        std::atomic<int>& asked_;
+    };
+    std::atomic<int> asked{0};
+    UIWindowsImageBox* picture = Control<UIWindowsImageBox>(ConfigWindow::PointImageBox);
+    ASSERT_NE(picture, nullptr);
+    OnGui([&] { picture->SetFileDialog(std::make_unique<CountingDialog>(asked)); });
+    store->SetString(CalibrationPointImage, L"");
+    store->SetInt(CalibrationPointType, 0);
+    // The type chosen in the popup, by gaze or by mouse.
+    auto chooseType = [&](int type, bool byGaze) {
+        OnGui([&] {
+            auto* box = window->FindChild<UIWindowsOptionBox>(ConfigWindow::PointTypeBox);
+            box->Activate();
+            auto* list = dynamic_cast<UIWindowsList*>(window->modalElement);
+            ASSERT_NE(list, nullptr);
+            for (const UIWindowsList::Item& item : list->items) {
+                if (item.value != type)
+                    continue;
+                if (byGaze)
+                    item.button->GazeActivate();
+                else
+                    item.button->Activate();
+            }
+        });
+        EXPECT_EQ(store->GetInt(CalibrationPointType), type);
+    };
+
+    chooseType(3, true);
+    OnGui([&] { picture->GazeActivate(); });
+    EXPECT_EQ(asked.load(), 0) << "the gaze opened the dialog";
+    OnGui([&] { EXPECT_FALSE(picture->HasControlFlag(ControlGazeEnabled)) << "a dwell on the box does nothing"; });
+
+    chooseType(0, false);
+    chooseType(3, false);
+    EXPECT_EQ(asked.load(), 1) << "a picture type without a picture asks for one at once";
+    OnGui([&] { picture->Activate(); });
+    EXPECT_EQ(asked.load(), 2);
 }
 
 // ---- Actions ----

@@ -162,16 +162,24 @@ TEST_F(DimBoxOnTwoMonitors, FollowsTheActiveScreenSetting) {
 }
 
 TEST(DimBoxInstance, OneBoxUntilItIsDeletedThenSettingsChangesReachNothing) {
+    ConfigStore& store = *ConfigStore::Instance();
     DimBox* box = DimBox::Instance();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(DimBox::Instance(), box);
+    EXPECT_EQ(DimBox::Existing(), box);
     delete box;
+    EXPECT_EQ(DimBox::Existing(), nullptr) << "the instance outlived its box";
     // Its subscription went with it: a change now must not reach the deleted box.
-    ConfigStore::Instance()->SetInt(ActiveScreen, 1);
-    ConfigStore::Instance()->SetInt(ActiveScreen, 0);
+    EXPECT_FALSE(store.changeListeners.Remove(box));
+    store.SetInt(ActiveScreen, 1);
+    store.SetInt(ActiveScreen, 0);
+
+    // A new box, made, hidden and covering the active monitor as the first did.
     DimBox* again = DimBox::Instance();
     ASSERT_NE(again, nullptr);
-    EXPECT_NE(again->hwnd, nullptr);
+    ASSERT_NE(again->hwnd, nullptr);
+    EXPECT_FALSE(IsWindowVisible(again->hwnd));
+    EXPECT_TRUE(WaitUntil([&] { return SameRect(DimBoxWindowRect(again->hwnd), MonitorRect(0)); }));
     delete again;
 }
 

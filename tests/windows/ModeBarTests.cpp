@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -118,6 +120,49 @@ protected:
     Bar* bar = nullptr;
 };
 
+// When the bar's hide delay started and when its hiding began, each noted on the bar's thread as it
+// happened: the gaze activation of one of its buttons, which starts the delay, and the window's
+// state notice of the fade out that the delay's end starts.
+class HideTiming {
+public:
+    explicit HideTiming(Bar& bar) : bar_(bar) {
+        ControlGazeActivatedEvent.Add(
+            this, MakeDirectCallback(this, &HideTiming::Activated, static_cast<UIWindowsControl*>(nullptr)));
+        WindowStateChangedEvent.Add(this, MakeDirectCallback(this, &HideTiming::StateChanged));
+    }
+    ~HideTiming() {
+        ControlGazeActivatedEvent.Remove(this);
+        WindowStateChangedEvent.Remove(this);
+    }
+    HideTiming(const HideTiming&) = delete;
+    HideTiming& operator=(const HideTiming&) = delete;
+
+    // Milliseconds from the last gaze activation on the bar to the start of its hiding; -1 before both.
+    int DelayMs() const {
+        const DWORD started = activatedAt_.load();
+        const DWORD hidden = hiddenAt_.load();
+        return started != 0 && hidden != 0 ? static_cast<int>(hidden - started) : -1;
+    }
+
+private:
+    void Activated(UIWindowsControl* control) {
+        if (!control || control->GetRoot() != &bar_)
+            return;
+        hiddenAt_ = 0;
+        activatedAt_ = std::max<DWORD>(GetTickCount(), 1);
+    }
+    void StateChanged() {
+        if (!bar_.IsGuiThread() || activatedAt_.load() == 0 || hiddenAt_.load() != 0)
+            return;
+        if (bar_.IsFadingOut() || !IsWindowVisible(bar_.hwnd))
+            hiddenAt_ = std::max<DWORD>(GetTickCount(), 1);
+    }
+
+    Bar& bar_;
+    std::atomic<DWORD> activatedAt_{0};
+    std::atomic<DWORD> hiddenAt_{0};
+};
+
 class ModeBarShown : public ModeBarTest {
 protected:
     void SetUp() override {
@@ -215,9 +260,11 @@ TEST_F(ModeBarShown, EachModeButtonChoosesItsModeOrGoesBackToMovingAndTheChoiceI
         EXPECT_EQ(TestRegistryKey::GetDword(kProfileKey, L"MouseMode"), saved);
         const int marked = c.expectedMode == 1 ? 0 : c.command;
         EXPECT_TRUE(WaitUntil([&] { return MarkedMode() == marked; }));
+        // A choice with the mouse leaves the bar open: no hide is pending.
+        int32_t timer = -1;
+        OnGui([&] { timer = bar->hideTimer; });
+        EXPECT_EQ(timer, 0);
     }
-    // A choice with the mouse leaves the bar open.
-    Sleep(Bar::kGazeHideDelayMs + 200);
     EXPECT_TRUE(IsWindowVisible(bar->hwnd));
 }
 
@@ -252,33 +299,39 @@ TEST_F(ModeBarShown, AModeChosenByADwellHidesTheBarNoSoonerThan300msLaterButNotW
     ASSERT_TRUE(dwellRunning());
     Time started;
     OnGui([&] { started = button->dwell.StartTime(); });
+    HideTiming timing(*bar);
     clock.Set(started + 300);
     lookAndTick(30);
     // The dwell's activation may come a turn of the bar's thread after the tick that ended it.
     ASSERT_TRUE(WaitUntil([&] { return store.GetInt(MouseMode) == 2; }, 5000));
-    const DWORD chosenAt = GetTickCount();
     ASSERT_TRUE(Hidden());
-    EXPECT_GE(GetTickCount() - chosenAt, static_cast<DWORD>(Bar::kGazeHideDelayMs - 20));
+    EXPECT_TRUE(WaitUntil([&] { return timing.DelayMs() >= 0; }));
+    EXPECT_GE(timing.DelayMs(), Bar::kGazeHideDelayMs - 20);
     EXPECT_EQ(WindowPlacement(bar->hwnd), kCentred) << "hiding moved the bar";
 }
 
 TEST_F(ModeBarShown, ASecondModeByGazeRestartsThePendingHideAndAnyOtherGazeActivationCancelsIt) {
+    HideTiming timing(*bar);
+    int32_t firstTimer = 0;
     Gaze(Bar::kPauseCommand);
-    Sleep(150);
+    OnGui([&] { firstTimer = bar->hideTimer; });
+    ASSERT_NE(firstTimer, 0);
+    // Half the delay later, so that a hide kept from the first choice would come before the second's.
+    Sleep(Bar::kGazeHideDelayMs / 2);
     Gaze(Bar::kDoubleClickCommand);
-    const DWORD secondAt = GetTickCount();
     EXPECT_EQ(store.GetInt(MouseMode), 4);
     ASSERT_TRUE(Hidden());
-    EXPECT_GE(GetTickCount() - secondAt, static_cast<DWORD>(Bar::kGazeHideDelayMs - 20));
+    EXPECT_TRUE(WaitUntil([&] { return timing.DelayMs() >= 0; }));
+    EXPECT_GE(timing.DelayMs(), Bar::kGazeHideDelayMs - 20) << "measured from the second choice";
 
     ShowBar();
     Gaze(Bar::kDragCommand);
     Gaze(Bar::kAboutCommand);
     EXPECT_EQ(windows.Calls(), std::vector<std::string>{"about"});
+    // The hide comes only from the timer: none pending, none to come.
     int32_t timer = -1;
     OnGui([&] { timer = bar->hideTimer; });
     EXPECT_EQ(timer, 0);
-    Sleep(Bar::kGazeHideDelayMs + 200);
     EXPECT_TRUE(IsWindowVisible(bar->hwnd));
 }
 
@@ -360,8 +413,11 @@ TEST_F(ModeBarShown, ItHidesAtTheNextSettingsChangeWhileTheSettingsWindowIsShown
     EXPECT_TRUE(Hidden());
     windows.settings = nullptr;
     store.SetInt(MouseMode, 1);
-    Sleep(200);
+    // The bar hears of the change before this call, which this thread queued after it.
+    bool shown = true;
+    OnGui([&] { shown = bar->IsShown(); });
     // Whoever closes the settings window brings the bar back: a settings change does not.
+    EXPECT_FALSE(shown);
     EXPECT_FALSE(IsWindowVisible(bar->hwnd));
 }
 

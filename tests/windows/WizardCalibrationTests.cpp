@@ -242,7 +242,8 @@ TEST_F(WizardCalibration, ClosingBringsTheModeBarBackUnlessAnotherProgramOpenedI
         if (c.how == ZeroPointCalibration || c.how == PointCalibration) {
             EXPECT_TRUE(WaitSaved());
         }
-        Sleep(50);  // a mode bar shown late would show here
+        // Whatever the wizard's thread was doing as it hid has ended: a mode bar shown late shows here.
+        OnGui([] {});
         EXPECT_EQ(windows.modeBarShown.load(), c.modeBar);
     }
 }
