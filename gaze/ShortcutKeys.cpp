@@ -117,7 +117,8 @@ void TessivoOverlay::OnHookKey(int32_t key) {
     };
     // Typing into the program's own edits and recording a shortcut never trigger shortcuts, but
     // the switch is a switch user's click: without it the OK or Close of that box is out of reach.
-    const bool switchClick = matches(ShortcutKeycodeActivate) && store.GetInt(ActivationMethod) == kSwitchMethod;
+    const bool switchClick =
+        matches(ShortcutKeycodeActivate) && GetActivationMethod(store) == EActivationMethod::Switch;
     if (!switchClick && (ShortcutRecorderActive.load() != 0 || VisibleEditCount.load() != 0))
         return;
     ProgramWindows& windows = ProgramWindows::Current();
