@@ -463,9 +463,9 @@ TEST_F(RemoteControlTest, SecondInstanceHandsOver) {
     EXPECT_TRUE(recorder_.WaitFor("ShowModes", kWait));
 }
 
-// Clients that connect and stay silent, as many as the pipe has instances, shut nobody out: the
-// one silent the longest is let go for each newcomer, and the newcomers are served beside the
-// others, a second start that hands over among them.
+// Clients that connect and stay silent, as many as the pipe has instances, shut nobody out: a
+// silent one is let go for a newcomer, and the newcomers are served beside the others, a second
+// start that hands over among them.
 TEST_F(RemoteControlTest, ClientsThatOnlyHoldThePipeShutNobodyOut) {
     Serve();
     std::vector<std::unique_ptr<RemoteClient>> holders;
@@ -481,15 +481,19 @@ TEST_F(RemoteControlTest, ClientsThatOnlyHoldThePipeShutNobodyOut) {
     EXPECT_FALSE(second.IsServing());
     EXPECT_TRUE(second.SendShowModes());
     EXPECT_TRUE(recorder_.WaitFor("ShowModes", kWait));
-    // Each time the last free instance took a client, a holder was let go: when the last holder came,
-    // when the active client came and when the second start came. The active client is still served.
+    // While every instance has a client, the one silent the longest is let go once it has been
+    // silent for a moment: holders made room for the active client and for the second start (how
+    // many more went depends on when each instance filled up), never the holders all, and the active
+    // client is still served.
     std::vector<bool> letGo(holders.size(), false);
     for (const ULONGLONG deadline = GetTickCount64() + kWait;
-         std::count(letGo.begin(), letGo.end(), true) < 3 && GetTickCount64() < deadline; Sleep(50)) {
+         std::count(letGo.begin(), letGo.end(), true) < 2 && GetTickCount64() < deadline; Sleep(50)) {
         for (size_t i = 0; i < holders.size(); ++i)
             letGo[i] = letGo[i] || !holders[i]->Send(kIsRegistered);
     }
-    EXPECT_EQ(std::count(letGo.begin(), letGo.end(), true), 3);
+    const auto gone = std::count(letGo.begin(), letGo.end(), true);
+    EXPECT_GE(gone, 2);
+    EXPECT_LT(gone, static_cast<long>(holders.size()));
     EXPECT_EQ(Hex(Exchange(active, kIsRegistered)), Hex(Strings{Code(15) + Pid(kSelf) + B(1)}));
 }
 
