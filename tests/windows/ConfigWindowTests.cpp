@@ -173,6 +173,20 @@ protected:
         OnGui([&] { modal = dynamic_cast<T*>(window->modalElement); });
         return modal;
     }
+    // A profile "Kids" with the start-up calibration is made, then switched to in a new showing of
+    // the window, which began on the default profile.
+    void SwitchToKidsWithStartupCalibrationInAShowing() {
+        OnGui([&] { window->CreateProfileNamed(StringW(L"Kids")); });
+        store->SetBool(StartupCalibration, 1);
+        store->Save(false, true);
+        Choose(ConfigWindow::ProfileSelector, 0);
+        window->Show(ShowDefaultMode);
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
+        OnGui([&] {
+            window->profileBox->SelectByText(StringW(L"Kids"));
+            window->OnCommand(window->profileBox, ConfigWindow::ProfileSelector);
+        });
+    }
     void Choose(int optionBoxId, int value) {
         OnGui([&] {
             auto* box = window->FindChild<UIWindowsOptionBox>(optionBoxId);
@@ -473,16 +487,7 @@ TEST_F(ConfigWindowTest, ClosingWarnsOnceWhenNoWayOfReachingTheProgramByGazeIsLe
 // After the answered access warning the closing goes on: a profile with the start-up calibration
 // switched to in this showing still opens the wizard.
 TEST_F(ConfigWindowTest, ClosingAfterTheAnsweredAccessWarningStillOpensTheWizardOfTheNewProfile) {
-    OnGui([&] { window->CreateProfileNamed(StringW(L"Kids")); });
-    store->SetBool(StartupCalibration, 1);
-    store->Save(false, true);
-    Choose(ConfigWindow::ProfileSelector, 0);
-    window->Show(ShowDefaultMode);
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
-    OnGui([&] {
-        window->profileBox->SelectByText(StringW(L"Kids"));
-        window->OnCommand(window->profileBox, ConfigWindow::ProfileSelector);
-    });
+    ASSERT_NO_FATAL_FAILURE(SwitchToKidsWithStartupCalibrationInAShowing());
     ASSERT_EQ(store->GetString(CurrentUserProfile), StringW(L"Kids"));
     store->SetBool(OffScreenActivation, 0);
     Choose(ConfigWindow::AccessButtonBox, 0);
@@ -763,16 +768,7 @@ TEST_F(ConfigWindowTest, TheReopenedProfileListShowsTheProfileJustMadeOrDeleted)
 }
 
 TEST_F(ConfigWindowTest, ClosingAfterSwitchingToAProfileWithStartupCalibrationOpensTheWizard) {
-    OnGui([&] { window->CreateProfileNamed(StringW(L"Kids")); });
-    store->SetBool(StartupCalibration, 1);
-    store->Save(false, true);
-    Choose(ConfigWindow::ProfileSelector, 0);
-    window->Show(ShowDefaultMode);
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd); }));
-    OnGui([&] {
-        window->profileBox->SelectByText(StringW(L"Kids"));
-        window->OnCommand(window->profileBox, ConfigWindow::ProfileSelector);
-    });
+    ASSERT_NO_FATAL_FAILURE(SwitchToKidsWithStartupCalibrationInAShowing());
     Command(ConfigWindow::CloseWindow, [] { return nullptr; });
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(window->hwnd); }));
     EXPECT_EQ(windows.Calls(), (std::vector<std::string>{"wizard"}));
