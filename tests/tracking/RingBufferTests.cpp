@@ -24,7 +24,8 @@ TEST(RingBuffer, KeepsOrderAcrossWrapGrowthAndDrops) {
     const int* oldestKept = &ring[10];
     ring.pop_front(10);
     EXPECT_EQ(&ring.front(), oldestKept);  // dropping moves none of the records that stay
-    for (int i = 16; i < 26; ++i)  // wraps: slots 0 to 9 are used again
+    // Wraps: slots 0 to 9 are used again.
+    for (int i = 16; i < 26; ++i)
         ring.push_back(i);
     EXPECT_EQ(ring.capacity(), 16u);
     EXPECT_EQ(ring.size(), 16u);
