@@ -74,6 +74,9 @@ public:
     // Replaces the first stored argument by the value of the first argument type at firstArg;
     // does nothing for a call without arguments.
     virtual void SetArgs(const void* firstArg) = 0;
+    // Gives every stored argument the value it has in origin, which must be this call's clone
+    // source or another clone of it (same object type, operation and argument types).
+    virtual void CopyArgsFrom(const Callback& origin) = 0;
     // Runs the member operation on the calling thread and writes its result, when asked for.
     virtual void Call() = 0;
     // A heap copy with the same object, operation, result pointer, arguments and a copy of the
@@ -125,6 +128,11 @@ public:
             if (firstArg)
                 std::get<0>(args_) = *static_cast<const std::tuple_element_t<0, Stored>*>(firstArg);
         }
+    }
+
+    void CopyArgsFrom(const Callback& origin) override {
+        if constexpr (sizeof...(Args) > 0)
+            args_ = static_cast<const CallbackOM&>(origin).args_;
     }
 
     void Call() override {

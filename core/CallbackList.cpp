@@ -22,15 +22,19 @@ bool CallbackList::Add(void* key, std::unique_ptr<Callback> cb) {
 
 bool CallbackList::Remove(void* key) {
     std::vector<Entry> erased;  // deleted at the end, outside the lock
+    bool wasSubscribed = false;
     UniqueEvent wake;
     {
         ScopedLock lock(lock_);
-        auto kept =
-            std::stable_partition(entries_.begin(), entries_.end(), [key](const Entry& e) { return e.key != key; });
-        std::move(kept, entries_.end(), std::back_inserter(erased));
-        entries_.erase(kept, entries_.end());
+        MoveEntriesOf(key, entries_, erased);
+        wasSubscribed = !erased.empty();
+        // Copies kept by idle snapshots go too; a snapshot in use drops them at its next refresh.
+        for (const std::unique_ptr<Snapshot>& snapshot : snapshots_) {
+            if (!snapshot->inUse)
+                MoveEntriesOf(key, snapshot->copies, erased);
+        }
         if (!DeliveryRunningElsewhere(key))
-            return !erased.empty();
+            return wasSubscribed;
         wake.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (wake)
             waiters_.push_back({key, wake.Get()});
@@ -52,7 +56,7 @@ bool CallbackList::Remove(void* key) {
             break;
         }
     }
-    return !erased.empty();
+    return wasSubscribed;
 }
 
 void CallbackList::Fire(bool async) {
@@ -64,15 +68,24 @@ void CallbackList::FireWithArgs(const void* firstArg) {
 }
 
 void CallbackList::FireCopies(const void* firstArg, bool async) {
-    std::vector<Entry> copies;
+    // Gives the snapshot back for the next firing, also if a delivery throws.
+    struct SnapshotLoan {
+        CallbackList& list;
+        Snapshot* snapshot = nullptr;
+        ~SnapshotLoan() {
+            if (snapshot) {
+                ScopedLock lock(list.lock_);
+                snapshot->inUse = false;
+            }
+        }
+    };
+    SnapshotLoan loan{*this};
     {
         ScopedLock lock(lock_);
-        copies.reserve(entries_.size());
-        for (const Entry& entry : entries_) {
-            if (std::unique_ptr<Callback> clone = entry.callback->Clone())
-                copies.push_back({entry.key, entry.serial, std::move(clone)});
-        }
+        loan.snapshot = &TakeSnapshot();
+        RefreshCopies(*loan.snapshot, entries_);
     }
+    loan.snapshot->spare.clear();  // copies of entries removed since its last firing
 
     // Ends one delivery record and wakes a Remove of its key, also if the delivery throws.
     struct DeliveryScope {
@@ -92,15 +105,17 @@ void CallbackList::FireCopies(const void* firstArg, bool async) {
         }
     };
 
-    for (Entry& copy : copies) {
+    for (Entry& copy : loan.snapshot->copies) {
         {
             // An entry removed since the copy was made is not delivered: its Remove may have
             // returned and its subscriber be gone.
             ScopedLock lock(lock_);
-            bool subscribed = std::any_of(entries_.begin(), entries_.end(),
-                                          [&copy](const Entry& e) { return e.serial == copy.serial; });
-            if (!subscribed)
+            auto entry = std::lower_bound(entries_.begin(), entries_.end(), copy.serial,
+                                          [](const Entry& e, uint64_t serial) { return e.serial < serial; });
+            if (entry == entries_.end() || entry->serial != copy.serial)
                 continue;
+            // What an earlier firing set or a call changed in the copy's arguments does not carry over.
+            copy.callback->CopyArgsFrom(*entry->callback);
             deliveries_.push_back({copy.key, GetCurrentThreadId()});
         }
         DeliveryScope scope{*this, copy.key};
@@ -108,6 +123,44 @@ void CallbackList::FireCopies(const void* firstArg, bool async) {
             copy.callback->SetArgs(firstArg);
         copy.callback->Invoke(async);
     }
+}
+
+CallbackList::Snapshot& CallbackList::TakeSnapshot() {
+    auto idle = std::find_if(snapshots_.begin(), snapshots_.end(),
+                             [](const std::unique_ptr<Snapshot>& s) { return !s->inUse; });
+    if (idle == snapshots_.end()) {
+        snapshots_.push_back(std::make_unique<Snapshot>());
+        idle = std::prev(snapshots_.end());
+    }
+    (*idle)->inUse = true;
+    return **idle;
+}
+
+void CallbackList::RefreshCopies(Snapshot& snapshot, const std::vector<Entry>& entries) {
+    // Both vectors keep the capacity of the largest list seen, so a list that stays the same
+    // needs no allocation here from its first firing on.
+    snapshot.copies.reserve(entries.size());
+    snapshot.spare.reserve(entries.size());
+    std::swap(snapshot.copies, snapshot.spare);
+    // Both lists are in serial order: a copy is kept while its entry is, new entries are cloned,
+    // and copies of removed entries stay in spare.
+    auto old = snapshot.spare.begin();
+    for (const Entry& entry : entries) {
+        while (old != snapshot.spare.end() && old->serial < entry.serial)
+            ++old;
+        if (old != snapshot.spare.end() && old->serial == entry.serial) {
+            snapshot.copies.push_back(std::move(*old));
+            ++old;
+        } else if (std::unique_ptr<Callback> clone = entry.callback->Clone()) {
+            snapshot.copies.push_back({entry.key, entry.serial, std::move(clone)});
+        }
+    }
+}
+
+void CallbackList::MoveEntriesOf(void* key, std::vector<Entry>& from, std::vector<Entry>& to) {
+    auto moved = std::stable_partition(from.begin(), from.end(), [key](const Entry& e) { return e.key != key; });
+    std::move(moved, from.end(), std::back_inserter(to));
+    from.erase(moved, from.end());
 }
 
 bool CallbackList::DeliveryRunningElsewhere(void* key) const {

@@ -1,6 +1,8 @@
 // A list of subscribers' callbacks, keyed by the subscriber (its `this`, compared by address).
-// Firing copies the entries under the lock and calls the copies outside it, in the order they
-// were added, so a subscriber may add or remove subscriptions (its own too) from inside a notice.
+// Firing calls copies of the entries outside the lock, in the order they were added, so a
+// subscriber may add or remove subscriptions (its own too) from inside a notice. The copies are
+// kept for the next firing (a set per concurrent or nested firing), each given its entry's
+// arguments again before its call, so that firing allocates nothing once the list stays the same.
 //
 // `Remove` is safe against deliveries in flight: once it returns, no delivery to that key is
 // running on another thread and none will start, so a subscriber may be deleted right after
@@ -43,6 +45,12 @@ private:
         uint64_t serial;  // tells a later entry of the same key from this one
         std::unique_ptr<Callback> callback;
     };
+    // One firing's copies of the entries, in the entries' order; reused by later firings.
+    struct Snapshot {
+        std::vector<Entry> copies;
+        std::vector<Entry> spare;  // the previous copies while they are brought up to date
+        bool inUse = false;
+    };
     struct Delivery {
         void* key;
         DWORD threadId;
@@ -54,10 +62,14 @@ private:
     };
 
     void FireCopies(const void* firstArg, bool async);
+    Snapshot& TakeSnapshot();                                                          // under lock_
+    static void RefreshCopies(Snapshot& snapshot, const std::vector<Entry>& entries);  // under lock_
+    static void MoveEntriesOf(void* key, std::vector<Entry>& from, std::vector<Entry>& to);
     bool DeliveryRunningElsewhere(void* key) const;  // under lock_
 
     CriticalSection lock_;
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_;  // in serial order
+    std::vector<std::unique_ptr<Snapshot>> snapshots_;
     uint64_t nextSerial_ = 1;
     std::vector<Delivery> deliveries_;  // running deliveries, one record each
     std::vector<Waiter> waiters_;

@@ -27,6 +27,7 @@
 #include "core/Vector.h"
 #include "core/WorkerThread.h"
 #include "tracking/GazeRecords.h"
+#include "tracking/RingBuffer.h"
 
 class EyeTrackerAPI;
 
@@ -210,7 +211,7 @@ private:
     Clock clock_;
 
     mutable CriticalSection sampleLock_;
-    std::vector<GazeSample> samples_;  // oldest first, at most 5 s by device time after a pass
+    RingBuffer<GazeSample> samples_;  // oldest first, at most 5 s by device time after a pass
     int32_t validCount_ = 0;
     int32_t invalidCount_ = 0;
     std::vector<OffsetCorrection> offsetCorrections_;
@@ -233,7 +234,7 @@ private:
     std::atomic<EyeTrackerAPI*> api_{nullptr};
 
     mutable CriticalSection statusLock_;
-    std::vector<TrackingStatus> statuses_;  // oldest first
+    RingBuffer<TrackingStatus> statuses_;  // oldest first
 
     mutable CriticalSection stateLock_;  // holdDeadline_ and the hold bit
     Time holdDeadline_;

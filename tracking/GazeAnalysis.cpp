@@ -35,7 +35,7 @@ constexpr Color32i kGreen(0, 255, 0, 255);
 
 // How many of the oldest records lie more than the buffer window before the newest one.
 template <typename Record>
-size_t CountExpired(const std::vector<Record>& records) {
+size_t CountExpired(const RingBuffer<Record>& records) {
     if (records.empty())
         return 0;
     uint64_t newest = static_cast<uint64_t>(records.back().deviceTime);
@@ -196,12 +196,12 @@ void EyeTracker::PruneSamples() {
         else
             --invalidCount_;
     }
-    samples_.erase(samples_.begin(), samples_.begin() + static_cast<ptrdiff_t>(expired));
+    samples_.pop_front(expired);
 }
 
 void EyeTracker::PruneStatuses() {
     ScopedLock lock(statusLock_);
-    statuses_.erase(statuses_.begin(), statuses_.begin() + static_cast<ptrdiff_t>(CountExpired(statuses_)));
+    statuses_.pop_front(CountExpired(statuses_));
 }
 
 void EyeTracker::DetectFixations() {

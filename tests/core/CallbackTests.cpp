@@ -11,6 +11,7 @@
 #include "core/UniqueHandle.h"
 #include "core/WorkerThread.h"
 #include "support/Events.h"
+#include "support/HeapCount.h"
 
 namespace {
 
@@ -156,6 +157,63 @@ TEST(CallbackList, FireWithArgsSetsTheArgumentOfEachCopyOnly) {
     list.FireWithArgs(&id);
     list.Fire(false);  // the stored entry keeps its own argument
     EXPECT_EQ(probe.Seen(), (std::vector<int>{42, 0, 0, 0}));
+}
+
+// A subscriber that allocates nothing when notified; the first notice of the outer firing fires
+// the list once more from inside its delivery (a nested firing works on copies of its own).
+class Tally {
+public:
+    explicit Tally(CallbackList* refire = nullptr) : refire_(refire) {}
+    void Record(int value) {
+        ++calls;
+        sum += value;
+        if (refire_ && !nested_) {
+            nested_ = true;
+            refire_->Fire(false);
+            nested_ = false;
+        }
+    }
+
+    std::atomic<int> calls{0};
+    std::atomic<int> sum{0};
+
+private:
+    CallbackList* refire_;
+    bool nested_ = false;
+};
+
+TEST(CallbackList, FiringAnUnchangedListAllocatesNothingAfterTheFirstFiring) {
+    CallbackList list;
+    Tally refirer(&list);
+    Tally plain;
+    list.Add(&refirer, std::make_unique<CallbackOM<Tally, void, int>>(Direct(), &refirer, &Tally::Record, 1));
+    for (int i = 0; i < 3; ++i)
+        list.Add(&plain, std::make_unique<CallbackOM<Tally, void, int>>(Direct(), &plain, &Tally::Record, 1));
+    int argument = 10;
+    list.Fire(false);  // takes its copies and their places
+    list.FireWithArgs(&argument);
+
+    constexpr int kFirings = 50;
+    uint64_t before = test_heap::AllocationsOnThisThread();
+    for (int i = 0; i < kFirings; ++i) {
+        list.Fire(i % 2 == 0);
+        list.FireWithArgs(&argument);
+    }
+    EXPECT_EQ(test_heap::AllocationsOnThisThread() - before, 0u);
+
+    // Each firing reaches every entry once in the outer firing and once in the nested one, with
+    // the fired argument only where one was given (the nested firing gives none).
+    constexpr int kOuterFirings = 2 + 2 * kFirings;
+    EXPECT_EQ(refirer.calls, 2 * kOuterFirings);
+    EXPECT_EQ(plain.calls, 3 * 2 * kOuterFirings);
+    EXPECT_EQ(plain.sum, 3 * (kOuterFirings + kOuterFirings / 2 * argument + kOuterFirings / 2));
+
+    // A change to the list is seen by the next firing.
+    list.Remove(&refirer);
+    list.Add(&plain, std::make_unique<CallbackOM<Tally, void, int>>(Direct(), &plain, &Tally::Record, 100));
+    plain.sum = 0;
+    list.Fire(false);
+    EXPECT_EQ(plain.sum, 103);
 }
 
 // Removes its own subscription from inside its delivery.

@@ -11,6 +11,7 @@
 
 #include "FakeTrackerApi.h"
 #include "GazeTestSupport.h"
+#include "support/HeapCount.h"
 
 namespace {
 
@@ -80,6 +81,45 @@ TEST_F(GazeAnalysisTest, PruningKeepsFiveSecondsOfDeviceTimeAndItsCounters) {
         EXPECT_EQ(counts.invalidCount, c.invalidLeft);
         EXPECT_EQ(counts.statuses, 2u);
     }
+}
+
+// At 250 Hz the buffer holds about 1,250 samples; taking the newest and dropping the oldest at
+// every pass must neither allocate nor lose what the pass reads.
+TEST_F(GazeAnalysisTest, ASteadyStreamIsBufferedAndPrunedWithoutAllocating) {
+    constexpr int64_t kStepUs = 4000;
+    const Vector2<double> left(300.0, 400.0);
+    const Vector2<double> right(900.0, 400.0);
+    int64_t t = 0;
+    // Gaze that rests on one place, then the other, with the eyes closed for 160 ms in between.
+    auto feed = [&](int count) {
+        for (int i = 0; i < count; ++i, t += kStepUs) {
+            int64_t phase = (t / 1000) % 1000;
+            now = ReceiveAt(t);
+            tracker.OnGazeSample(GazeAt(t, phase >= 840 ? kNoGaze : ((t / 1000) % 2000 < 1000 ? left : right)));
+            if (i % 25 == 0) {
+                TrackingStatus status;
+                status.deviceTime = kDeviceStartUs + t;
+                status.receiveTime = now;
+                tracker.OnTrackingStatus(status);
+            }
+            tracker.RunPass();
+        }
+    };
+    feed(7 * 250);  // past the first pruning, and the buffers at their usual size
+
+    uint64_t before = test_heap::AllocationsOnThisThread();
+    feed(5 * 250);
+    EXPECT_EQ(test_heap::AllocationsOnThisThread() - before, 0u);
+
+    EyeTracker::BufferCounts counts = tracker.GetBufferCounts();
+    EXPECT_EQ(counts.samples, 1251u);  // the newest and five seconds before it, both ends kept
+    EXPECT_EQ(counts.validCount + counts.invalidCount, 1251);
+    EXPECT_EQ(counts.invalidCount, 5 * 40 + 1);  // 40 a second, and the oldest kept (6,996 ms)
+    EXPECT_EQ(counts.statuses, 51u);
+    GazeSample latest;
+    ASSERT_TRUE(tracker.GetLatestSample(latest));
+    EXPECT_EQ(latest.deviceTime, kDeviceStartUs + t - kStepUs);
+    EXPECT_FALSE(tracker.GetFixations().empty());
 }
 
 struct ExpectedFixation {
