@@ -198,9 +198,11 @@ TEST_F(WizardCalibration, ClosedAtShutdownTheWizardCallsNothingOfTheShutDownTrac
         wizard->Close();
         EXPECT_EQ(sim.Functions(), std::vector<std::string>{});
         EXPECT_FALSE(wizard->calibrating);  // its thread has ended
-        // The next case gets a tracker that runs again.
+        // The next case gets a tracker that runs again, and a wizard started again: a closed window
+        // stays closed, as at shutdown, until its own Start.
         sim.Run("reset; generator on; rate 60; blink-interval 0");
         ASSERT_NO_FATAL_FAILURE(ConnectTracker());
+        wizard->Start();
     }
 }
 
