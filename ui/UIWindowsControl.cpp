@@ -295,10 +295,15 @@ void UIWindowsControl::ContinueDwell(EyeTracker& tracker, const GazeView& view) 
     const DwellTiming timing{tracker.dwellStartDelayMs.load(), tracker.dwellDurationMs.load()};
     BlinkEvent blink;
     if ((method & EyeTracker::kActivateByDwell) && dwell.IsDue(UiNow(), timing)) {
+        UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing();
+        // The icon handed over at the dwell's start may not have reached the overlay's thread yet
+        // (its first showing makes the window): the dwell waits for it rather than being spent
+        // unseen, which would drop the activation for as long as the fixation lasts.
+        if (overlay && overlay->IsClaimPending(this))
+            return;
         // The fixation stays recorded, so it activates once; the next fixation dwells anew.
         dwell.Spend();
         handledBlinkTime = Time();
-        UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing();
         if (overlay && overlay->IsOwner(this)) {
             // Released before the activation, which may delete this control.
             HideDwellIcon();

@@ -59,6 +59,9 @@ void UIWindowsDwellOverlay::TakeIcon(const Vector2<int>& point, void* newOwner) 
 }
 
 void UIWindowsDwellOverlay::StartDwellAt(Vector2<int> point, void* newOwner) {
+    if (!IsGuiThread()) {
+        claimant_ = newOwner;
+    }
     if (PostToGuiThread(this, this, &UIWindowsDwellOverlay::StartDwellAt, point, newOwner))
         return;
     TakeIcon(point, newOwner);
@@ -66,6 +69,9 @@ void UIWindowsDwellOverlay::StartDwellAt(Vector2<int> point, void* newOwner) {
 }
 
 void UIWindowsDwellOverlay::ShowMarkerAt(Vector2<int> point, void* newOwner) {
+    if (!IsGuiThread()) {
+        claimant_ = newOwner;
+    }
     if (PostToGuiThread(this, this, &UIWindowsDwellOverlay::ShowMarkerAt, point, newOwner))
         return;
     TakeIcon(point, newOwner);
@@ -87,6 +93,13 @@ void UIWindowsDwellOverlay::MoveTo(Vector2<int> point, void* requester) {
 }
 
 void UIWindowsDwellOverlay::Hide(void* requester) {
+    if (!IsGuiThread()) {
+        void* expected = requester;
+        if (requester == nullptr)
+            claimant_ = nullptr;
+        else
+            claimant_.compare_exchange_strong(expected, nullptr);
+    }
     if (PostToGuiThread(this, this, &UIWindowsDwellOverlay::Hide, requester))
         return;
     if (!icon->IsShown() || !MayChange(requester))
@@ -99,4 +112,8 @@ void UIWindowsDwellOverlay::Hide(void* requester) {
 bool UIWindowsDwellOverlay::IsOwner(void* requester) const {
     void* holder = owner.load();
     return requester == nullptr ? holder != nullptr : holder == requester;
+}
+
+bool UIWindowsDwellOverlay::IsClaimPending(void* requester) const {
+    return requester != nullptr && claimant_.load() == requester && owner.load() != requester;
 }

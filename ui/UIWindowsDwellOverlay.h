@@ -43,6 +43,9 @@ public:
     // Null: whether anyone holds the icon; otherwise whether requester does. Reads without a lock,
     // so a call still on its way to the GUI thread is not yet seen.
     bool IsOwner(void* requester) const;
+    // Whether requester's latest StartDwellAt or ShowMarkerAt is still on its way to the GUI thread
+    // (no later claim or hide of it was made): the icon is about to be its own.
+    bool IsClaimPending(void* requester) const;
 
     UIWindowsDwellIcon* icon = nullptr;  // owned by the element tree
     std::atomic<void*> owner{nullptr};
@@ -51,4 +54,8 @@ private:
     bool MayChange(void* requester) const;
     void ShowOverlayIfHidden();
     void TakeIcon(const Vector2<int>& point, void* newOwner);
+
+    // The party of the latest StartDwellAt or ShowMarkerAt, set as the call is made; null once a
+    // hide was asked for it.
+    std::atomic<void*> claimant_{nullptr};
 };

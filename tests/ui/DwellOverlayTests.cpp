@@ -231,29 +231,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, DwellOwners,
                                                     {Op::Move, 0, {90, 90}, false, kNobody, {50, 50}}}}),
                          OwnerCaseName);
 
-// Keeps the overlay's GUI thread busy until it goes, so that calls made meanwhile queue up.
-class BusyGuiThread {
-public:
-    explicit BusyGuiThread(UIWindowsRoot& root)
-        : holder([this, &root] {
-              GuiCall::On(&root, [this] {
-                  SetEvent(busy.Get());
-                  WaitForSingleObject(release.Get(), test_events::kWait);
-              });
-          }) {
-        EXPECT_TRUE(test_events::Signalled(busy, test_events::kWait));
-    }
-    ~BusyGuiThread() {
-        SetEvent(release.Get());
-        holder.join();
-    }
-
-private:
-    UniqueEvent busy = test_events::NewEvent();
-    UniqueEvent release = test_events::NewEvent();
-    std::thread holder;
-};
-
 class DwellOwnersQueued : public DwellOwners {};
 
 // The calls are all made before the first of them runs: the owner rule must be judged where they

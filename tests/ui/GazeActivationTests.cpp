@@ -157,6 +157,27 @@ INSTANTIATE_TEST_SUITE_P(Ages, DwellThreshold,
                          testing::Values(DwellAge{0, false}, DwellAge{kDwellMs - 1, false}, DwellAge{kDwellMs, true},
                                          DwellAge{kDwellMs + 1, true}));
 
+// The overlay's thread held up (as while its window is first made) when the dwell's time is up:
+// the dwell waits for its icon rather than being spent unseen and never activating.
+TEST_F(GazeActivation, ADwellDueBeforeItsIconReachedTheOverlayActivatesOnceTheIconArrives) {
+    {
+        treetest::BusyGuiThread busy(*Overlay());
+        LookAndTick(kGazeActivationCentre);
+        ASSERT_TRUE(Dwelling(button, root));
+        EXPECT_FALSE(Overlay()->IsOwner(button));
+        AgeDwell(kDwellMs);
+        LookAndTick(kGazeActivationCentre, 30);
+        EXPECT_EQ(root.log.Count(), 0u) << "activated without its icon";
+        EXPECT_TRUE(Dwelling(button, root)) << "the dwell was spent before its icon showed";
+    }
+    ASSERT_TRUE(IconHeldBy(button));
+    LookAndTick(kGazeActivationCentre, 30);
+    const std::vector<Report> once{{"gaze", button, kGazeActivationCommand},
+                                   {"command", button, kGazeActivationCommand}};
+    EXPECT_EQ(root.log.Reports(), once);
+    EXPECT_TRUE(IconReleasedBy(button));
+}
+
 TEST_F(GazeActivation, LeavingBeforeTheTimeHidesTheIconAndActivatesNothing) {
     LookAndTick(kGazeActivationCentre);
     ASSERT_TRUE(IconHeldBy(button));

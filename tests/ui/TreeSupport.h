@@ -10,11 +10,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/Callback.h"
 #include "core/Color.h"
 #include "core/CriticalSection.h"
+#include "core/UniqueHandle.h"
+#include "support/Events.h"
 #include "support/WaitUntil.h"
 #include "ui/UIWindows.h"
 #include "ui/UIWindowsRoot.h"
@@ -168,6 +171,29 @@ public:
     StringW GetWindowTitle() override { return title; }
 
     StringW title{L"tree test"};
+};
+
+// Keeps a root's GUI thread busy until it goes, so that calls made meanwhile queue up.
+class BusyGuiThread {
+public:
+    explicit BusyGuiThread(UIWindowsRoot& root)
+        : holder([this, &root] {
+              GuiCall::On(&root, [this] {
+                  SetEvent(busy.Get());
+                  WaitForSingleObject(release.Get(), test_events::kWait);
+              });
+          }) {
+        EXPECT_TRUE(test_events::Signalled(busy, test_events::kWait));
+    }
+    ~BusyGuiThread() {
+        SetEvent(release.Get());
+        holder.join();
+    }
+
+private:
+    UniqueEvent busy = test_events::NewEvent();
+    UniqueEvent release = test_events::NewEvent();
+    std::thread holder;
 };
 
 }  // namespace treetest
