@@ -302,8 +302,16 @@ TEST_F(ModeBarShown, AModeChosenByADwellHidesTheBarNoSoonerThan300msLaterButNotW
     HideTiming timing(*bar);
     clock.Set(started + 300);
     lookAndTick(30);
-    // The dwell's activation may come a turn of the bar's thread after the tick that ended it.
-    ASSERT_TRUE(WaitUntil([&] { return store.GetInt(MouseMode) == 2; }, 5000));
+    // The dwell's activation may come a turn of the bar's thread after the tick that ended it, or at
+    // a later tick when its icon had not yet reached the dwell overlay, as the tracker's ticks do.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (store.GetInt(MouseMode) == 2)
+                return true;
+            OnGui([&] { bar->GazeTick(); });
+            return false;
+        },
+        5000));
     ASSERT_TRUE(Hidden());
     EXPECT_TRUE(WaitUntil([&] { return timing.DelayMs() >= 0; }));
     EXPECT_GE(timing.DelayMs(), Bar::kGazeHideDelayMs - 20);
