@@ -66,29 +66,26 @@ void SuspendedSettings::PutAsideLocked() {
 }
 
 void SuspendedSettings::GiveBack() {
-    {
-        ScopedLock lock(lock_);
-        OwnChanges own(*this);
-        if (app_.savedOffScreenActivation != 0)
-            store_.SetBool(OffScreenActivation, app_.savedOffScreenActivation);
-        if (app_.savedMouseMode != 0)
-            store_.SetInt(MouseMode, app_.savedMouseMode);
-        if (app_.savedAccessButton != 0)
-            store_.SetInt(AccessButton, app_.savedAccessButton);
-        store_.ReleasePersistedValues();
-        aside_ = false;
-    }
-    Follow(false);
+    GiveBackKept(false);
 }
 
 void SuspendedSettings::GiveBackAtQuit() {
+    GiveBackKept(true);
+}
+
+void SuspendedSettings::GiveBackKept(bool atQuit) {
     {
         ScopedLock lock(lock_);
         OwnChanges own(*this);
         if (app_.savedOffScreenActivation != 0)
             store_.SetBool(OffScreenActivation, app_.savedOffScreenActivation);
+        // At the quit the mouse stays paused and the holds stay: nothing is saved afterwards.
+        if (!atQuit && app_.savedMouseMode != 0)
+            store_.SetInt(MouseMode, app_.savedMouseMode);
         if (app_.savedAccessButton != 0)
             store_.SetInt(AccessButton, app_.savedAccessButton);
+        if (!atQuit)
+            store_.ReleasePersistedValues();
         aside_ = false;
     }
     Follow(false);

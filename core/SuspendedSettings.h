@@ -44,6 +44,7 @@ private:
 
     void OnSettingChanged(int32_t id);
     void PutAsideLocked();
+    void GiveBackKept(bool atQuit);
     void Follow(bool follow);
 
     ConfigStore& store_;
