@@ -56,40 +56,65 @@ start_xorg_two_monitors() {
         -logfile "$STATE/xorg.log" -nolisten tcp -noreset -novtswitch -sharevts
 }
 
+# Wine's modules and tables (about 680 MB a prefix) are the same in every environment and never
+# written: each prefix shares them by hard links with one template made once beside the state
+# folders. Everything else (registry, ini files) is a copy of its own, since Wine rewrites those.
+TEMPLATE="${TESSIVO_WINE_TEMPLATE:-$(dirname "$STATE")/wine-prefix-template}"
+SHARED_MODULES='.*\.\(dll\|exe\|drv\|sys\|ocx\|cpl\|acm\|ax\|ds\|nls\|tlb\)'
+
+make_template_locked() {
+    [ -f "$TEMPLATE/.tessivo-template-ready" ] && return 0
+    WINEPREFIX="$TEMPLATE" "$WINESERVER" -k 2>/dev/null || true  # left by a make that failed midway
+    rm -rf "$TEMPLATE"
+    WINEPREFIX="$TEMPLATE" "$WINE" wineboot --init 9>&- >"$TEMPLATE.log" 2>&1
+    # DirectWrite draws nothing for a family that is not installed.
+    WINEPREFIX="$TEMPLATE" "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Helvetica /t REG_SZ \
+        /d 'DejaVu Sans' /f 9>&- >/dev/null 2>&1
+    register_wine_fonts
+    WINEPREFIX="$TEMPLATE" "$WINESERVER" -w
+    touch "$TEMPLATE/.tessivo-template-ready"
+}
+
+# DirectWrite lists only the fonts named in the registry's Fonts key, and Wine does not name its
+# own there: the check box's glyphs come from Wingdings (Debian's fonts-wine).
+register_wine_fonts() {
+    local font=/usr/share/wine/fonts/wingding.ttf
+    [ -f "$font" ] || return 0
+    WINEPREFIX="$TEMPLATE" "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
+        /v 'Wingdings (TrueType)' /t REG_SZ /d "Z:${font//\//\\}" /f 9>&- >/dev/null 2>&1
+}
+
+# The template's files as hard links (a copy where the file system cannot link), then a copy of its
+# own of every file that is not a shared module.
+copy_template() {
+    cp -al "$TEMPLATE/." "$WINEPREFIX" 2>/dev/null || { rm -rf "$WINEPREFIX"; cp -a "$TEMPLATE/." "$WINEPREFIX"; }
+    find "$WINEPREFIX" -type f ! -iregex "$SHARED_MODULES" -links +1 -print0 |
+        while IFS= read -r -d '' file; do cp -p "$file" "$file.own" && mv -f "$file.own" "$file"; done
+}
+
 ensure_prefix() {
-    if [ ! -f "$WINEPREFIX/.tessivo-ready-3" ]; then
+    if [ ! -f "$WINEPREFIX/.tessivo-ready-4" ]; then
         "$WINESERVER" -k 2>/dev/null || true  # a server left by a start that failed midway
         rm -rf "$WINEPREFIX"
-        "$WINE" wineboot --init 9>&- >"$STATE/wineboot.log" 2>&1
-        "$WINESERVER" -w
-        # DirectWrite draws nothing for a family that is not installed.
-        "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Helvetica /t REG_SZ /d 'DejaVu Sans' /f >/dev/null 2>&1
+        mkdir -p "$(dirname "$TEMPLATE")"
+        ( flock 8; make_template_locked ) 8>"$TEMPLATE.lock"
+        mkdir -p "$WINEPREFIX"
+        copy_template
         if [ "$MONITORS" != 2 ] && [ "$MANAGED" != 1 ]; then
             # No window manager runs on these displays: a managed window that hides waits two
             # seconds for one to withdraw it, which made every window's close and hide take that
             # long. The two-monitor display keeps managed windows: unmanaged ones were placed
             # elsewhere on its second monitor than the program put them.
-            "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+            "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f 9>&- >/dev/null 2>&1
             "$WINESERVER" -w
         fi
         if [ "$MONITORS" = 2 ]; then
             # With XVidMode Wine reports only the first Xinerama screen.
-            "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXVidMode /t REG_SZ /d N /f >/dev/null 2>&1
+            "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v UseXVidMode /t REG_SZ /d N /f 9>&- >/dev/null 2>&1
             "$WINESERVER" -w
         fi
-        touch "$WINEPREFIX/.tessivo-ready-3"
+        touch "$WINEPREFIX/.tessivo-ready-4"
     fi
-    register_wine_fonts
-}
-
-# DirectWrite lists only the fonts named in the registry's Fonts key, and Wine does not name its
-# own there: the check box's glyphs come from Wingdings (Debian's fonts-wine). Done once per prefix.
-register_wine_fonts() {
-    local font=/usr/share/wine/fonts/wingding.ttf
-    if [ -f "$WINEPREFIX/.tessivo-fonts" ] || [ ! -f "$font" ]; then return 0; fi
-    "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'Wingdings (TrueType)' \
-        /t REG_SZ /d "Z:${font//\//\\}" /f 9>&- >/dev/null 2>&1
-    touch "$WINEPREFIX/.tessivo-fonts"
 }
 
 # Runs "$@" with each command written to the log first, so a start's log shows the step that failed.
