@@ -39,6 +39,9 @@ void ComposeAccessButton(gallery::Stage& stage, int edge, bool lookedAt) {
     store->SetInt(MouseMode, 0);  // the paused mode keeps its icon on the button
     store->SetInt(AccessButton, edge);
     stage.Root().backgroundColor = kDesktopColour;
+    // The desktop first: on a display without a window manager, Wine stacks a window mapped later
+    // above one mapped earlier, whatever their topmost flags say.
+    stage.Show();
     AccessButtonWindow* window = AccessButtonWindow::Instance();
     if (!window) {
         stage.Fail("no access button window");
@@ -48,7 +51,6 @@ void ComposeAccessButton(gallery::Stage& stage, int edge, bool lookedAt) {
         delete window;
         store->SetInt(AccessButton, 0);
     });
-    stage.Show();
     const Vector2<int> origin = stage.ScreenOrigin();
     const Vector2<int> at = EdgePosition(edge);
     treetest::GuiCall::On(window, [&] {
