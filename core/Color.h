@@ -25,6 +25,8 @@ struct Color32i {
 
     bool operator==(const Color32i& other) const = default;
 
+    constexpr Color32i WithAlpha(uint8_t alpha) const { return {r, g, b, alpha}; }
+
     // weight 255 gives a, 0 gives b; in between each byte is mixed in 1/256 steps.
     static constexpr Color32i Blend(const Color32i& a, const Color32i& b, uint8_t weight) {
         if (weight == 255)

@@ -1,5 +1,7 @@
 #include "ui/ModalPanelParts.h"
 
+#include "ui/Palette.h"
+
 using layoutrules::Stacked;
 
 namespace modalpanel {
@@ -7,7 +9,6 @@ namespace modalpanel {
 namespace {
 
 constexpr Color32i kPanelBackground{255, 255, 255, 255};
-constexpr Color32i kPanelBorder{128, 128, 128, 255};
 constexpr double kTitlePoints = 24.0;
 constexpr double kButtonPoints = 20.0;
 
@@ -17,7 +18,7 @@ using layoutrules::Pixels;
 
 void StylePanel(UIWindows& panel) {
     panel.backgroundColor = kPanelBackground;
-    panel.borderColor = kPanelBorder;
+    panel.borderColor = palette::kGrey;
     panel.SetBorder({1.0, 1.0, 1.0, 1.0});
 }
 
@@ -29,7 +30,7 @@ std::unique_ptr<UIWindowsStatic> MakeTitle() {
     title->layout.height = Pixels(60);
     title->captionFont.SetSize(kTitlePoints);
     title->captionFont.SetAlignment(kAlignCentre);
-    title->backgroundColor = kTitleBackground;
+    title->backgroundColor = palette::kAccent;
     title->Show(0);
     return title;
 }

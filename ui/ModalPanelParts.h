@@ -14,7 +14,6 @@ namespace modalpanel {
 // Common button texts.
 constexpr unsigned kCloseText = 2002;
 constexpr unsigned kConfirmText = 2003;
-constexpr Color32i kTitleBackground{155, 211, 218, 255};
 
 // A white panel with a 1-px grey border.
 void StylePanel(UIWindows& panel);

@@ -27,6 +27,7 @@
 #include "core/Rect.h"
 #include "core/Vector.h"
 #include "ui/Image.h"
+#include "ui/Palette.h"
 
 class RenderContext;
 class UIWindowsControl;
@@ -210,8 +211,8 @@ public:
     uint8_t currentOpacity = 0;
     uint8_t targetOpacity = 255;
     Color32i backgroundColor{0, 0, 0, 0};
-    Color32i borderColor{155, 211, 218, 0};
-    Color32i highlightColor{155, 211, 218, 255};
+    Color32i borderColor = palette::kAccent.WithAlpha(0);
+    Color32i highlightColor = palette::kAccent;
     Rect<int> borderWidths;
     ShowFlags defaultShowMode = ShowFramed;
     Image image;

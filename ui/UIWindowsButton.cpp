@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "ui/ControlGeometry.h"
+#include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
 
 namespace {
 
 constexpr Color32i kCaptionWhite{255, 255, 255, 255};
-constexpr Color32i kButtonBackground{155, 211, 218, 255};
 constexpr int kButtonFrameInset = 3;
 constexpr double kButtonFrameWidth = 6.0;
 constexpr int kPressedFrameInset = 5;
@@ -42,7 +42,7 @@ int Ceil(double value) {
 UIWindowsButton::UIWindowsButton() {
     captionFont.SetColor(kCaptionWhite);
     captionFont.SetAlignment(kAlignCentre);
-    backgroundColor = kButtonBackground;
+    backgroundColor = palette::kAccent;
     controlFlags |= ControlGazeEnabled;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Rounding.h"
 #include "ui/ControlGeometry.h"
+#include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
 
@@ -11,8 +12,6 @@ constexpr double kGlyphPoints = 20.0;
 // In the symbol font these are a box with a check mark and an empty box.
 constexpr wchar_t kCheckedGlyph[] = L"\u00FE";
 constexpr wchar_t kUncheckedGlyph[] = L"o";
-constexpr Color32i kCheckboxDisabledFrame{128, 128, 128, 255};
-constexpr Color32i kCheckboxPressedFrame{77, 105, 109, 255};
 constexpr int kCheckboxFrameInset = 3;
 constexpr double kCheckboxFrameWidth = 6.0;
 constexpr int kCheckboxCaptionLeft = 10;
@@ -54,9 +53,9 @@ void UIWindowsCheckbox::Draw(RenderContext* context, const Rect<int>& r) {
     ScopedLock lock(elementLock);
     Color32i frame = HighlightedFrameColor();
     if (!IsEnabled())
-        frame = kCheckboxDisabledFrame;
+        frame = palette::kGrey;
     else if (pressed)
-        frame = kCheckboxPressedFrame;
+        frame = palette::kAccentDark;
     if (frame.a != 0)
         context->StrokeRect(Inset(r, kCheckboxFrameInset), frame, kCheckboxFrameWidth);
 

@@ -5,6 +5,7 @@
 #include "core/Rounding.h"
 #include "ui/ControlGeometry.h"
 #include "ui/ModalPanelParts.h"
+#include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsCalibrationPoint.h"
@@ -19,8 +20,6 @@ using layoutrules::Pixels;
 
 namespace {
 
-constexpr Color32i kColorBoxDisabledFrame{128, 128, 128, 255};
-constexpr Color32i kColorBoxPressedFrame{77, 105, 109, 255};
 constexpr Color32i kColorBoxClearWhite{255, 255, 255, 0};  // the highlight blend starts from nothing
 constexpr Color32i kSwatchOutline{0, 0, 0, 255};
 constexpr int kColorBoxFrameInset = 3;
@@ -106,9 +105,7 @@ Rect<int> UIWindowsColorBox::SwatchRect(const Rect<int>& r) const {
 
 void UIWindowsColorBox::Draw(RenderContext* context, const Rect<int>& r) {
     ScopedLock lock(elementLock);
-    const Color32i state = !IsEnabled() ? kColorBoxDisabledFrame
-                           : pressed    ? kColorBoxPressedFrame
-                                        : HighlightedFrameColor();
+    const Color32i state = !IsEnabled() ? palette::kGrey : pressed ? palette::kAccentDark : HighlightedFrameColor();
     const Rect<int> frame = Inset(r, kColorBoxFrameInset);
     if (state.a != 0 && ColorBoxHasArea(frame))
         context->StrokeRect(frame, state, kColorBoxFrameWidth);

@@ -4,13 +4,12 @@
 
 #include "core/Callback.h"
 #include "ui/ControlGeometry.h"
+#include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
 
 namespace {
 
-constexpr Color32i kImageBoxDisabledFrame{128, 128, 128, 255};
-constexpr Color32i kImageBoxPressedFrame{77, 105, 109, 255};
 constexpr Color32i kImageBoxClearWhite{255, 255, 255, 0};  // the highlight blend starts from nothing
 constexpr Color32i kPictureOutline{0, 0, 0, 255};
 constexpr int kImageBoxFrameInset = 3;
@@ -95,9 +94,7 @@ Rect<int> UIWindowsImageBox::PictureRect(const Rect<int>& r) {
 
 void UIWindowsImageBox::Draw(RenderContext* context, const Rect<int>& r) {
     ScopedLock lock(elementLock);
-    const Color32i state = !IsEnabled() ? kImageBoxDisabledFrame
-                           : pressed    ? kImageBoxPressedFrame
-                                        : HighlightedFrameColor();
+    const Color32i state = !IsEnabled() ? palette::kGrey : pressed ? palette::kAccentDark : HighlightedFrameColor();
     const Rect<int> frame = Inset(r, kImageBoxFrameInset);
     if (state.a != 0 && ImageBoxHasArea(frame))
         context->StrokeRect(frame, state, kImageBoxFrameWidth);

@@ -5,6 +5,7 @@
 
 #include "core/Rounding.h"
 #include "ui/ModalPanelParts.h"
+#include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsEdit.h"
 #include "ui/UIWindowsRoot.h"
@@ -15,7 +16,7 @@ using layoutrules::Pixels;
 namespace {
 
 constexpr double kEditPoints = 24.0;
-constexpr Color32i kUnderline{128, 128, 128, 255};
+constexpr Color32i kUnderline = palette::kGrey;
 constexpr int kInputBoxButtonMargin = 20;
 // Title, a gap, an edit of at least 60 px and the buttons: below this height the edit vanishes.
 constexpr int kLeastHeight = 240;

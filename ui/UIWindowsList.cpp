@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ui/ControlGeometry.h"
+#include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
 #include "ui/UIWindowsStatic.h"
@@ -14,8 +15,6 @@ using layoutrules::Stacked;
 namespace {
 
 constexpr Color32i kWhite{255, 255, 255, 255};
-constexpr Color32i kBorderGrey{128, 128, 128, 255};
-constexpr Color32i kTitleBackground{155, 211, 218, 255};
 constexpr Color32i kMark{0, 0, 0, 255};
 constexpr double kListTitlePoints = 24.0;
 constexpr double kListButtonPoints = 20.0;
@@ -81,7 +80,7 @@ void UIWindowsListItemButton::SetMarked(bool value) {
 
 UIWindowsList::UIWindowsList(bool withCloseButton) {
     backgroundColor = kWhite;
-    borderColor = kBorderGrey;
+    borderColor = palette::kGrey;
     borderWidths = Inclusive(1, 1, 1, 1);
     // Its buttons take the gaze; a dwell on the title or between the items must pick nothing.
     controlFlags &= ~ControlGazeEnabled;
@@ -91,7 +90,7 @@ UIWindowsList::UIWindowsList(bool withCloseButton) {
     title->layout.right = Pixels(0);
     title->layout.y = Pixels(0);
     title->layout.height = Pixels(60);
-    title->backgroundColor = kTitleBackground;
+    title->backgroundColor = palette::kAccent;
     title->captionFont.SetAlignment(kAlignCentre);
     title->captionFont.SetSize(kListTitlePoints);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsRoot.h"
@@ -14,8 +15,6 @@ using layoutrules::Stacked;
 namespace {
 
 constexpr Color32i kBoxPanelBackground{255, 255, 255, 255};
-constexpr Color32i kBoxPanelBorder{128, 128, 128, 255};
-constexpr Color32i kBoxTitleBackground{155, 211, 218, 255};
 constexpr double kBoxTitlePoints = 24.0;
 constexpr double kTextPoints = 18.0;
 constexpr double kBoxButtonPoints = 20.0;
@@ -65,7 +64,7 @@ std::unique_ptr<UIWindowsButton> NewBoxButton(UIWindows* box, int commandId, con
 UIWindowsMessageBox::UIWindowsMessageBox(bool withFirstButton, LocalizedText secondButtonText)
     : withFirstButton(withFirstButton) {
     backgroundColor = kBoxPanelBackground;
-    borderColor = kBoxPanelBorder;
+    borderColor = palette::kGrey;
     borderWidths = Rect<int>(1, 1, 1, 1);
 
     title = AddChild(std::make_unique<UIWindowsStatic>());
@@ -75,7 +74,7 @@ UIWindowsMessageBox::UIWindowsMessageBox(bool withFirstButton, LocalizedText sec
     title->layout.height = BoxPixels(60);
     title->captionFont.SetSize(kBoxTitlePoints);
     title->captionFont.SetAlignment(kAlignCentre);
-    title->backgroundColor = kBoxTitleBackground;
+    title->backgroundColor = palette::kAccent;
 
     text = AddChild(std::make_unique<WrappedText>());
     text->layout.x = BoxPixels(kTextSide);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/ControlGeometry.h"
+#include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsList.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr Color32i kOptionBoxDisabledFrame{128, 128, 128, 255};
-constexpr Color32i kOptionBoxPressedFrame{77, 105, 109, 255};
 constexpr Color32i kClearWhite{255, 255, 255, 0};  // the highlight blend starts from nothing
 constexpr Color32i kArrow{0, 0, 0, 255};
 constexpr int kOptionBoxFrameInset = 3;
@@ -40,9 +39,7 @@ UIWindowsFramedBox::~UIWindowsFramedBox() = default;
 
 void UIWindowsFramedBox::Draw(RenderContext* context, const Rect<int>& r) {
     ScopedLock lock(elementLock);
-    const Color32i state = !IsEnabled() ? kOptionBoxDisabledFrame
-                           : pressed    ? kOptionBoxPressedFrame
-                                        : HighlightedFrameColor();
+    const Color32i state = !IsEnabled() ? palette::kGrey : pressed ? palette::kAccentDark : HighlightedFrameColor();
     const Rect<int> frame = Inset(r, kOptionBoxFrameInset);
     if (state.a != 0 && HasArea(frame))
         context->StrokeRect(frame, state, kOptionBoxFrameWidth);

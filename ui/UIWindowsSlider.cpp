@@ -6,6 +6,7 @@
 
 #include "core/ThreadCheck.h"
 #include "ui/ControlGeometry.h"
+#include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsRoot.h"
@@ -16,9 +17,9 @@ constexpr double kLabelPoints = 12.0;
 constexpr double kSliderButtonPoints = 20.0;
 constexpr Color32i kBlack{0, 0, 0, 255};
 constexpr Color32i kGrooveEdge{215, 215, 215, 255};
-constexpr Color32i kGrooveInside{235, 235, 235, 255};
-constexpr Color32i kThumbLight{155, 211, 218, 255};
-constexpr Color32i kThumbDark{64, 64, 64, 255};
+constexpr Color32i kGrooveInside = palette::kPaleGrey;
+constexpr Color32i kThumbLight = palette::kAccent;
+constexpr Color32i kThumbDark = palette::kDarkGrey;
 constexpr Color32i kThumbDisabled{255, 255, 255, 255};
 constexpr uint8_t kThumbWeight = 128;  // plus a quarter of the highlight
 

@@ -1,12 +1,12 @@
 #include "ui/UIWindowsStatic.h"
 
 #include "ui/ControlGeometry.h"
+#include "ui/Palette.h"
 #include "ui/RenderContext.h"
 
 namespace {
 
 constexpr double kCaptionPoints = 15.0;
-constexpr Color32i kDisabledFrame{128, 128, 128, 255};
 constexpr int kFrameInset = 3;
 constexpr double kFrameWidth = 6.0;
 
@@ -49,7 +49,7 @@ void UIWindowsStatic::DrawCaptionText(RenderContext* context, const Rect<int>& r
 
 void UIWindowsStatic::Draw(RenderContext* context, const Rect<int>& rect) {
     ScopedLock lock(elementLock);
-    const Color32i frame = IsEnabled() ? HighlightedFrameColor() : kDisabledFrame;
+    const Color32i frame = IsEnabled() ? HighlightedFrameColor() : palette::kGrey;
     if (frame.a != 0)
         context->StrokeRect(Inset(rect, kFrameInset), frame, kFrameWidth);
     if (captionImage)

@@ -6,6 +6,7 @@
 #include "core/ConfigStore.h"
 #include "core/Rounding.h"
 #include "core/StringW.h"
+#include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsImage.h"
@@ -36,7 +37,6 @@ constexpr int kRoomBelowBanner = kLineCount * kLineHeight + kButtonHeight + 2 * 
 constexpr float kButtonWidthPercent = 40.0f;
 
 constexpr Color32i kAboutWhite{255, 255, 255, 255};
-constexpr Color32i kFrameColour{155, 211, 218, 255};
 
 // Full width, stacked below the previous child.
 void StackFullWidth(UIWindows& element, int height) {
@@ -63,7 +63,7 @@ AboutWindow::AboutWindow() {
     frameFlags = FrameCustom | FrameTopmostTool | FrameCloseHides | FrameEscCloses | FrameLayered;
     behaviourFlags &= static_cast<uint8_t>(~WindowHasCaption);
     backgroundColor = kAboutWhite;
-    borderColor = kFrameColour;
+    borderColor = palette::kAccent;
     borderWidths = Rect<int>(1, 1, 1, 1);
     gazeActivationEnabled = true;
     if (ConfigStore* store = ConfigStore::Instance())

@@ -1,5 +1,6 @@
 // The window itself: construction, the refresh, the bound controls, tabs, lock, showing and
 // closing. Profiles, shortcuts, actions and placement are in ConfigWindow*.cpp beside it.
+#include "ui/Palette.h"
 #include "windows/ConfigWindow.h"
 
 #include <algorithm>
@@ -47,8 +48,7 @@ constexpr int kCaptionHeight = 40;
 constexpr Vector2<int> kMinimumSize{960, 760};
 
 constexpr Color32i kConfigWhite{255, 255, 255, 255};
-constexpr Color32i kCaptionColour{155, 211, 218, 255};
-constexpr Color32i kPanelFrame{220, 220, 220, 255};
+constexpr Color32i kPanelFrame = palette::kLightGrey;
 
 uint8_t ShownOpacity(const UIWindows& element) {
     return element.shownOpacity != 0 ? element.shownOpacity : 255;
@@ -74,7 +74,7 @@ ConfigWindow::ConfigWindow() {
     const Vector2<double> dpi = RenderContext::GetDpiScale();
     borderWidths = Rect<int>(0, RoundToInt(kCaptionHeight * dpi.y), 0, 0);
     backgroundColor = kConfigWhite;
-    borderColor = kCaptionColour;
+    borderColor = palette::kAccent;
 }
 
 ConfigWindow::~ConfigWindow() {

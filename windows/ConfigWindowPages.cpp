@@ -1,5 +1,6 @@
 #include "windows/ConfigWindowPages.h"
 
+#include "ui/Palette.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsCheckbox.h"
 #include "ui/UIWindowsOptionBox.h"
@@ -15,9 +16,9 @@ namespace {
 constexpr double kCaptionPoints = 22.0;
 constexpr double kValuePoints = 24.0;
 constexpr Color32i kPageWhite{255, 255, 255, 255};
-constexpr Color32i kHeaderGrey{220, 220, 220, 255};
-constexpr Color32i kLineColour{77, 105, 109, 128};
-constexpr Color32i kUpdateGrey{235, 235, 235, 255};
+constexpr Color32i kHeaderGrey = palette::kLightGrey;
+constexpr Color32i kLineColour = palette::kAccentDark.WithAlpha(128);
+constexpr Color32i kUpdateGrey = palette::kPaleGrey;
 
 using layoutrules::Pixels;
 using layoutrules::Stacked;

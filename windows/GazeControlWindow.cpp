@@ -14,6 +14,7 @@
 #include "services/ProgramUpdate.h"
 #include "tracking/EyeTracker.h"
 #include "ui/GuiThreadCall.h"
+#include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsProgressIndicator.h"
@@ -46,10 +47,9 @@ constexpr int kGazeControlCaptionHeight = 40;
 constexpr Vector2<int> kGazeControlMinimumSize{630, 520};
 
 constexpr Color32i kGazeControlWhite{255, 255, 255, 255};
-constexpr Color32i kGazeControlFrameColour{155, 211, 218, 255};
 constexpr Color32i kNone{0, 0, 0, 0};
-constexpr Color32i kProfileGrey{220, 220, 220, 255};
-constexpr Color32i kStatusDark{29, 29, 29, 255};
+constexpr Color32i kProfileGrey = palette::kLightGrey;
+constexpr Color32i kStatusDark = palette::kNearBlack;
 
 struct CaptionButton {
     int commandId;
@@ -143,7 +143,7 @@ GazeControlWindow::GazeControlWindow() {
     behaviourFlags = WindowHasCaption;  // not brought to the foreground when shown
     fadeStep = 20;
     backgroundColor = kGazeControlWhite;
-    borderColor = kGazeControlFrameColour;
+    borderColor = palette::kAccent;
     Start();
 }
 

@@ -9,6 +9,7 @@
 #include "tracking/EyeTrackerAPI.h"
 #include "ui/ClickSound.h"
 #include "ui/GuiThreadCall.h"
+#include "ui/Palette.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsCalibration.h"
 #include "ui/UIWindowsImage.h"
@@ -43,10 +44,9 @@ constexpr unsigned kClosePicture = 151;
 constexpr unsigned kImprovePicture = 156;
 constexpr unsigned kLockPicture = 210;
 
-constexpr Color32i kGrey{128, 128, 128, 255};
 constexpr Color32i kWizardWhite{255, 255, 255, 255};
 constexpr Color32i kGoodPoint{255, 255, 0, 255};
-constexpr Color32i kBadPoint{128, 128, 128, 255};
+constexpr Color32i kBadPoint = palette::kGrey;
 constexpr uint8_t kWizardFadeStep = 15;
 
 enum OpenMode : int32_t { OpenPlain, OpenAtSetup, OpenAtCalibration };
@@ -83,7 +83,7 @@ bool IsBusyState(int32_t state) {
 WizardWindow::WizardWindow() {
     windowClass.lpszClassName = L"WizardWindow";
     frameFlags |= FrameLayered | FrameTopmostTool | FrameCloseHides;
-    backgroundColor = kGrey;
+    backgroundColor = palette::kGrey;
     fadeStep = kWizardFadeStep;
     // 60 % of the desktop, centred, until the first opening covers the whole monitor.
     RECT desktop{};
@@ -230,7 +230,7 @@ void WizardWindow::BuildSetupPage() {
 void WizardWindow::BuildCalibrationPage() {
     auto page = std::make_unique<UIWindows>();
     FillWhole(*page);
-    page->backgroundColor = kGrey;
+    page->backgroundColor = palette::kGrey;
     page->fadeStep = kWizardFadeStep;
     page->slideDistance = 0;
     calibrationPage = AddShownPart(*this, std::move(page));
