@@ -97,7 +97,7 @@ void TessivoOverlay::OnCreate() {
 
     // The Grid 2 support paints the cells of the grid it finds into this image.
     gridImage = AddChild(std::make_unique<UIWindowsImage>());
-    gridImage->SetImage(new Image());
+    gridImage->SetImage(std::make_unique<Image>());
     gridImage->Show(ShowDefaultMode);  // empty (no size) until the support paints cells into it
 
     if (TheGrid2Support* grid = services_.grid ? services_.grid : TheGrid2Support::Instance())
@@ -305,7 +305,7 @@ void TessivoOverlay::OnGridChanged() {
     if (!gridImage)
         return;
     if (!gridImage->ownedImage)
-        gridImage->SetImage(new Image());
+        gridImage->SetImage(std::make_unique<Image>());
     Image* picture = gridImage->ownedImage.get();
     TheGrid2Support* grid = Grid();
     if (grid && grid->PaintCells(*gridImage)) {

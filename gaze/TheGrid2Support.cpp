@@ -387,7 +387,7 @@ bool TheGrid2Support::PaintCells(UIWindowsImage& image) {
         return false;
     image.SetRect({grid.left - screen.left, grid.top - screen.top}, size, false);
     if (!image.ownedImage)
-        image.SetImage(new Image());
+        image.SetImage(std::make_unique<Image>());
     Image* picture = image.ownedImage.get();
     picture->SetSize(size);
     RenderContext* context = picture->GetDrawContext();

@@ -98,8 +98,8 @@ Image::~Image() {
     DropCachedBitmaps();
 }
 
-Image* Image::FromIcon(unsigned resourceId) {
-    auto image = new Image();
+std::unique_ptr<Image> Image::FromIcon(unsigned resourceId) {
+    auto image = std::make_unique<Image>();
     image->LoadIcon(resourceId);
     return image;
 }

@@ -35,7 +35,7 @@ public:
     ~Image();
 
     // A new image (owned by the caller) with LoadIcon(resourceId) done, empty when that failed.
-    static Image* FromIcon(unsigned resourceId);
+    static std::unique_ptr<Image> FromIcon(unsigned resourceId);
     // A picture of the resource library: an icon resource, or image-file bytes (PNG or any format
     // WIC decodes) stored as an icon entry or as raw data.
     bool LoadIcon(unsigned resourceId);

@@ -19,13 +19,13 @@ void UIWindowsImage::Draw(RenderContext* context, const Rect<int>& rect) {
         context->DrawImage(rect, ownedImage.get());
 }
 
-void UIWindowsImage::SetImage(Image* image) {
+void UIWindowsImage::SetImage(std::unique_ptr<Image> image) {
     // The old picture takes its bitmaps back from the render contexts' caches as it goes, so the
     // root's render pass (which holds the root's lock throughout) must not be running meanwhile.
     std::optional<ScopedLock> renderLock;
     if (UIWindowsRoot* root = GetRoot())
         renderLock.emplace(root->elementLock);
     ScopedLock lock(elementLock);
-    ownedImage.reset(image);
+    ownedImage = std::move(image);
     Invalidate();
 }

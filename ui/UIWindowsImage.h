@@ -15,7 +15,7 @@ public:
     void Draw(RenderContext* context, const Rect<int>& rect) override;
 
     // Takes ownership of image (null empties the element); any thread, even while the root draws.
-    void SetImage(Image* image);
+    void SetImage(std::unique_ptr<Image> image);
 
     std::unique_ptr<Image> ownedImage;
     bool tintImage = false;  // draw the picture's shape in tintColor

@@ -212,7 +212,7 @@ void ConfigWindow::RefreshFromSettings() {
     SetLocked(locked);
     if (lockButton) {
         ScopedLock lock(elementLock);
-        lockButton->captionImage.reset(Image::FromIcon(locked ? kLockedPicture : kUnlockedPicture));
+        lockButton->captionImage = Image::FromIcon(locked ? kLockedPicture : kUnlockedPicture);
         lockButton->Invalidate();
     }
     const int smoothing = store.GetInt(MouseMoveSmoothing);
@@ -482,7 +482,7 @@ void ConfigWindow::BuildCaptionButtons() {
         auto button = std::make_unique<UIWindowsButton>();
         button->commandId = entry.command;
         button->owner = this;
-        button->captionImage.reset(Image::FromIcon(entry.picture));
+        button->captionImage = Image::FromIcon(entry.picture);
         button->buttonFlags &= static_cast<uint8_t>(~ButtonShowCaption);
         button->backgroundColor = {0, 0, 0, 0};
         button->borderColor = {0, 0, 0, 0};
@@ -572,7 +572,7 @@ UIWindows* ConfigWindow::BuildLeftColumn() {
     bool first = true;
     for (const Tab& entry : kTabs) {
         auto tab = configpages::NewButton(entry.command, LocalizedText(entry.text), *this);
-        tab->captionImage.reset(Image::FromIcon(entry.picture));
+        tab->captionImage = Image::FromIcon(entry.picture);
         if (entry.textLeftCentred)
             tab->captionFont.SetAlignment(kAlignLeft | kAlignCentreY);
         tab->layout.x = Pixels(5);
@@ -697,7 +697,7 @@ void ConfigWindow::BuildGeneralPage(UIWindows& page) {
                                                                     {6, L"Fran\u00e7ais", 205},
                                                                     {5, L"Norsk", 207}};
     for (const auto& [value, name, picture] : kLanguages)
-        languages->AddOption(value, LocalizedText(name), std::unique_ptr<Image>(Image::FromIcon(picture)));
+        languages->AddOption(value, LocalizedText(name), Image::FromIcon(picture));
     configpages::AddSeparator(page);
     configpages::AddCheckbox(page, *this, HighPerformanceBox, 1178, true);
 

@@ -38,7 +38,7 @@ T* AddShown(UIWindows& parent, std::unique_ptr<T> element) {
 }
 
 std::unique_ptr<Image> Picture(unsigned id) {
-    return id != 0 ? std::unique_ptr<Image>(Image::FromIcon(id)) : nullptr;
+    return id != 0 ? Image::FromIcon(id) : nullptr;
 }
 
 std::unique_ptr<UIWindowsStatic> Label(const LocalizedText& text, double points, uint8_t alignment) {

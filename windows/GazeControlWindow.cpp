@@ -89,7 +89,7 @@ std::unique_ptr<UIWindowsButton> RowButton(int commandId, unsigned text, unsigne
     button->commandId = commandId;
     button->SetText(LocalizedText(text));
     button->captionFont.SetSize(46.0);
-    button->captionImage.reset(Image::FromIcon(picture));
+    button->captionImage = Image::FromIcon(picture);
     button->buttonFlags &= static_cast<uint8_t>(~ButtonShowCaption);
     FillParent(*button, 5);
     return button;
@@ -183,7 +183,7 @@ void GazeControlWindow::BuildCaptionButtons() {
     for (const CaptionButton& entry : kCaptionButtons) {
         auto button = std::make_unique<UIWindowsButton>();
         button->commandId = entry.commandId;
-        button->captionImage.reset(Image::FromIcon(entry.picture));
+        button->captionImage = Image::FromIcon(entry.picture);
         button->buttonFlags &= static_cast<uint8_t>(~ButtonShowCaption);
         button->backgroundColor = button->borderColor = button->highlightColor = button->fillColor = kNone;
         button->tintImage = true;
@@ -225,7 +225,7 @@ void GazeControlWindow::BuildProfilePanel() {
     picture->layout.y = Pixels(5);
     picture->layout.width = Pixels(60);
     picture->layout.bottom = Pixels(5);
-    picture->captionImage.reset(Image::FromIcon(kProfilePicture));
+    picture->captionImage = Image::FromIcon(kProfilePicture);
     picture->backgroundColor = kProfileGrey;
     picture->captionFont.SetSize(12.0);
     AddShownControl(*profileBox, std::move(picture));
@@ -283,7 +283,7 @@ void GazeControlWindow::BuildRows() {
         const ModeButton& mode = kModeButtons[i];
         auto button = RowButton(mode.commandId, mode.text, mode.picture);
         button->buttonFlags |= ButtonIndicator1;
-        button->selectedImage.reset(Image::FromIcon(kModeStateImage));
+        button->selectedImage = Image::FromIcon(kModeStateImage);
         AddShownControl(*modeCells[i], std::move(button));
     }
     auto settings = RowButton(kSettingsCommand, kGazeControlSettingsText, kGazeControlSettingsPicture);
@@ -400,7 +400,7 @@ void GazeControlWindow::ApplySettingsLock() {
     settingsButton->selectedKeepsFace = locked;
     if (locked) {
         settingsButton->buttonFlags |= ButtonIndicator1;
-        settingsButton->selectedImage.reset(Image::FromIcon(kGazeControlLockPicture));
+        settingsButton->selectedImage = Image::FromIcon(kGazeControlLockPicture);
         settingsButton->SetStyle(ButtonStyleSelected);
     } else {
         settingsButton->buttonFlags &= static_cast<uint8_t>(~ButtonIndicator1);

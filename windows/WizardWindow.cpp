@@ -195,7 +195,7 @@ void WizardWindow::BuildSetupPage() {
     auto makeButton = [](int commandId, unsigned picture, unsigned text) {
         auto button = std::make_unique<UIWindowsButton>();
         button->commandId = commandId;
-        button->captionImage.reset(Image::FromIcon(picture));
+        button->captionImage = Image::FromIcon(picture);
         button->SetText(LocalizedText(text));
         return button;
     };

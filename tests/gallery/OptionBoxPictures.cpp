@@ -79,7 +79,7 @@ void OptionBoxComposeStates(gallery::Stage& stage) {
              auto box = std::make_unique<UIWindowsOptionBox>();
              box->commandId = 1;
              box->SetText(LocalizedText(L"Profile"));
-             box->captionImage.reset(Image::FromIcon(kProfilePicture));
+             box->captionImage = Image::FromIcon(kProfilePicture);
              box->AddOption(1, LocalizedText(L"default"));
              box->SelectByValue(1);
              return box;
@@ -135,8 +135,7 @@ void ComposePopupPictures(gallery::Stage& stage) {
     box->SetText(LocalizedText(L"Calibration"));
     box->SetPopupTitle(LocalizedText(L"Calibration method"));
     for (unsigned i = 0; i < 5; ++i)
-        box->AddOption(static_cast<int>(i), LocalizedText(methods[i]),
-                       std::unique_ptr<Image>(Image::FromIcon(kFirstMethodPicture + i)));
+        box->AddOption(static_cast<int>(i), LocalizedText(methods[i]), Image::FromIcon(kFirstMethodPicture + i));
     box->SelectByValue(3);
     box->AddSecondaryEntry(LocalizedText(L"Calibrate now"), 50, &stage.Root());
     stage.Place(std::move(owned), 20, 20, kOptionBoxBoxWidth, kOptionBoxBoxHeight);

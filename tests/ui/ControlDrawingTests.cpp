@@ -35,8 +35,8 @@ PixelGrid DrawnAlone(Element& element, int width, int height, int canvasWidth = 
     return canvas.Finish();
 }
 
-Image* SolidPicture(int size, const Color32i& color) {
-    auto* picture = new Image();
+std::unique_ptr<Image> SolidPicture(int size, const Color32i& color) {
+    auto picture = std::make_unique<Image>();
     PaintSolid(*picture, size, size, color);
     return picture;
 }
@@ -173,7 +173,7 @@ TEST(ButtonDrawing, FaceFrameAndIndicatorFollowStyleAndState) {
         {"selected style with its picture",
          [](UIWindowsButton& b) {
              b.SetStyle(ButtonStyleSelected);
-             b.selectedImage.reset(SolidPicture(16, kBlue));
+             b.selectedImage = SolidPicture(16, kBlue);
          },
          kClear, background, kBlue},
         {"selected style keeping the shaded face",
@@ -213,7 +213,7 @@ TEST(ButtonDrawing, TheIndicatorSitsInTheCornerOfTheContentRectangle) {
     UIWindowsButton button;
     button.buttonFlags |= ButtonIndicator2;
     button.SetStyle(ButtonStyleAlternate);
-    button.alternateImage.reset(SolidPicture(20, kRed));
+    button.alternateImage = SolidPicture(20, kRed);
     PixelGrid pixels = DrawnAlone(button, 100, 100);
     for (Vector2<int> inside : {Vector2<int>{68, 68}, Vector2<int>{77, 77}, Vector2<int>{86, 86}})
         EXPECT_EQ(pixels.At(inside.x, inside.y), kRed) << inside.x << "," << inside.y;
@@ -238,7 +238,7 @@ TEST(ButtonDrawing, TheCaptionGoesBelowTheOrBesideAPictureByItsAlignment) {
         UIWindowsButton button;
         button.captionFont.SetAlignment(c.captionAlignment);
         button.SetText(StringW(L"OK"));
-        button.captionImage.reset(SolidPicture(32, kRed));
+        button.captionImage = SolidPicture(32, kRed);
         PixelGrid pixels = DrawnAlone(button, 100, 100);
         Rect<int> picture = pixels.Bounds([](const Color32i& p) { return p == kRed; });
         Rect<int> caption = pixels.Bounds(IsWhiteInk);

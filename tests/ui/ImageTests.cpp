@@ -74,7 +74,7 @@ TEST_F(ImageLoading, ResourceIdsNameIconsOrRawImageBytes) {
     EXPECT_GT(banner.width, banner.height);
     EXPECT_GT(CountOpaque(ImageDrawnAlone(banner)), 0);
 
-    std::unique_ptr<Image> missing(Image::FromIcon(kMissingId));
+    const std::unique_ptr<Image> missing = Image::FromIcon(kMissingId);
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->width, 0);
     EXPECT_FALSE(missing->LockPixels());
