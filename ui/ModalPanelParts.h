@@ -11,10 +11,6 @@
 
 namespace modalpanel {
 
-// Common button texts.
-constexpr unsigned kCloseText = 2002;
-constexpr unsigned kConfirmText = 2003;
-
 // A white panel with a 1-px grey border.
 void StylePanel(UIWindows& panel);
 // A 60-px title bar across the top, 24 pt, centred; shown.

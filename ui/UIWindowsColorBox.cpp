@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/Rounding.h"
+#include "core/TextIds.h"
 #include "ui/ControlGeometry.h"
 #include "ui/ModalPanelParts.h"
 #include "ui/Palette.h"
@@ -182,7 +183,7 @@ UIWindowsCalibrationPointColorList::UIWindowsCalibrationPointColorList(int32_t p
         secondRow->AddChild(MakeSwatch(this, pointType, color));
     swatchArea = AddChild(std::move(area));
 
-    auto close = modalpanel::MakeRowButton(this, kCloseCommand, LocalizedText(modalpanel::kCloseText), 0);
+    auto close = modalpanel::MakeRowButton(this, kCloseCommand, LocalizedText(textid::kCancel), 0);
     close->layout.x = Pixels(10);
     close->layout.right = Pixels(10);
     close->layout.width = {};

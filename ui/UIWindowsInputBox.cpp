@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/Rounding.h"
+#include "core/TextIds.h"
 #include "ui/ModalPanelParts.h"
 #include "ui/Palette.h"
 #include "ui/RenderContext.h"
@@ -44,9 +45,9 @@ UIWindowsInputBox::UIWindowsInputBox() {
 
     auto buttons = modalpanel::MakeButtonRow(100);
     buttons->AddChild(
-        modalpanel::MakeRowButton(this, kFirstButtonId, LocalizedText(modalpanel::kCloseText), kInputBoxButtonMargin));
-    buttons->AddChild(modalpanel::MakeRowButton(this, kSecondButtonId, LocalizedText(modalpanel::kConfirmText),
-                                                kInputBoxButtonMargin));
+        modalpanel::MakeRowButton(this, kFirstButtonId, LocalizedText(textid::kCancel), kInputBoxButtonMargin));
+    buttons->AddChild(
+        modalpanel::MakeRowButton(this, kSecondButtonId, LocalizedText(textid::kOk), kInputBoxButtonMargin));
     AddChild(std::move(buttons));
 }
 

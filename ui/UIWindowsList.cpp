@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/TextIds.h"
 #include "ui/ControlGeometry.h"
 #include "ui/Palette.h"
 #include "ui/RenderContext.h"
@@ -19,7 +20,6 @@ constexpr Color32i kMark{0, 0, 0, 255};
 constexpr double kListTitlePoints = 24.0;
 constexpr double kListButtonPoints = 20.0;
 constexpr double kItemPoints = 24.0;
-constexpr unsigned kListCloseText = 2002;
 // The mark is a ring just inside the item's face.
 constexpr int kMarkInset = 9;
 constexpr double kMarkWidth = 4.0;
@@ -100,7 +100,7 @@ UIWindowsList::UIWindowsList(bool withCloseButton) {
     bottomPanel->layout.bottom = Pixels(10);
     bottomPanel->layout.height = Pixels(80);
     if (withCloseButton)
-        closeButton = NewBottomButton(LocalizedText(kListCloseText), kCloseCommand, this);
+        closeButton = NewBottomButton(LocalizedText(textid::kCancel), kCloseCommand, this);
 
     previousButton = Attach(this, NewButton(L"<", kPreviousCommand, this, kListButtonPoints));
     previousButton->layout.x = Pixels(10);

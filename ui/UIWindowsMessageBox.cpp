@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/TextIds.h"
 #include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsButton.h"
@@ -18,8 +19,6 @@ constexpr Color32i kBoxPanelBackground{255, 255, 255, 255};
 constexpr double kBoxTitlePoints = 24.0;
 constexpr double kTextPoints = 18.0;
 constexpr double kBoxButtonPoints = 20.0;
-constexpr unsigned kBoxCloseText = 2002;
-constexpr unsigned kConfirmText = 2003;
 constexpr int kSpaceKey = 0x20;
 
 // Distances of the text from the panel's edges and the room kept under it, unscaled pixels.
@@ -88,9 +87,9 @@ UIWindowsMessageBox::UIWindowsMessageBox(bool withFirstButton, LocalizedText sec
     text->currentOpacity = text->shownOpacity;
 
     if (withFirstButton)
-        firstButton = AddChild(NewBoxButton(this, kFirstButtonId, LocalizedText(kBoxCloseText)));
+        firstButton = AddChild(NewBoxButton(this, kFirstButtonId, LocalizedText(textid::kCancel)));
     if (secondButtonText.IsEmpty())
-        secondButtonText = LocalizedText(kConfirmText);
+        secondButtonText = LocalizedText(textid::kOk);
     secondButton = AddChild(NewBoxButton(this, kSecondButtonId, secondButtonText));
 }
 

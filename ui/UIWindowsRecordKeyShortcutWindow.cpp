@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/LocalizedText.h"
+#include "core/TextIds.h"
 #include "ui/ModalPanelParts.h"
 #include "ui/TextEntryState.h"
 #include "ui/UIWindowsButton.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr unsigned kClearText = 2000;
-constexpr unsigned kInstructionText = 2001;
 constexpr int kButtonMargin = 20;
 
 }  // namespace
@@ -21,13 +20,12 @@ UIWindowsRecordKeyShortcutWindow::UIWindowsRecordKeyShortcutWindow() {
     ++ShortcutRecorderActive;
     modalpanel::StylePanel(*this);
     auto instruction = modalpanel::MakeTitle();
-    instruction->SetText(LocalizedText(kInstructionText));
+    instruction->SetText(LocalizedText(textid::kPressAKey));
     AddChild(std::move(instruction));
 
     auto buttons = modalpanel::MakeButtonRow(70);
-    buttons->AddChild(
-        modalpanel::MakeRowButton(this, kCloseCommand, LocalizedText(modalpanel::kCloseText), kButtonMargin));
-    buttons->AddChild(modalpanel::MakeRowButton(this, kClearCommand, LocalizedText(kClearText), kButtonMargin));
+    buttons->AddChild(modalpanel::MakeRowButton(this, kCloseCommand, LocalizedText(textid::kCancel), kButtonMargin));
+    buttons->AddChild(modalpanel::MakeRowButton(this, kClearCommand, LocalizedText(textid::kClear), kButtonMargin));
     AddChild(std::move(buttons));
 }
 

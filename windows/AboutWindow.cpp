@@ -6,6 +6,7 @@
 #include "core/ConfigStore.h"
 #include "core/Rounding.h"
 #include "core/StringW.h"
+#include "core/TextIds.h"
 #include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsButton.h"
@@ -18,7 +19,6 @@ using layoutrules::Stacked;
 namespace {
 
 constexpr unsigned kBannerIcon = 200;
-constexpr unsigned kAboutProgramNameText = 1001;
 constexpr unsigned kAboutTitleText = 1005;
 constexpr unsigned kAboutCloseText = 1006;
 constexpr unsigned kInfoTexts[] = {1160, 1161, 1162};
@@ -104,7 +104,7 @@ void AboutWindow::BuildContents() {
     StackFullWidth(*banner, bannerHeight_);
     AddChild(std::move(banner));
 
-    StringW title = LocalizedText(kAboutProgramNameText).GetText();
+    StringW title = LocalizedText(textid::kProgramName).GetText();
     title += L" ";
     title += kVersion;
     AddChild(Line(LocalizedText(title)));

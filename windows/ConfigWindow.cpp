@@ -1,6 +1,5 @@
 // The window itself: construction, the refresh, the bound controls, tabs, lock, showing and
 // closing. Profiles, shortcuts, actions and placement are in ConfigWindow*.cpp beside it.
-#include "ui/Palette.h"
 #include "windows/ConfigWindow.h"
 
 #include <algorithm>
@@ -10,12 +9,14 @@
 #include "core/ConfigStore.h"
 #include "core/ResourceStrings.h"
 #include "core/Rounding.h"
+#include "core/TextIds.h"
 #include "gaze/ProgramWindows.h"
 #include "services/AutorunShortcut.h"
 #include "services/ProgramUpdate.h"
 #include "windows/FollowedUpdate.h"
 #include "tracking/EyeTracker.h"
 #include "ui/GuiThreadCall.h"
+#include "ui/Palette.h"
 #include "ui/RenderContext.h"
 #include "ui/UiClock.h"
 #include "ui/UIWindowsButton.h"
@@ -38,7 +39,6 @@ using windowservices::Store;
 
 namespace {
 
-constexpr unsigned kConfigTitleText = 1001;
 constexpr unsigned kWindowIcon = 101;
 constexpr unsigned kLockedPicture = 210;
 constexpr unsigned kUnlockedPicture = 209;
@@ -87,7 +87,7 @@ ConfigWindow::~ConfigWindow() {
 }
 
 StringW ConfigWindow::GetWindowTitle() {
-    return LocalizedText(kConfigTitleText).GetText();
+    return LocalizedText(textid::kProgramName).GetText();
 }
 
 void ConfigWindow::BuildContents() {
@@ -584,7 +584,7 @@ UIWindows* ConfigWindow::BuildLeftColumn() {
         first = false;
     }
 
-    auto close = configpages::NewButton(CloseWindow, LocalizedText(2003), *this);
+    auto close = configpages::NewButton(CloseWindow, LocalizedText(textid::kOk), *this);
     close->layout.x = Pixels(5);
     close->layout.right = Pixels(5);
     close->layout.bottom = Pixels(10);

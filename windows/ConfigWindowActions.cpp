@@ -8,6 +8,7 @@
 #include "core/ModuleFiles.h"
 #include "core/ResourceStrings.h"
 #include "core/ScreenInfo.h"
+#include "core/TextIds.h"
 #include "gaze/ProgramWindows.h"
 #include "services/AutorunShortcut.h"
 #include "windows/UserGuide.h"
@@ -120,7 +121,7 @@ int ConfigWindow::ChooseLanguage(UIWindowsControl* source) {
 int ConfigWindow::SwitchHighPerformance(UIWindowsControl* source) {
     auto* box = dynamic_cast<UIWindowsMessageBox*>(source);
     if (!box) {
-        ShowMessage(true, 1178, LocalizedText(1179), HighPerformanceBox, 1177);
+        ShowMessage(true, 1178, LocalizedText(1179), HighPerformanceBox, textid::kContinue);
         return 0;
     }
     if (box->GetResult() == MessageBoxFirstButton)
@@ -186,7 +187,7 @@ int ConfigWindow::OfferUpdateInstall(UIWindowsControl* source) {
         return 0;
     }
     if (!box) {
-        ShowMessage(true, 1144, LocalizedText(1145), InstallUpdate);
+        ShowMessage(true, textid::kPleaseNote, LocalizedText(1145), InstallUpdate);
         return 0;
     }
     if (box->GetResult() == MessageBoxSecondButton)

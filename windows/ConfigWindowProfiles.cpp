@@ -2,6 +2,7 @@
 // effect at once), creating one as a copy of the current one, and deleting one.
 #include "core/ConfigStore.h"
 #include "core/ResourceStrings.h"
+#include "core/TextIds.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/ProfileCalibration.h"
@@ -18,7 +19,6 @@ using windowservices::TrackerApi;
 namespace {
 
 constexpr wchar_t kDefaultProfile[] = L"default";
-constexpr unsigned kDefaultProfileLabel = 1166;
 
 bool IsDefault(const StringW& name) {
     return name == StringW(kDefaultProfile);
@@ -38,7 +38,7 @@ void ConfigWindow::RefreshProfileList() {
     int currentValue = 0;
     for (const StringW& name : store.GetProfiles()) {
         if (IsDefault(name)) {
-            profileBox->AddOption(0, LocalizedText(kDefaultProfileLabel));
+            profileBox->AddOption(0, LocalizedText(textid::kDefaultProfile));
             continue;
         }
         profileChoices_.push_back(name);
@@ -196,7 +196,7 @@ int ConfigWindow::RemoveProfile(UIWindowsControl* source) {
             continue;
         const int value = static_cast<int>(deletionCandidates_.size());
         deletionCandidates_.push_back(name);
-        list->AddItem(value, IsDefault(name) ? LocalizedText(kDefaultProfileLabel) : LocalizedText::FromUser(name),
+        list->AddItem(value, IsDefault(name) ? LocalizedText(textid::kDefaultProfile) : LocalizedText::FromUser(name),
                       nullptr);
     }
     list->SetTitle(LocalizedText(1141));

@@ -10,6 +10,7 @@
 #include "core/ModuleFiles.h"
 #include "core/Rounding.h"
 #include "core/SettingValues.h"
+#include "core/TextIds.h"
 #include "gaze/ProgramWindows.h"
 #include "services/ProgramUpdate.h"
 #include "tracking/EyeTracker.h"
@@ -36,8 +37,6 @@ using windowservices::ExistingStore;
 
 namespace {
 
-constexpr unsigned kGazeControlTitleText = 1001;
-constexpr unsigned kDefaultProfileText = 1166;
 constexpr unsigned kGazeControlWindowIcon = 101;
 constexpr unsigned kProfilePicture = 108;
 constexpr unsigned kModeStateImage = 134;
@@ -75,7 +74,6 @@ constexpr ModeButton kModeButtons[] = {
     {GazeControlWindow::kDoubleClickCommand, EMouseMode::DoubleClick, 1011, 132},
     {GazeControlWindow::kDragCommand, EMouseMode::LeftDrag, 1012, 105},
 };
-constexpr unsigned kGazeControlSettingsText = 1017;
 constexpr unsigned kGazeControlSettingsPicture = 102;
 
 template <typename T>
@@ -154,7 +152,7 @@ GazeControlWindow::~GazeControlWindow() {
 }
 
 StringW GazeControlWindow::GetWindowTitle() {
-    return LocalizedText(kGazeControlTitleText).GetText();
+    return LocalizedText(textid::kProgramName).GetText();
 }
 
 void GazeControlWindow::Unsubscribe() {
@@ -286,7 +284,7 @@ void GazeControlWindow::BuildRows() {
         button->selectedImage = Image::FromIcon(kModeStateImage);
         AddShownControl(*modeCells[i], std::move(button));
     }
-    auto settings = RowButton(kSettingsCommand, kGazeControlSettingsText, kGazeControlSettingsPicture);
+    auto settings = RowButton(kSettingsCommand, textid::kSettings, kGazeControlSettingsPicture);
     settings->buttonFlags |= ButtonInnerMargin;
     settingsButton = AddShownControl(*rows[1]->children[2], std::move(settings));
     AddStatusCell(*rows[0]->children[2]);
@@ -429,7 +427,7 @@ void GazeControlWindow::RefreshButtons() {
     }
     if (profileLabel) {
         const StringW profile = store->GetString(CurrentUserProfile);
-        profileLabel->SetText(profile == StringW(L"default") ? LocalizedText(kDefaultProfileText)
+        profileLabel->SetText(profile == StringW(L"default") ? LocalizedText(textid::kDefaultProfile)
                                                              : LocalizedText(profile));
     }
 }

@@ -7,6 +7,7 @@
 #include "core/LocalizedText.h"
 #include "core/Log.h"
 #include "core/ModuleFiles.h"
+#include "core/TextIds.h"
 #include "gaze/ProgramWindows.h"
 #include "services/ProgramUpdate.h"
 #include "services/RemoteActions.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr UINT kIconId = 1;
 constexpr WORD kProgramIconResource = 100;
 constexpr UINT kBalloonTimeoutMs = 30000;
-constexpr unsigned kProgramNameText = 1001;
 constexpr unsigned kShowModeBarText = 1149;
 constexpr unsigned kOpenSettingsText = 1150;
 constexpr unsigned kAboutText = 1151;
@@ -68,7 +68,7 @@ Notification::Notification() {
     programIcon = LoadIconW(GetOwnModuleHandle(), MAKEINTRESOURCEW(kProgramIconResource));
     iconData.uID = kIconId;
     iconData.hIcon = programIcon ? programIcon : LoadIconW(nullptr, IDI_APPLICATION);
-    CopyText(iconData.szTip, std::size(iconData.szTip), LocalizedText(kProgramNameText).GetText());
+    CopyText(iconData.szTip, std::size(iconData.szTip), LocalizedText(textid::kProgramName).GetText());
     iconData.uTimeout = kBalloonTimeoutMs;
     Start();
 }
@@ -162,7 +162,7 @@ bool Notification::UpdateBalloon() {
         iconData.szInfo[0] = L'\0';
         if (hwnd && IsIconAdded())
             NotifyShell(NIM_MODIFY, &iconData);
-        const StringW title = LocalizedText(kProgramNameText).GetText();
+        const StringW title = LocalizedText(textid::kProgramName).GetText();
         CopyText(iconData.szInfo, std::size(iconData.szInfo), stateText);
         CopyText(iconData.szInfoTitle, std::size(iconData.szInfoTitle), title);
         CopyText(iconData.szTip, std::size(iconData.szTip), title + L"\r\n" + stateText);

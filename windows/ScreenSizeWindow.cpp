@@ -7,6 +7,7 @@
 #include "core/ConfigStore.h"
 #include "core/LocalizedText.h"
 #include "core/Log.h"
+#include "core/TextIds.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "ui/UIWindowsButton.h"
@@ -19,12 +20,8 @@ using layoutrules::Pixels;
 
 namespace {
 
-constexpr unsigned kScreenSizeTitleText = 1001;
 constexpr unsigned kQuestionText = 1174;
 constexpr unsigned kInchesText = 1175;
-constexpr unsigned kAcceptText = 2003;
-constexpr unsigned kRefuseText = 2002;
-constexpr unsigned kNoticeCaption = 1144;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 320;
@@ -194,7 +191,7 @@ bool ScreenSizeWindow::WaitForAnswerOrQuit() {
 }
 
 StringW ScreenSizeWindow::GetWindowTitle() {
-    return LocalizedText(kScreenSizeTitleText).GetText();
+    return LocalizedText(textid::kProgramName).GetText();
 }
 
 void ScreenSizeWindow::OnCreate() {
@@ -213,8 +210,8 @@ void ScreenSizeWindow::OnCreate() {
     PlaceRow(*slider, 90, 120);
     diagonalSlider_ = AddChild(std::move(slider));
 
-    AddChild(Button(kAcceptCommand, kAcceptText, 2.0f));
-    AddChild(Button(kRefuseCommand, kRefuseText, 52.0f));
+    AddChild(Button(kAcceptCommand, textid::kOk, 2.0f));
+    AddChild(Button(kRefuseCommand, textid::kCancel, 52.0f));
     UIWindowsRoot::OnCreate();
 }
 
@@ -232,7 +229,7 @@ int ScreenSizeWindow::OnShow() {
 void ScreenSizeWindow::OpenTooLargeNotice() {
     auto* notice = new UIWindowsMessageBox(false, LocalizedText());
     ShowModal(notice);
-    notice->SetTitle(LocalizedText(kNoticeCaption));
+    notice->SetTitle(LocalizedText(textid::kPleaseNote));
     ConfigStore* store = ConfigStore::Existing();
     const double inches = store ? DiagonalMm(*store, askedScreen) * kInchesPerMm : 0.0;
     notice->SetText(

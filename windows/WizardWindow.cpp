@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/ConfigStore.h"
+#include "core/TextIds.h"
 #include "core/ThreadCheck.h"
 #include "gaze/ProgramWindows.h"
 #include "tracking/EyeTrackerAPI.h"
@@ -25,14 +26,12 @@ using windowservices::TrackerApi;
 namespace {
 
 constexpr unsigned kTitleText = 1004;
-constexpr unsigned kSettingsText = 1017;
 constexpr unsigned kMethodTexts[4] = {1033, 1034, 1035, 1036};
 constexpr unsigned kCalibrateText = 1057;
 constexpr unsigned kNoAutoAcceptText = 1155;
 constexpr unsigned kCloseText = 1164;
 constexpr unsigned kImproveText = 1165;
 constexpr unsigned kProfileText = 1173;
-constexpr unsigned kContinueText = 1177;
 constexpr unsigned kHelperNeededText = 1181;
 constexpr unsigned kKeysText = 1182;
 
@@ -209,7 +208,7 @@ void WizardWindow::BuildSetupPage() {
     };
     UIWindows* left = column(false);
     AddShownPart(*left, makeButton(kImproveCommand, kImprovePicture, kImproveText));
-    AddShownPart(*left, makeButton(kSettingsCommand, kSettingsPicture, kSettingsText));
+    AddShownPart(*left, makeButton(kSettingsCommand, kSettingsPicture, textid::kSettings));
     left->ArrangeChildrenInColumn();
     UIWindows* right = column(true);
     AddShownPart(*right, makeButton(kCalibrateCommand, kCalibratePicture, kCalibrateText))->SetEnabled(false);
@@ -472,7 +471,7 @@ int WizardWindow::OnGazeCommand(UIWindowsControl* source, int commandId) {
 }
 
 void WizardWindow::AskBeforeCalibrating(bool byGaze) {
-    auto* box = new UIWindowsMessageBox(!byGaze, byGaze ? LocalizedText() : LocalizedText(kContinueText));
+    auto* box = new UIWindowsMessageBox(!byGaze, byGaze ? LocalizedText() : LocalizedText(textid::kContinue));
     ShowModal(box);
     StringW text = LocalizedText(kNoAutoAcceptText).GetText();
     text += L"\n";
