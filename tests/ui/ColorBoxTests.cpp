@@ -71,14 +71,7 @@ protected:
         Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
         Post(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
     }
-    Vector2<int> CentreOf(UIWindows* element) {
-        Vector2<int> centre;
-        GuiCall::On(&root, [&] {
-            const Vector2<int> at = element->GetPositionInRoot();
-            centre = {at.x + element->size.x / 2, at.y + element->size.y / 2};
-        });
-        return centre;
-    }
+    Vector2<int> CentreOf(UIWindows* element) { return controltest::CentreOf(root, element); }
     // The open popup, once it has faded in.
     ColorList* Popup() {
         ColorList* list = nullptr;

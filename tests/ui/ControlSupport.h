@@ -222,4 +222,14 @@ private:
     Time now_ = Time::Now();
 };
 
+// The middle of an element, in its window's coordinates, read on the window's GUI thread.
+inline Vector2<int> CentreOf(UIWindowsRoot& root, UIWindows* element) {
+    Vector2<int> centre;
+    treetest::GuiCall::On(&root, [&] {
+        const Vector2<int> at = element->GetPositionInRoot();
+        centre = {at.x + element->size.x / 2, at.y + element->size.y / 2};
+    });
+    return centre;
+}
+
 }  // namespace controltest

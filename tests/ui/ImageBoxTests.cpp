@@ -14,8 +14,10 @@
 
 #include "CanvasSupport.h"
 #include "ControlSupport.h"
+#include "TestClock.h"
 #include "TreeSupport.h"
 #include "core/Callback.h"
+#include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsImageBox.h"
 
 using namespace controltest;
@@ -194,6 +196,30 @@ TEST_F(ImageBoxWindow, TheSystemDialogOpensOverTheWindowAndCancellingItChangesNo
 }
 
 // ---- Drawing ----
+
+// The box opens the system's file dialog, which the gaze can neither use nor leave: a look at it
+// starts no dwell, and no dwell icon counts down for nothing.
+class ImageBoxGaze : public ImageBoxWindow {
+protected:
+    static void TearDownTestSuite() { delete UIWindowsDwellOverlay::Existing(); }
+
+    ScopedTestClock clock;
+    GazeRig rig{EyeTracker::kActivateByDwell};
+};
+
+TEST_F(ImageBoxGaze, ALongLookAtTheBoxStartsNoDwellAndOpensNothing) {
+    const Vector2<int> inWindow = CentreOf(root, box);
+    const Vector2<int> screenPoint{kImageBoxLeft + inWindow.x, kImageBoxTop + inWindow.y};
+    for (int tick = 0; tick < 4; ++tick) {
+        rig.Look(screenPoint, 200);
+        rig.Pass();
+        clock.Advance(200);
+        OnGui([&] { root.GazeTick(); });
+        OnGui([&] { EXPECT_FALSE(box->dwell.IsRunning()) << tick; });
+    }
+    EXPECT_FALSE(UIWindowsDwellOverlay::Instance()->IsOwner(box));
+    EXPECT_EQ(root.log.Count(), 0u);
+}
 
 TEST(ImageBoxDrawing, WithACaptionThePictureKeepsASquareAtTheRightWithoutOneItFillsTheBox) {
     using namespace canvastest;

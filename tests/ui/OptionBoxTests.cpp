@@ -67,15 +67,7 @@ protected:
         Post(WM_LBUTTONDOWN, p.x, p.y);
         Post(WM_LBUTTONUP, p.x, p.y);
     }
-    // The middle of an element, in window coordinates.
-    Vector2<int> CentreOf(UIWindows* element) {
-        Vector2<int> centre;
-        GuiCall::On(&root, [&] {
-            const Vector2<int> at = element->GetPositionInRoot();
-            centre = {at.x + element->size.x / 2, at.y + element->size.y / 2};
-        });
-        return centre;
-    }
+    Vector2<int> CentreOf(UIWindows* element) { return controltest::CentreOf(root, element); }
     UIWindowsList* Popup() {
         UIWindowsList* list = nullptr;
         GuiCall::On(&root, [&] { list = dynamic_cast<UIWindowsList*>(root.modalElement); });
