@@ -7,6 +7,7 @@
 #include "gaze/TessivoOverlay.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
+#include "tracking/ProfileCalibration.h"
 
 void TessivoOverlay::KeepCalibration() {
     EyeTracker* tracker = Tracker();
@@ -20,7 +21,7 @@ void TessivoOverlay::KeepCalibration() {
     const int32_t status = api->getCalibrationStatus();
     const int32_t state = tracker->GetState();
     // Made anew on each use, so a profile switch takes effect at the next load or save.
-    auto name = [&store] { return StringW(L"Tessivo_") + store.GetString(CurrentUserProfile); };
+    auto name = [&store] { return profilecalibration::CalibrationName(store.GetString(CurrentUserProfile)); };
     // The name under which the adapter last saved or loaded a calibration.
     auto noStoredName = [api] { return api->getCalibrationName().CStr()[0] == L'\0'; };
 
@@ -40,7 +41,7 @@ void TessivoOverlay::KeepCalibration() {
         case EyeTrackerAPI::Calibrated:
             if (noStoredName()) {
                 LogInfo(L"Calibration status changed. Saving Calibration.");
-                api->saveCalibration(name());
+                profilecalibration::SaveCurrentWithoutReload(store, *api);
             }
             break;
         case EyeTrackerAPI::CalibratedProvisionally:

@@ -60,4 +60,9 @@ SaveOutcome SaveCurrent(ConfigStore& store, EyeTrackerAPI& api) {
     return outcome;
 }
 
+bool SaveCurrentWithoutReload(ConfigStore& store, EyeTrackerAPI& api) {
+    ScopedLock lock = EnterProfileLock();
+    return api.saveCalibration(CalibrationName(store.GetString(CurrentUserProfile)));
+}
+
 }  // namespace profilecalibration

@@ -29,6 +29,8 @@ struct SaveOutcome {
 };
 // Saves the calibration in use as the current profile's and loads it back when that worked.
 SaveOutcome SaveCurrent(ConfigStore& store, EyeTrackerAPI& api);
+// Saves the calibration in use as the current profile's, without loading it back.
+bool SaveCurrentWithoutReload(ConfigStore& store, EyeTrackerAPI& api);
 
 // How many threads wait for a switch or a save to end, to tell in a test that one arrived meanwhile.
 int ThreadsWaiting();

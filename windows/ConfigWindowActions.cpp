@@ -16,6 +16,7 @@
 #include "windows/FollowedUpdate.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
+#include "tracking/ProfileCalibration.h"
 #include "tracking/TrackerSettingValues.h"
 #include "ui/GuiThreadCall.h"
 #include "ui/UIWindowsButton.h"
@@ -62,9 +63,7 @@ int ConfigWindow::Calibrate(UIWindowsControl* source) {
     notice->Show(ShowDefaultMode);
     if (EyeTrackerAPI* api = TrackerApi()) {
         api->calibrate(method);
-        StringW name(L"Tessivo_");
-        name.Append(store.GetString(CurrentUserProfile).CStr());
-        api->saveCalibration(name);
+        profilecalibration::SaveCurrentWithoutReload(store, *api);
     }
     return 0;
 }

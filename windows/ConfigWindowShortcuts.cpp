@@ -1,17 +1,12 @@
 // The shortcut boxes: the key names they show and the recording of a new key, which refuses a key
 // that another shortcut already has.
 #include "core/ConfigStore.h"
+#include "core/SettingValues.h"
 #include "ui/UIWindowsMessageBox.h"
 #include "ui/UIWindowsOptionBox.h"
 #include "ui/UIWindowsRecordKeyShortcutWindow.h"
 #include "windows/ConfigWindow.h"
 #include "windows/ShortcutKeyNames.h"
-
-namespace {
-
-constexpr int32_t kSwitchActivationMethod = 2;
-
-}  // namespace
 
 void ConfigWindow::ShowShortcutKey(int virtualKey, int commandId) {
     auto* box = FindChild<UIWindowsCustomOptionBox>(commandId);
@@ -29,7 +24,7 @@ void ConfigWindow::OpenShortcutRecorder() {
     recorder->owner = this;
     recorder->commandId = ShortcutRecorder;
     ConfigStore& store = *ConfigStore::Instance();
-    if (store.GetInt(ActivationMethod) == kSwitchActivationMethod)
+    if (GetActivationMethod(store) == EActivationMethod::Switch)
         recorder->passedKey = store.GetInt(ShortcutKeycodeActivate);
     recorder->Show(ShowDefaultMode);
 }

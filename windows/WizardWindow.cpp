@@ -8,6 +8,7 @@
 #include "core/ThreadCheck.h"
 #include "gaze/ProgramWindows.h"
 #include "tracking/EyeTrackerAPI.h"
+#include "tracking/ProfileCalibration.h"
 #include "ui/ClickSound.h"
 #include "ui/GuiThreadCall.h"
 #include "ui/Palette.h"
@@ -103,7 +104,7 @@ WizardWindow::~WizardWindow() {
 }
 
 StringW WizardWindow::CalibrationName() {
-    return StringW(L"Tessivo_") + Store().GetString(CurrentUserProfile);
+    return profilecalibration::CalibrationName(Store().GetString(CurrentUserProfile));
 }
 
 StringW WizardWindow::GetWindowTitle() {
