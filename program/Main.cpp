@@ -21,6 +21,7 @@
 #include "program/Lifecycle.h"
 #include "program/RemoteWindowCommands.h"
 #include "program/SessionEnd.h"
+#include "program/StartupMoments.h"
 #include "services/ProgramUpdate.h"
 #include "services/RemoteControl.h"
 #include "services/UsageDataFeedbackCollector.h"
@@ -193,6 +194,7 @@ void ServeRemoteControl() {
     StartLogFile();
     if (!remote->IsServing())
         return;
+    ReachStartupMoment(StartupMoment::PipeServed);
     remote->SetApplicationActions(&lifecycle);
     static RemoteWindowCommands windowCommands;
     remote->SetWindowActions(&windowCommands);
@@ -260,7 +262,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     ApplyIdleStatePolicy(store, *tracker);
     // Loads the tracker library, checks its version and starts the connection thread.
     tracker->SetApi(std::make_unique<EyeTrackerQvlNG>());
-    tracker->suspended = !startedByUser;
+    MarkTrackerAtStart(*tracker);
     ConfigureTrackedScreen(store, tracker->Api());
     if (ScreenSizeWindow* screenSize = ScreenSizeWindow::Instance())
         screenSize->CheckScreenDiagonals(true);
@@ -274,10 +276,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     overlay->Start();
     UIWindowsDwellOverlay* dwellOverlay = UIWindowsDwellOverlay::Instance();
     dwellOverlay->Start();
-    if (!AppState().suspended) {
-        overlay->Show(ShowDefaultMode);
-        dwellOverlay->Show(ShowDefaultMode);
-    }
+    ShowOverlaysAtStartUnlessSuspended();
     AccessButtonWindow::Instance();
     ProgramUpdate::Instance();  // before the mode bar and the settings window, which follow its state
     GazeControlWindow::Instance();
@@ -291,6 +290,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     WizardWindow::Instance();     // its window and thread come with the first opening
     TheGrid2Support::Instance();  // made already when the overlay's window was created
 
+    ReachStartupMoment(StartupMoment::LastStep);
     if (!startedByUser) {
         PauseMouseAfterStartOnDemand();
     } else {
@@ -307,6 +307,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
                 ShowAtStartUnlessSuspended([] { GazeControlWindow::Instance()->Show(ShowDefaultMode); });
         }
     }
+    ReachStartupMoment(StartupMoment::AfterLastStep);
     store.LogAll();
 }
 
