@@ -29,6 +29,7 @@
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/EyeTrackerQvl.h"
 #include "tracking/TrackerSettingValues.h"
+#include "ui/GuiThreadCall.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsRoot.h"
 #include "windows/AboutWindow.h"
@@ -112,12 +113,18 @@ public:
     }
 };
 
-// The tracker starts on the provisional calibration, and the wizard asks the user to calibrate.
+// The tracker starts on the provisional calibration, and the wizard asks the user to calibrate. The
+// wizard is open when this returns: a suspend that came while its queued opening had not yet run
+// would find it hidden, and it would then open while suspended.
 void StartStartupCalibration(EyeTracker& tracker) {
     if (EyeTrackerAPI* api = tracker.Api())
         api->calibrate(EyeTrackerAPI::kProvisionalCalibration);
-    if (WizardWindow* wizard = WizardWindow::Instance())
+    if (WizardWindow* wizard = WizardWindow::Instance()) {
         wizard->Open();
+        // Runs behind the opening: a thread's own calls run in their order.
+        int shown = 0;
+        CallOnGuiThread(wizard, static_cast<UIWindows*>(wizard), &UIWindows::IsVisible, &shown, &shown);
+    }
 }
 
 // The usage recorder as the gaze overlay's power check sees it; the first check creates it, and it

@@ -130,11 +130,10 @@ protected:
         const char* name;
         const wchar_t* hold;  // the moment's name for the test build's start-up hold
     };
-    static constexpr Moment kMoments[] = {
-        {"the pipe served, the program's actions not yet handed over", L"pipe-served"},
-        {"the windows made, the last step not yet taken", L"last-step"},
-        {"the last step taken", L"after-last-step"},
-    };
+    static constexpr Moment kPipeServed{"the pipe served, the program's actions not yet handed over", L"pipe-served"};
+    static constexpr Moment kBeforeTheLastStep{"the windows made, the last step not yet taken", L"last-step"};
+    static constexpr Moment kAfterTheLastStep{"the last step taken", L"after-last-step"};
+    static constexpr Moment kMoments[] = {kPipeServed, kBeforeTheLastStep, kAfterTheLastStep};
 
     // Starts the program held at the moment, registers and sends the command there and lets the
     // start-up go on once the program has read it. The log once the start-up has ended; empty when
@@ -224,6 +223,27 @@ TEST_F(EarlyRemoteCommand, ASuspendDuringAStartByTheUserHidesTheBarUntilTheResum
         ASSERT_TRUE(PostQuitWhenQueueExists(program));
         EXPECT_EQ(program.Wait(kLifecycleExitWaitMs), 0);
     }
+}
+
+// The start-up calibration's wizard, opened by the start-up's last step, is put away by a suspend
+// that comes just after it, and the resume brings it back.
+TEST_F(EarlyRemoteCommand, ASuspendJustAfterTheStartupCalibrationOpenedHidesTheWizardUntilTheResume) {
+    StartWithStartupCalibration();
+    TempFolder temp(L"tessivo-early-suspend-wizard");
+    ChildProcess program;
+    const std::string log =
+        StartWithCommandAt(program, temp, L"", kAfterTheLastStep, kSuspend, "Remote Control: PCMD_SUSPEND received.");
+    ASSERT_NE(log.find("Current Config:"), std::string::npos) << log;
+    const HWND wizard = FindProgramWindow(program, L"WizardWindow");
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(BecomesShown(wizard, false)) << "the wizard shows while suspended";
+
+    ASSERT_TRUE(client_->Send(Code(kResume) + Pid(GetCurrentProcessId())));
+    client_->ReceiveReplies(1);
+    EXPECT_TRUE(BecomesShown(wizard, true)) << "the resume brings the wizard";
+    client_->Close();
+    ASSERT_TRUE(PostQuitWhenQueueExists(program));
+    EXPECT_EQ(program.Wait(kLifecycleExitWaitMs), 0);
 }
 
 // A client changes the mouse mode while the program is suspended: the resume keeps that change
