@@ -167,7 +167,11 @@ protected:
         if (replies.size() == 2) {
             EXPECT_EQ(remotetest::Hex(replies[1]), remotetest::Hex(Code(command + 1) + Code(1))) << "not taken";
         }
-        return WaitForLog(temp, "Current Config:");
+        // The rest of the start-up, with room for a loaded machine.
+        std::string log;
+        WaitUntil([&] { return (log = ReadProgramLog(temp)).find("Current Config:") != std::string::npos; },
+                  kLifecycleExitWaitMs);
+        return log;
     }
 
     std::optional<RemoteClient> client_;
