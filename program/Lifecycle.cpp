@@ -95,11 +95,27 @@ void ResumeApplication() {
     app.suspended = false;
 }
 
+void MarkTrackerAtStart(EyeTracker& tracker) {
+    AppStateData& app = AppState();
+    ScopedLock lock(app.transitionLock);
+    tracker.suspended = app.suspended.load();
+}
+
+void ShowOverlaysAtStartUnlessSuspended() {
+    AppStateData& app = AppState();
+    ScopedLock lock(app.transitionLock);
+    // Queued under the lock: a suspend's hide, queued after it, comes after it.
+    if (!app.suspended)
+        ShowOverlays(true);
+}
+
 void PauseMouseAfterStartOnDemand() {
     AppStateData& app = AppState();
     ScopedLock lock(app.transitionLock);
     if (app.suspended)
         Aside().PauseMouseWhileAside();
+    else  // a resume that came before the mode bar existed could not bring it
+        BringBack(GazeControlWindow::Existing(), app.gazeControlWindowWasVisible);
 }
 
 void ShowAtStartUnlessSuspended(const std::function<void()>& show) {

@@ -21,6 +21,7 @@
 #include "program/Lifecycle.h"
 #include "program/RemoteWindowCommands.h"
 #include "program/SessionEnd.h"
+#include "program/StartupMoments.h"
 #include "services/ProgramUpdate.h"
 #include "services/RemoteControl.h"
 #include "services/UsageDataFeedbackCollector.h"
@@ -28,6 +29,7 @@
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/EyeTrackerQvl.h"
 #include "tracking/TrackerSettingValues.h"
+#include "ui/GuiThreadCall.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsRoot.h"
 #include "windows/AboutWindow.h"
@@ -111,12 +113,18 @@ public:
     }
 };
 
-// The tracker starts on the provisional calibration, and the wizard asks the user to calibrate.
+// The tracker starts on the provisional calibration, and the wizard asks the user to calibrate. The
+// wizard is open when this returns: a suspend that came while its queued opening had not yet run
+// would find it hidden, and it would then open while suspended.
 void StartStartupCalibration(EyeTracker& tracker) {
     if (EyeTrackerAPI* api = tracker.Api())
         api->calibrate(EyeTrackerAPI::kProvisionalCalibration);
-    if (WizardWindow* wizard = WizardWindow::Instance())
+    if (WizardWindow* wizard = WizardWindow::Instance()) {
         wizard->Open();
+        // Runs behind the opening: a thread's own calls run in their order.
+        int shown = 0;
+        CallOnGuiThread(wizard, static_cast<UIWindows*>(wizard), &UIWindows::IsVisible, &shown, &shown);
+    }
 }
 
 // The usage recorder as the gaze overlay's power check sees it; the first check creates it, and it
@@ -193,6 +201,7 @@ void ServeRemoteControl() {
     StartLogFile();
     if (!remote->IsServing())
         return;
+    ReachStartupMoment(StartupMoment::PipeServed);
     remote->SetApplicationActions(&lifecycle);
     static RemoteWindowCommands windowCommands;
     remote->SetWindowActions(&windowCommands);
@@ -260,7 +269,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     ApplyIdleStatePolicy(store, *tracker);
     // Loads the tracker library, checks its version and starts the connection thread.
     tracker->SetApi(std::make_unique<EyeTrackerQvlNG>());
-    tracker->suspended = !startedByUser;
+    MarkTrackerAtStart(*tracker);
     ConfigureTrackedScreen(store, tracker->Api());
     if (ScreenSizeWindow* screenSize = ScreenSizeWindow::Instance())
         screenSize->CheckScreenDiagonals(true);
@@ -274,10 +283,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     overlay->Start();
     UIWindowsDwellOverlay* dwellOverlay = UIWindowsDwellOverlay::Instance();
     dwellOverlay->Start();
-    if (!AppState().suspended) {
-        overlay->Show(ShowDefaultMode);
-        dwellOverlay->Show(ShowDefaultMode);
-    }
+    ShowOverlaysAtStartUnlessSuspended();
     AccessButtonWindow::Instance();
     ProgramUpdate::Instance();  // before the mode bar and the settings window, which follow its state
     GazeControlWindow::Instance();
@@ -291,6 +297,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     WizardWindow::Instance();     // its window and thread come with the first opening
     TheGrid2Support::Instance();  // made already when the overlay's window was created
 
+    ReachStartupMoment(StartupMoment::LastStep);
     if (!startedByUser) {
         PauseMouseAfterStartOnDemand();
     } else {
@@ -307,6 +314,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
                 ShowAtStartUnlessSuspended([] { GazeControlWindow::Instance()->Show(ShowDefaultMode); });
         }
     }
+    ReachStartupMoment(StartupMoment::AfterLastStep);
     store.LogAll();
 }
 

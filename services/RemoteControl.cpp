@@ -392,7 +392,17 @@ void RemoteControl::WithWindows(void (RemoteWindowActions::*action)()) {
         windowQueue.Post(action);
 }
 
+void RemoteControl::SetApplicationActions(RemoteApplicationActions* actions) {
+    applicationActions.store(actions);
+    SetEvent(applicationActionsSet.Get());
+}
+
 void RemoteControl::WithApplication(void (RemoteApplicationActions::*action)()) {
+    // On a connection thread, under the command lock for a suspend or a resume: the commands
+    // behind it wait too, so none overtakes it.
+    const HANDLE events[] = {WorkerThread::Current()->StopEvent(), applicationActionsSet.Get()};
+    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
+        return;
     if (RemoteApplicationActions* actions = applicationActions.load())
         (actions->*action)();
 }

@@ -99,10 +99,13 @@ public:
     // this instance runs on without remote control.
     bool IsHeldByAnotherUser() const { return heldByAnotherUser; }
 
-    // Until these are set, commands that need them are logged and do nothing. The objects must
-    // outlive the connection threads (StopCommands or destruction).
+    // The objects must outlive the connection threads (StopCommands or destruction). Until the
+    // window actions are set, window commands are logged and do nothing. A command that needs the
+    // application actions (a suspend, a resume, the last client's leave of a start on demand) waits
+    // for them, and its reply with it: the pipe serves from early in the start-up, and a suspend
+    // that came before the program could take it would be lost while its client heard it taken.
     void SetWindowActions(RemoteWindowActions* actions) { windowActions.store(actions); }
-    void SetApplicationActions(RemoteApplicationActions* actions) { applicationActions.store(actions); }
+    void SetApplicationActions(RemoteApplicationActions* actions);
 
     // Client side of the hand-over: asks the serving instance to show its mode bar. True when the
     // message reached the pipe.
@@ -154,6 +157,7 @@ private:
     Outcome SuspendOrResume(PipeChannel& channel, uint8_t code);
     // Queues action for the window actions, when there are any.
     void WithWindows(void (RemoteWindowActions::*action)());
+    // Runs action once the application actions are set; dropped when the connection stops first.
     void WithApplication(void (RemoteApplicationActions::*action)());
     // Builds one reply message in the channel's output: code + 1, the pid when given, value.
     static Outcome Reply(PipeChannel& channel, uint8_t code, const uint32_t* pid, uint8_t value);
@@ -171,6 +175,7 @@ private:
     std::atomic<RemoteWindowActions*> windowActions{nullptr};
     RemoteWindowQueue windowQueue{windowActions};
     std::atomic<RemoteApplicationActions*> applicationActions{nullptr};
+    UniqueEvent applicationActionsSet{CreateEventW(nullptr, TRUE, FALSE, nullptr)};  // manual reset
     bool serving = false;
     bool heldByAnotherUser = false;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Process.h"
+#include "core/UniqueHandle.h"
 #include "support/WaitUntil.h"
 #include "ProgramRun.h"
 #include "ProgramWindowsSupport.h"
@@ -119,67 +120,131 @@ TEST_F(SessionEnd, ALogOffRunsTheShutDownBeforeTheProgramAnswers) {
     EXPECT_EQ(FindProcessByName(L"QuarvelNG-Server.exe", nullptr), 0u) << "the program ends its server";
 }
 
-// The pipe serves from early in the start-up, before the windows exist: a client's suspend or
-// resume that comes then holds, whatever the start-up's last steps would do.
+// The pipe serves from early in the start-up, before the windows exist and before the program's
+// own actions are handed to it: a client's suspend or resume that comes at any moment of the
+// start-up ends as one that comes after it. The program is held at each moment while the command
+// comes in, so each case is the one it names.
 class EarlyRemoteCommand : public ProgramTest {
 protected:
-    // Sends the commands as soon as the pipe exists, then waits for the end of the start-up.
-    std::string StartAndSendAtOnce(ChildProcess& program, TempFolder& temp, const wchar_t* commandLine,
-                                   RemoteCode command) {
-        if (!program.Start(L"Tessivo.exe", commandLine, temp.TempEnvironment()))
+    struct Moment {
+        const char* name;
+        const wchar_t* hold;  // the moment's name for the test build's start-up hold
+    };
+    static constexpr Moment kPipeServed{"the pipe served, the program's actions not yet handed over", L"pipe-served"};
+    static constexpr Moment kBeforeTheLastStep{"the windows made, the last step not yet taken", L"last-step"};
+    static constexpr Moment kAfterTheLastStep{"the last step taken", L"after-last-step"};
+    static constexpr Moment kMoments[] = {kPipeServed, kBeforeTheLastStep, kAfterTheLastStep};
+
+    // Starts the program held at the moment, registers and sends the command there and lets the
+    // start-up go on once the program has read it. The log once the start-up has ended; empty when
+    // the program was not held or the command not taken.
+    std::string StartWithCommandAt(ChildProcess& program, TempFolder& temp, const wchar_t* commandLine,
+                                   const Moment& moment, RemoteCode command, const char* receivedLine) {
+        static int holds = 0;
+        const std::wstring prefix =
+            L"tessivo-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++holds);
+        const UniqueEvent held(CreateEventW(nullptr, TRUE, FALSE, (prefix + L"-held").c_str()));
+        const UniqueEvent release(CreateEventW(nullptr, TRUE, FALSE, (prefix + L"-release").c_str()));
+        const std::wstring hold =
+            std::wstring(L"TESSIVO_STARTUP_HOLD=") + moment.hold + L";" + prefix + L"-held;" + prefix + L"-release";
+        if (!held || !release || !program.Start(L"Tessivo.exe", commandLine, temp.TempEnvironment() + L"\n" + hold))
             return {};
+        if (WaitForSingleObject(held.Get(), kLifecycleExitWaitMs) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "the start-up was not held";
+            return {};
+        }
         client_.emplace(kRemotePipe);
         const uint32_t pid = GetCurrentProcessId();
-        if (!client_->Send(Code(kRegister) + Pid(pid) + Code(command) + Pid(pid)) ||
-            client_->ReceiveReplies(2).size() != 2)
+        const bool sent = client_->Send(Code(kRegister) + Pid(pid) + Code(command) + Pid(pid));
+        const bool read = sent && WaitForLog(temp, receivedLine).find(receivedLine) != std::string::npos;
+        SetEvent(release.Get());
+        if (!read) {
+            ADD_FAILURE() << "the program did not read the command";
             return {};
-        return WaitForLog(temp, "Current Config:");
-    }
-    // The log shows the command taken before the start-up's last step, which is what is tested.
-    static bool CameBeforeTheLastStep(const std::string& log, const char* line) {
-        const size_t taken = log.find(line);
-        return taken != std::string::npos && taken < log.find("Current Config:");
+        }
+        const std::vector<std::string> replies = client_->ReceiveReplies(2);
+        EXPECT_EQ(replies.size(), 2u);
+        if (replies.size() == 2) {
+            EXPECT_EQ(remotetest::Hex(replies[1]), remotetest::Hex(Code(command + 1) + Code(1))) << "not taken";
+        }
+        // The rest of the start-up, with room for a loaded machine.
+        std::string log;
+        WaitUntil([&] { return (log = ReadProgramLog(temp)).find("Current Config:") != std::string::npos; },
+                  kLifecycleExitWaitMs);
+        return log;
     }
 
     std::optional<RemoteClient> client_;
 };
 
-TEST_F(EarlyRemoteCommand, AResumeDuringAStartOnDemandKeepsTheUsersMouseMode) {
+// A start on demand comes up suspended; the client's resume brings the user's mouse mode, the
+// overlays and the mode bar, at whatever moment of the start-up it comes.
+TEST_F(EarlyRemoteCommand, AResumeDuringAStartOnDemandBringsTheUsersMouseMode) {
     TestRegistryKey::SetDword(profileKey_, L"MouseMode", 2);
-    TempFolder temp(L"tessivo-early-resume");
-    ChildProcess program;
-    const std::string log = StartAndSendAtOnce(program, temp, L"-", kResume);
-    ASSERT_FALSE(log.empty());
-    // Taken before the start-up's last step, the resume keeps that step from pausing the mouse. A
-    // resume taken just after it is another case, not yet mended: the mouse can then stay paused.
-    if (!CameBeforeTheLastStep(log, "\tResuming application"))
-        GTEST_SKIP() << "the resume was taken after the start-up's last step";
-    EXPECT_NE(log.find("\tMouseMode: 2\r\n"), std::string::npos) << log;
-    EXPECT_EQ(ReadMouseMode(*client_), std::optional<uint8_t>(2));
+    for (const Moment& moment : kMoments) {
+        SCOPED_TRACE(moment.name);
+        TempFolder temp(L"tessivo-early-resume");
+        ChildProcess program;
+        const std::string log =
+            StartWithCommandAt(program, temp, L"-", moment, kResume, "Remote Control: PCMD_RESUME received.");
+        ASSERT_NE(log.find("Current Config:"), std::string::npos) << log;
+        EXPECT_NE(log.find("\tResuming application"), std::string::npos) << log;
+        EXPECT_EQ(ReadMouseMode(*client_), std::optional<uint8_t>(2));
+        EXPECT_TRUE(BecomesShown(FindProgramWindow(program, L"TessivoOverlay"), true)) << "the gaze overlay";
+        EXPECT_TRUE(BecomesShown(FindProgramWindow(program, L"GazeControlWindow"), true)) << "the mode bar";
 
-    client_->Send(Code(kUnregister) + Pid(GetCurrentProcessId()));
-    client_->ReceiveReplies(1);
-    EXPECT_EQ(program.Wait(kLifecycleExitWaitMs), 0);
-    EXPECT_EQ(TestRegistryKey::GetDword(profileKey_, L"MouseMode"), 2u);
+        client_->Send(Code(kUnregister) + Pid(GetCurrentProcessId()));
+        client_->ReceiveReplies(1);
+        EXPECT_EQ(program.Wait(kLifecycleExitWaitMs), 0);
+        EXPECT_EQ(TestRegistryKey::GetDword(profileKey_, L"MouseMode"), 2u);
+    }
 }
 
-TEST_F(EarlyRemoteCommand, ASuspendDuringAStartByTheUserKeepsTheBarForTheResume) {
-    TempFolder temp(L"tessivo-early-suspend");
+// A start by the user that a client suspends while it starts ends suspended, the mode bar and the
+// overlays hidden, whatever moment of the start-up the suspend came at; the resume brings the bar
+// and the user's mouse mode.
+TEST_F(EarlyRemoteCommand, ASuspendDuringAStartByTheUserHidesTheBarUntilTheResume) {
+    TestRegistryKey::SetDword(profileKey_, L"MouseMode", 2);
+    for (const Moment& moment : kMoments) {
+        SCOPED_TRACE(moment.name);
+        TempFolder temp(L"tessivo-early-suspend");
+        ChildProcess program;
+        const std::string log =
+            StartWithCommandAt(program, temp, L"", moment, kSuspend, "Remote Control: PCMD_SUSPEND received.");
+        ASSERT_NE(log.find("Current Config:"), std::string::npos) << log;
+        EXPECT_NE(log.find("\tSuspending application"), std::string::npos) << log;
+        const HWND bar = FindProgramWindow(program, L"GazeControlWindow");
+        ASSERT_NE(bar, nullptr);
+        // The start-up has ended: a bar shown by it before the suspend fades out, and none comes.
+        EXPECT_TRUE(BecomesShown(bar, false)) << "the bar shows while suspended";
+        EXPECT_TRUE(BecomesShown(FindProgramWindow(program, L"TessivoOverlay"), false)) << "the gaze overlay shows";
+
+        ASSERT_TRUE(client_->Send(Code(kResume) + Pid(GetCurrentProcessId())));
+        client_->ReceiveReplies(1);
+        EXPECT_TRUE(BecomesShown(bar, true)) << "the resume brings the bar";
+        EXPECT_EQ(ReadMouseMode(*client_), std::optional<uint8_t>(2));
+        client_->Close();
+        ASSERT_TRUE(PostQuitWhenQueueExists(program));
+        EXPECT_EQ(program.Wait(kLifecycleExitWaitMs), 0);
+    }
+}
+
+// The start-up calibration's wizard, opened by the start-up's last step, is put away by a suspend
+// that comes just after it, and the resume brings it back.
+TEST_F(EarlyRemoteCommand, ASuspendJustAfterTheStartupCalibrationOpenedHidesTheWizardUntilTheResume) {
+    StartWithStartupCalibration();
+    TempFolder temp(L"tessivo-early-suspend-wizard");
     ChildProcess program;
-    const std::string log = StartAndSendAtOnce(program, temp, L"", kSuspend);
-    ASSERT_FALSE(log.empty());
-    const HWND bar = FindProgramWindow(program, L"GazeControlWindow");
-    ASSERT_NE(bar, nullptr);
-    // Taken before the start-up's last step, the suspend keeps the bar from showing at all. A
-    // suspend that comes while the bar is only on its way to the screen is another case, not yet
-    // mended: the bar can then stay shown while suspended.
-    if (!CameBeforeTheLastStep(log, "\tSuspending application"))
-        GTEST_SKIP() << "the suspend was taken after the start-up's last step";
-    EXPECT_FALSE(IsWindowVisible(bar)) << "the bar shows while suspended";
+    const std::string log =
+        StartWithCommandAt(program, temp, L"", kAfterTheLastStep, kSuspend, "Remote Control: PCMD_SUSPEND received.");
+    ASSERT_NE(log.find("Current Config:"), std::string::npos) << log;
+    const HWND wizard = FindProgramWindow(program, L"WizardWindow");
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(BecomesShown(wizard, false)) << "the wizard shows while suspended";
 
     ASSERT_TRUE(client_->Send(Code(kResume) + Pid(GetCurrentProcessId())));
     client_->ReceiveReplies(1);
-    EXPECT_TRUE(BecomesShown(bar, true)) << "the resume brings the bar";
+    EXPECT_TRUE(BecomesShown(wizard, true)) << "the resume brings the wizard";
     client_->Close();
     ASSERT_TRUE(PostQuitWhenQueueExists(program));
     EXPECT_EQ(program.Wait(kLifecycleExitWaitMs), 0);
