@@ -105,16 +105,21 @@ TEST_F(CalibrationAnimation, TheImmediateCurvePlacesThePointAtOnceWhateverTheDur
     EXPECT_FALSE(TimerRunning());
 
     // Beside a running move the resize neither waits for the move's ticks nor follows them past
-    // its target, and the timer ends with the move.
+    // its target, and the timer ends with the move. The ticks before the resize are the move's
+    // alone: the resize is judged from the tick after it, taken on the GUI thread so none comes between.
     display->MoveTo({200, 200}, UIWindowsCalibration::TransitionLinear, 300);
-    EXPECT_EQ(display->ResizeTo({50, 50}, UIWindowsCalibration::TransitionImmediate, 100), 0);
+    size_t ticksBeforeResize = 0;
+    OnGui([&] {
+        EXPECT_EQ(display->ResizeTo({50, 50}, UIWindowsCalibration::TransitionImmediate, 100), 0);
+        ticksBeforeResize = display->ticks.size();
+    });
     EXPECT_EQ(PointSize(), Vector2<int>(50, 50));
     EXPECT_EQ(display->GetSizeTransition(), UIWindowsCalibration::TransitionImmediate);
     ASSERT_TRUE(WaitUntil([&] { return !TimerRunning(); }, 3000));
     EXPECT_EQ(PointCentre(), Vector2<int>(200, 200));
     OnGui([&] {
-        for (const TickRecord& tick : display->ticks)
-            EXPECT_EQ(tick.size, Vector2<int>(50, 50));
+        for (size_t i = ticksBeforeResize; i < display->ticks.size(); ++i)
+            EXPECT_EQ(display->ticks[i].size, Vector2<int>(50, 50)) << "tick " << i;
     });
 }
 
@@ -142,31 +147,32 @@ TEST_F(CalibrationAnimation, ALinearResizeGrowsThroughEvenSizesAndEndsExactlyAtI
     EXPECT_FALSE(display->IsResizing());
 }
 
+// On the test clock, each tick run at once on the GUI thread: the point is on the eased curve (slow
+// at both ends) at every moment asked, and the timer's own ticks between them never go back.
 TEST_F(CalibrationAnimation, ASmoothMoveGlidesToItsTargetAndStops) {
+    ScopedTestClock clock;
     display->SetPosition({20, 50});
+    const Time started = clock.Now();
     display->MoveTo({220, 250}, UIWindowsCalibration::TransitionSmooth, 300);
     EXPECT_TRUE(display->IsTravelling());
+    const auto eased = [](double t) { return 200 * (0.5 + 0.5 * std::sin((t - 0.5) * 3.141592653589793)); };
+    for (int elapsedMs : {30, 75, 150, 225, 270}) {
+        SCOPED_TRACE(elapsedMs);
+        clock.Set(started + elapsedMs);
+        OnGui([&] { display->OnTimer(display->animTimerId); });
+        const double way = eased(elapsedMs / 300.0);
+        const Vector2<int> centre = Read<Vector2<int>>([&] { return display->centre.current; });
+        EXPECT_NEAR(centre.x, 20 + way, 1);
+        EXPECT_NEAR(centre.y, 50 + way, 1);
+    }
+    clock.Set(started + 300);
     ASSERT_TRUE(WaitUntil([&] { return !TimerRunning(); }));
     OnGui([&] {
-        ASSERT_GE(display->ticks.size(), 5u);
+        ASSERT_GE(display->ticks.size(), 6u);
         for (size_t i = 1; i < display->ticks.size(); ++i) {
             EXPECT_GE(display->ticks[i].centre.x, display->ticks[i - 1].centre.x);
             EXPECT_GE(display->ticks[i].centre.y, display->ticks[i - 1].centre.y);
         }
-        // Each tick on the eased curve (slow at both ends), not on a straight line.
-        const Time start = display->centre.startTime;
-        int early = 0;
-        const auto eased = [](double t) { return 20 + 200 * (0.5 + 0.5 * std::sin((t - 0.5) * 3.141592653589793)); };
-        for (const TickRecord& tick : display->ticks) {
-            const double t0 = Since(start, tick.before) / 300.0;
-            const double t1 = Since(start, tick.at) / 300.0;
-            if (t1 >= 1.0)
-                continue;
-            EXPECT_GE(tick.centre.x, eased(t0) - 2) << "between t " << t0 << " and " << t1;
-            EXPECT_LE(tick.centre.x, eased(t1) + 2) << "between t " << t0 << " and " << t1;
-            early += t1 > 0.1 && t1 < 0.4 ? 1 : 0;
-        }
-        EXPECT_GT(early, 0);
     });
     EXPECT_EQ(PointCentre(), Vector2<int>(220, 250));
     EXPECT_FALSE(display->IsTravelling());
