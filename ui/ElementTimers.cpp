@@ -1,7 +1,6 @@
 #include "ui/ElementTimers.h"
 
 #include <algorithm>
-#include <utility>
 
 int ElementTimers::Start(HWND window, UIWindows* element, int ms) {
     for (TimerRecord& record : records_) {
@@ -38,11 +37,17 @@ void ElementTimers::Fire(HWND window, int id, const std::function<void(UIWindows
         if (record->exclusive)
             Remove(window, id);
     }
-    std::vector<UIWindows*>* outer = std::exchange(firing_, &due);
+    // Popped also when a call throws; a firing nested in a call (a modal loop under a tick) sits
+    // above the one that called it.
+    struct FiringScope {
+        std::vector<std::vector<UIWindows*>*>& firing;
+        ~FiringScope() { firing.pop_back(); }
+    };
+    firing_.push_back(&due);
+    FiringScope scope{firing_};
     for (UIWindows* element : due)
         if (element)
             call(element);
-    firing_ = outer;
 }
 
 void ElementTimers::Forget(HWND window, UIWindows* element) {
@@ -54,8 +59,8 @@ void ElementTimers::Forget(HWND window, UIWindows* element) {
     }
     for (int id : emptied)
         Remove(window, id);
-    if (firing_)
-        std::replace(firing_->begin(), firing_->end(), element, static_cast<UIWindows*>(nullptr));
+    for (std::vector<UIWindows*>* due : firing_)
+        std::replace(due->begin(), due->end(), element, static_cast<UIWindows*>(nullptr));
 }
 
 bool ElementTimers::IsRunning(int id) const {

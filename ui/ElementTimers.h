@@ -23,7 +23,7 @@ public:
     // For WM_TIMER: calls call(element) once for every element of timer id, in the order they
     // joined. An exclusive timer is gone before the calls; an element forgotten meanwhile is skipped.
     void Fire(HWND window, int id, const std::function<void(UIWindows*)>& call);
-    // An element that is going away: off every timer, and off a Fire in progress.
+    // An element that is going away: off every timer, and off every Fire in progress (nested ones too).
     void Forget(HWND window, UIWindows* element);
 
     bool IsRunning(int id) const;
@@ -42,5 +42,5 @@ private:
     void Remove(HWND window, int id);
 
     std::vector<TimerRecord> records_;
-    std::vector<UIWindows*>* firing_ = nullptr;  // the elements of the Fire in progress
+    std::vector<std::vector<UIWindows*>*> firing_;  // the elements of each Fire in progress, innermost last
 };

@@ -20,11 +20,8 @@ namespace calibrationtest {
 using treetest::GuiCall;
 using treetest::TestRoot;
 
-// What the display looked like after one animation tick. The display read the clock between
-// `before` and `at`: a loaded machine may stall the thread anywhere in that span.
+// What the display looked like after one animation tick.
 struct TickRecord {
-    Time before;
-    Time at;
     Vector2<int> centre;
     Vector2<int> size;
     bool timerRunning;
@@ -34,10 +31,9 @@ class RecordingCalibration : public UIWindowsCalibration {
 public:
     int OnTimer(int id) override {
         const bool tick = animTimerId != 0 && id == animTimerId;
-        const Time before = UiNow();
         const int result = UIWindowsCalibration::OnTimer(id);
         if (tick)
-            ticks.push_back({before, UiNow(), centre.current, extent.current, animTimerId != 0});
+            ticks.push_back({centre.current, extent.current, animTimerId != 0});
         return result;
     }
     std::vector<TickRecord> ticks;  // GUI thread

@@ -176,6 +176,34 @@ TEST_F(ElementTimers, ADeletedElementLeavesItsTimers) {
     EXPECT_TRUE(log->destroyed);
 }
 
+// A tick may run a message loop of its own, which fires other timers inside the first firing: an
+// element deleted there is skipped by the outer firing too, which would otherwise call it.
+TEST_F(ElementTimers, AnElementDeletedInANestedFiringIsSkippedByTheOuterOne) {
+    std::vector<UIWindows*> reached;
+    OnGui([&] {
+        ProbeElement* first = root.AddChild(std::make_unique<ProbeElement>());
+        ProbeElement* doomed = root.AddChild(std::make_unique<ProbeElement>());
+        ProbeElement* inner = root.AddChild(std::make_unique<ProbeElement>());
+        const int outerId = root.StartTimer(first, 60000);
+        EXPECT_EQ(root.StartTimer(doomed, 60000), outerId);
+        const int innerId = root.StartTimer(inner, 50000);
+        root.timerRecords.Fire(root.hwnd, outerId, [&](UIWindows* element) {
+            reached.push_back(element);
+            if (element != first)
+                return;
+            root.timerRecords.Fire(root.hwnd, innerId, [&](UIWindows* nested) {
+                reached.push_back(nested);
+                doomed->Destroy();
+            });
+        });
+        EXPECT_EQ(reached, (std::vector<UIWindows*>{first, inner}));
+        root.StopTimer(first, outerId);
+        root.StopTimer(inner, innerId);
+        first->Destroy();
+        inner->Destroy();
+    });
+}
+
 TEST(ElementTimersWithoutWindow, NoTimerIsMade) {
     TestRoot root(0, 0, 10, 10);
     UIWindows element;
