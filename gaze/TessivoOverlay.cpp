@@ -17,6 +17,7 @@
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/TrackerSettingValues.h"
+#include "ui/LayeredParts.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsImage.h"
@@ -35,6 +36,14 @@ bool IsShownForDimming(UIWindowsRoot* window) {
     return IsWindowShown(window) && window->currentOpacity > 0 && !window->IsFadingOut();
 }
 
+// Whether the dimming box is at opacity, or on its way there: a fade asked again would only wait
+// for the box's GUI thread.
+bool IsDimmingTo(UIWindowsRoot* box, uint8_t opacity) {
+    if (opacity == 0)
+        return !IsWindowShown(box) || box->IsFadingOut();
+    return IsWindowShown(box) && box->targetOpacity == opacity && !box->IsFadingOut();
+}
+
 }  // namespace
 
 TessivoOverlay::TessivoOverlay() : TessivoOverlay(Services{}) {}
@@ -50,7 +59,7 @@ TessivoOverlay::TessivoOverlay(const Services& services) : services_(services) {
     windowClass.lpszClassName = L"TessivoOverlay";
     frameFlags = static_cast<uint8_t>((frameFlags & ~FrameCustom) | FrameTopmostTool | FrameCloseHides | FrameLayered);
     flags |= ElementClickThrough | ElementContentOverChildren;
-    behaviourFlags &= static_cast<uint8_t>(~WindowActivateOnShow);
+    behaviourFlags = static_cast<uint8_t>((behaviourFlags & ~WindowActivateOnShow) | WindowTicksWhileHidden);
     backgroundColor.a = 0;
     defaultShowMode = ShowFullMonitor;
 
@@ -116,10 +125,9 @@ void TessivoOverlay::OnCreate() {
     if (!RegisterRawInputDevices(&mouse, 1, sizeof(mouse)))
         LogWin32Failure(L"Gaze overlay", L"RegisterRawInputDevices", GetLastError());
 
-    if (EyeTracker* tracker = Tracker()) {
-        tracker->listeners.Add(this,
-                               MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::GazeTick, nullptr));
-    }
+    // The merged tick of every root; the overlay's runs also while it is hidden for a calibration,
+    // whose end its tick watches.
+    TakeGazeTicks(Tracker());
 }
 
 void TessivoOverlay::OnDestroy() {
@@ -261,7 +269,9 @@ void TessivoOverlay::UpdateStacking() {
     ProgramWindows& windows = ProgramWindows::Current();
     if (UIWindowsRoot* dimmingBox = windows.DimmingBox()) {
         const bool dim = IsShownForDimming(windows.SettingsWindow()) || IsShownForDimming(windows.ModeBar());
-        dimmingBox->FadeTo(dim ? kDimmedOpacity : 0);
+        const uint8_t opacity = dim ? kDimmedOpacity : 0;
+        if (!IsDimmingTo(dimmingBox, opacity))
+            dimmingBox->FadeTo(opacity);
     }
 
     // The calls below wait for other GUI threads, which may bring a nested notice back here.
@@ -271,7 +281,7 @@ void TessivoOverlay::UpdateStacking() {
 
     UIWindowsRoot* anchor = UIWindowsDwellOverlay::Existing();
     if (HWND top = anchor ? static_cast<HWND>(anchor->hwnd) : nullptr;
-        top && (GetWindowLongW(top, GWL_STYLE) & WS_VISIBLE))
+        top && (GetWindowLongW(top, GWL_STYLE) & WS_VISIBLE) && GetWindow(top, GW_HWNDPREV) != nullptr)
         SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     auto chain = [&anchor](UIWindowsRoot* window) {
         if (window && anchor && window->PlaceBelow(anchor))
@@ -319,5 +329,19 @@ void TessivoOverlay::OnGridChanged() {
 void TessivoOverlay::Draw(RenderContext* context, const Rect<int>& rect) {
     if (gazeMarker.HasNaN())
         return;
-    context->FillEllipse(gazeMarker.Round(), {kMarkerDiameter, kMarkerDiameter}, kMarkerColour, 0.0);
+    const Vector2<int> centre = gazeMarker.Round();
+    context->FillEllipse({rect.left + centre.x, rect.top + centre.y}, {kMarkerDiameter, kMarkerDiameter}, kMarkerColour,
+                         0.0);
+}
+
+std::optional<Rect<int>> TessivoOverlay::GetLayeredContent() {
+    Rect<int> content = NoArea();
+    if (!gazeMarker.HasNaN()) {
+        const Vector2<int> centre = gazeMarker.Round();
+        const int reach = static_cast<int>(kMarkerDiameter / 2) + 2;  // the smoothed edge included
+        content = Inclusive(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach);
+    }
+    if (gridImage && gridImage->IsShown() && gridImage->size.x > 0 && gridImage->size.y > 0)
+        content = BoundingUnion(content, gridImage->GetRect());
+    return content;
 }

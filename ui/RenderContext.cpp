@@ -2,6 +2,7 @@
 
 #include <d2d1helper.h>
 
+#include "core/BitmapFormat.h"
 #include "ui/DpiScale.h"
 #include "ui/Font.h"
 #include "ui/Image.h"
@@ -55,6 +56,10 @@ void RenderContext::ReleaseResources() {
     bitmapCache.clear();
     brush_.Reset();
     interop_.Reset();
+    partTarget_.Reset();
+    pictureDC_.Reset();  // before its bitmap, which it still holds
+    picture_.Reset();
+    pictureSize_ = {};
     texture_.Reset();
     surface_.Reset();
     windowTarget_.Reset();
@@ -67,7 +72,7 @@ void RenderContext::Resize(const Vector2<int>& size) {
         return;
     width_ = size.x;
     height_ = size.y;
-    if (targetImage == nullptr && !surface_) {
+    if (targetImage == nullptr && !surface_ && !partTarget_) {
         if (windowTarget_)
             windowTarget_->Resize(D2D1::SizeU(static_cast<UINT32>(width_), static_cast<UINT32>(height_)));
     } else {
@@ -136,6 +141,72 @@ void RenderContext::CreateLayeredTarget() {
         return;
     }
     OpenNewTarget();
+}
+
+void RenderContext::BindLayeredPart(const Vector2<int>& windowSize, const Rect<int>& part) {
+    TargetLocks guard(lock_);
+    if (drawing_)
+        EndDraw();
+    if (!partTarget_ || pictureSize_ != windowSize) {
+        ReleaseResources();
+        ID2D1Factory* factory = SharedD2DFactory();
+        if (factory == nullptr || windowSize.x < 1 || windowSize.y < 1)
+            return;
+        const BITMAPINFO format = TopDown32BitFormat(windowSize.x, windowSize.y);
+        void* bits = nullptr;
+        picture_.Reset(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+        pictureDC_.Reset(CreateCompatibleDC(nullptr));
+        if (!picture_ || !pictureDC_) {
+            targetFailure_.Report(L"CreateDIBSection for a layered window", HRESULT_FROM_WIN32(GetLastError()));
+            ReleaseResources();
+            return;
+        }
+        SelectObject(pictureDC_.Get(), picture_.Get());
+        auto properties = D2D1::RenderTargetProperties(
+            D2D1_RENDER_TARGET_TYPE_DEFAULT,
+            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), kTargetDpi, kTargetDpi);
+        HRESULT result = factory->CreateDCRenderTarget(&properties, &partTarget_);
+        if (FAILED(result)) {
+            targetFailure_.Report(L"CreateDCRenderTarget", result);
+            ReleaseResources();
+            return;
+        }
+        target_ = partTarget_;
+        pictureSize_ = windowSize;
+        pictureNew_ = true;
+        targetFailure_.Clear();
+        target_->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE);
+    }
+    const RECT bound{part.left, part.top, part.right + 1, part.bottom + 1};
+    HRESULT result = partTarget_->BindDC(pictureDC_.Get(), &bound);
+    if (FAILED(result)) {
+        targetFailure_.Report(L"BindDC", result);
+        return;
+    }
+    width_ = bound.right - bound.left;
+    height_ = bound.bottom - bound.top;
+    if (!brush_)
+        brush_.Attach(CreateBrush(Color32i{0, 0, 0, 255}));
+    OpenDraw();
+}
+
+bool RenderContext::PushLayeredPart(HWND hwnd, const Vector2<int>& windowPosition, const Rect<int>& part) {
+    TargetLocks guard(lock_);
+    if (!pictureDC_ || drawing_)
+        return false;
+    POINT position{windowPosition.x, windowPosition.y};
+    SIZE size{pictureSize_.x, pictureSize_.y};
+    POINT source{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
+    const RECT dirty{part.left, part.top, part.right + 1, part.bottom + 1};
+    UPDATELAYEREDWINDOWINFO update{sizeof(update), nullptr, &position, &size,     pictureDC_.Get(),
+                                   &source,        0,       &blend,    ULW_ALPHA, pictureNew_ ? nullptr : &dirty};
+    if (!UpdateLayeredWindowIndirect(hwnd, &update)) {
+        targetFailure_.Report(L"UpdateLayeredWindowIndirect", HRESULT_FROM_WIN32(GetLastError()));
+        return false;
+    }
+    pictureNew_ = false;
+    return true;
 }
 
 void RenderContext::SetTargetImage(Image* image) {

@@ -1,8 +1,12 @@
 // The toolkit draws only through RenderContext: one Direct2D target with a small set of
-// primitives. A context draws into one of three targets:
+// primitives. A context draws into one of four targets:
 //   - a window (CreateWindowTarget): an HWND render target;
 //   - a layered window (CreateLayeredTarget): a Direct3D 10.1 texture behind a DXGI surface
 //     target, pushed to the screen with UpdateLayered inside the draw;
+//   - a layered window drawn in parts (BindLayeredPart): a DC target over a window-sized DIB
+//     section that keeps the window's picture, bound to the part that changed; PushLayeredPart
+//     hands only that part to the window. For a large window that shows little (the overlays
+//     over a whole monitor), so a frame costs what it draws, not what the window covers;
 //   - an Image (SetTargetImage): a WIC bitmap target over the image's own pixels.
 // Creating a target opens a draw; BeginDraw/EndDraw open and close the later ones. One brush per
 // target is recoloured for every primitive, and the last polygon's geometry is kept for the next
@@ -40,11 +44,18 @@
 #include "core/CriticalSection.h"
 #include "core/Rect.h"
 #include "core/StringW.h"
+#include "core/UniqueHandle.h"
 #include "core/Vector.h"
 #include "ui/GraphicsFactories.h"
 
 class Font;
 class Image;
+
+struct MemoryDCTraits {
+    static HDC Invalid() noexcept { return nullptr; }
+    static void Close(HDC h) noexcept { DeleteDC(h); }
+};
+using UniqueMemoryDC = UniqueHandle<HDC, MemoryDCTraits>;  // CreateCompatibleDC
 
 class RenderContext {
 public:
@@ -61,6 +72,13 @@ public:
     void CreateWindowTarget(HWND hwnd);
     void CreateLayeredTarget();
     void SetTargetImage(Image* image);
+    // Opens a draw over part (inclusive, in the window's coordinates) of a layered window of
+    // windowSize; the primitives draw relative to part's top-left corner. A new window size makes
+    // the picture anew, all transparent.
+    void BindLayeredPart(const Vector2<int>& windowSize, const Rect<int>& part);
+    // After the part's draw was closed: shows that part of the kept picture in the window at
+    // windowPosition, faded as a whole by `opacity`; the whole picture after it was made anew.
+    bool PushLayeredPart(HWND hwnd, const Vector2<int>& windowPosition, const Rect<int>& part);
     // Opens a draw; waits while another thread draws. An image context without a target makes it.
     void BeginDraw();
     // Closes the draw; false when Direct2D reports a failure, after which the target is released
@@ -71,6 +89,10 @@ public:
     bool UpdateLayered(HWND hwnd, const Rect<int>& screenRect);
 
     bool HasTarget() const { return target_ != nullptr; }
+    // Whether a picture of a layered window drawn in parts is kept for a window of that size.
+    bool HasLayeredPicture(const Vector2<int>& windowSize) const {
+        return partTarget_ != nullptr && pictureSize_ == windowSize;
+    }
     bool IsDrawing() const { return drawing_; }
     Vector2<int> GetSize() const { return {width_, height_}; }
     // For drawing that the primitives do not offer; null without a target.
@@ -134,6 +156,12 @@ private:
     Microsoft::WRL::ComPtr<IDXGISurface> surface_;
     Microsoft::WRL::ComPtr<ID2D1GdiInteropRenderTarget> interop_;
     HDC interopDC_ = nullptr;
+    // The layered window drawn in parts: its picture, and the DC target bound to a part of it.
+    Microsoft::WRL::ComPtr<ID2D1DCRenderTarget> partTarget_;
+    UniqueMemoryDC pictureDC_;
+    UniqueGdiObject picture_;
+    Vector2<int> pictureSize_;
+    bool pictureNew_ = false;                             // not shown yet: the next push shows all of it
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush_;  // made with the target, dropped with it
     // A factory resource, valid for any target: kept across targets.
     Microsoft::WRL::ComPtr<ID2D1PathGeometry> polygon_;

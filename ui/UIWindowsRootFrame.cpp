@@ -9,6 +9,7 @@
 #include "ui/DwmFunctions.h"
 #include "core/ThreadCheck.h"
 #include "ui/GuiThreadCall.h"
+#include "ui/LayeredParts.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
 
@@ -154,6 +155,14 @@ void UIWindowsRoot::HideHere() {
 bool UIWindowsRoot::PlaceBelow(UIWindowsRoot* other) {
     if (!hwnd)
         return false;
+    // Already in place: asked without a call into the window's GUI thread, and without a move,
+    // whose notice would start another round of stacking.
+    if (HWND above = other ? static_cast<HWND>(other->hwnd) : nullptr) {
+        HWND window = hwnd;
+        if (window && GetWindow(window, GW_HWNDPREV) == above && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) &&
+            (GetWindowLongW(above, GWL_STYLE) & WS_VISIBLE))
+            return true;
+    }
     bool placed = false;
     if (CallOnGuiThread(this, this, &UIWindowsRoot::PlaceBelow, &placed, other))
         return placed;
@@ -396,10 +405,33 @@ void UIWindowsRoot::Render() {
     ScopedLock lock(elementLock);
     if (!renderContext)
         renderContext = std::make_unique<RenderContext>();
-    RenderContext* context = renderContext.get();
-    const Vector2<int> extent{r.right - r.left + 1, r.bottom - r.top + 1};
-    if (extent.x < 1 || extent.y < 1)
+    if (r.right < r.left || r.bottom < r.top)
         return;
+    if (HasFrame(FrameLayered)) {
+        TakeUnsetPlacementFromWindow(window);
+        if (std::optional<Rect<int>> content = GetLayeredContent()) {
+            DrawLayeredParts(renderContext.get(), window, r, *content);
+            return;
+        }
+    }
+    DrawWhole(renderContext.get(), window, r);
+}
+
+void UIWindowsRoot::TakeUnsetPlacementFromWindow(HWND window) {
+    if (!IsUnset(position) && !IsUnset(size))
+        return;
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    position = {static_cast<int>(placed.left), static_cast<int>(placed.top)};
+    size = {static_cast<int>(placed.right - placed.left), static_cast<int>(placed.bottom - placed.top)};
+}
+
+std::optional<Rect<int>> UIWindowsRoot::GetLayeredContent() {
+    return std::nullopt;
+}
+
+void UIWindowsRoot::DrawWhole(RenderContext* context, HWND window, const Rect<int>& r) {
+    const Vector2<int> extent{r.right - r.left + 1, r.bottom - r.top + 1};
     if (context->GetSize() != extent)
         context->Resize(extent);
     if (!context->HasTarget()) {
@@ -419,25 +451,57 @@ void UIWindowsRoot::Render() {
     DrawModalLayer(context, previousModalElement, r);
     if (HasFrame(FrameLayered)) {
         context->opacity = currentOpacity;
-        if (IsUnset(position) || IsUnset(size)) {
-            RECT placed{};
-            GetWindowRect(window, &placed);
-            position = {static_cast<int>(placed.left), static_cast<int>(placed.top)};
-            size = {static_cast<int>(placed.right - placed.left), static_cast<int>(placed.bottom - placed.top)};
-        }
         context->UpdateLayered(window,
                                Inclusive(position.x, position.y, position.x + size.x - 1, position.y + size.y - 1));
     }
     context->EndDraw();
 }
 
+// Each part is drawn with the tree moved so that the part's corner is the target's origin. A
+// picture made anew is shown whole, once, even with nothing on it: the window may still show what
+// it showed before it was hidden.
+void UIWindowsRoot::DrawLayeredParts(RenderContext* context, HWND window, const Rect<int>& r,
+                                     const Rect<int>& content) {
+    const Vector2<int> extent{r.right - r.left + 1, r.bottom - r.top + 1};
+    const Rect<int> now = Intersection(content, r);
+    LayeredParts redraw = PartsToRedraw(Intersection(shownLayeredPart_, r), now);
+    if (redraw.count == 0 && !context->HasLayeredPicture(extent))
+        redraw.parts[static_cast<size_t>(redraw.count++)] = Inclusive(r.left, r.top, r.left, r.top);
+    for (int i = 0; i < redraw.count; ++i) {
+        const Rect<int>& part = redraw.parts[static_cast<size_t>(i)];
+        context->BindLayeredPart(extent, part);
+        if (!context->IsDrawing())
+            return;  // no target now; the next paint tries again
+        context->Clear({0, 0, 0, 0});
+        context->opacity = 255;
+        const Rect<int> moved =
+            Inclusive(r.left - part.left, r.top - part.top, r.right - part.left, r.bottom - part.top);
+        DrawTree(context, moved);
+        DrawModalLayer(context, modalElement, moved);
+        DrawModalLayer(context, previousModalElement, moved);
+        if (!context->EndDraw())
+            return;
+        context->opacity = currentOpacity;
+        if (!context->PushLayeredPart(window, position, part))
+            return;
+    }
+    shownLayeredPart_ = now;
+}
+
+void UIWindowsRoot::ReleasePicture() {
+    ScopedLock lock(elementLock);
+    if (renderContext)
+        renderContext->ReleaseResources();
+    shownLayeredPart_ = NoArea();
+}
+
 void UIWindowsRoot::DrawModalLayer(RenderContext* context, UIWindows* element, const Rect<int>& r) {
     if (!element)
         return;
     context->FillRect(r, {0, 0, 0, static_cast<uint8_t>(element->currentOpacity / 2)});
-    const Rect<int> modalRect =
-        Inclusive(element->position.x, element->position.y, element->position.x + element->size.x - 1,
-                  element->position.y + element->size.y - 1);
+    const Rect<int> modalRect = Inclusive(r.left + element->position.x, r.top + element->position.y,
+                                          r.left + element->position.x + element->size.x - 1,
+                                          r.top + element->position.y + element->size.y - 1);
     const uint8_t saved = context->opacity;
     context->opacity = static_cast<uint8_t>(saved * element->currentOpacity / 255);
     element->DrawTree(context, modalRect);
