@@ -17,7 +17,7 @@
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/TrackerSettingValues.h"
-#include "ui/LayeredParts.h"
+#include "ui/LayeredContentWindow.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsImage.h"
@@ -281,7 +281,7 @@ void TessivoOverlay::UpdateStacking() {
 
     UIWindowsRoot* anchor = UIWindowsDwellOverlay::Existing();
     if (HWND top = anchor ? static_cast<HWND>(anchor->hwnd) : nullptr;
-        top && (GetWindowLongW(top, GWL_STYLE) & WS_VISIBLE) && GetWindow(top, GW_HWNDPREV) != nullptr)
+        top && (GetWindowLongW(top, GWL_STYLE) & WS_VISIBLE) && WindowAboveOwnWindows(top) != nullptr)
         SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     auto chain = [&anchor](UIWindowsRoot* window) {
         if (window && anchor && window->PlaceBelow(anchor))
@@ -332,16 +332,4 @@ void TessivoOverlay::Draw(RenderContext* context, const Rect<int>& rect) {
     const Vector2<int> centre = gazeMarker.Round();
     context->FillEllipse({rect.left + centre.x, rect.top + centre.y}, {kMarkerDiameter, kMarkerDiameter}, kMarkerColour,
                          0.0);
-}
-
-std::optional<Rect<int>> TessivoOverlay::GetLayeredContent() {
-    Rect<int> content = NoArea();
-    if (!gazeMarker.HasNaN()) {
-        const Vector2<int> centre = gazeMarker.Round();
-        const int reach = static_cast<int>(kMarkerDiameter / 2) + 2;  // the smoothed edge included
-        content = Inclusive(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach);
-    }
-    if (gridImage && gridImage->IsShown() && gridImage->size.x > 0 && gridImage->size.y > 0)
-        content = BoundingUnion(content, gridImage->GetRect());
-    return content;
 }

@@ -53,8 +53,6 @@ public:
     ~TessivoOverlay() override;
 
     void Draw(RenderContext* context, const Rect<int>& rect) override;
-    // The gaze marker and the grid's cells are all it shows.
-    std::optional<Rect<int>> GetLayeredContent() override;
     int GazeTick() override;
     int OnTimer(int timerId) override;
     StringW GetWindowTitle() override;

@@ -56,10 +56,10 @@ void RenderContext::ReleaseResources() {
     bitmapCache.clear();
     brush_.Reset();
     interop_.Reset();
-    partTarget_.Reset();
+    pictureTarget_.Reset();
     pictureDC_.Reset();  // before its bitmap, which it still holds
     picture_.Reset();
-    pictureSize_ = {};
+    pictureCapacity_ = {};
     texture_.Reset();
     surface_.Reset();
     windowTarget_.Reset();
@@ -72,7 +72,7 @@ void RenderContext::Resize(const Vector2<int>& size) {
         return;
     width_ = size.x;
     height_ = size.y;
-    if (targetImage == nullptr && !surface_ && !partTarget_) {
+    if (targetImage == nullptr && !surface_ && !pictureTarget_) {
         if (windowTarget_)
             windowTarget_->Resize(D2D1::SizeU(static_cast<UINT32>(width_), static_cast<UINT32>(height_)));
     } else {
@@ -143,21 +143,28 @@ void RenderContext::CreateLayeredTarget() {
     OpenNewTarget();
 }
 
-void RenderContext::BindLayeredPart(const Vector2<int>& windowSize, const Rect<int>& part) {
+// The DIB section grows in steps, so a picture that changes its size a little (a shrinking
+// circle, a marker near an edge) does not make a new one every time.
+void RenderContext::BeginPicture(const Vector2<int>& size) {
+    constexpr int kGrowthStep = 64;
     TargetLocks guard(lock_);
     if (drawing_)
         EndDraw();
-    if (!partTarget_ || pictureSize_ != windowSize) {
+    if (size.x < 1 || size.y < 1)
+        return;
+    if (!pictureTarget_ || size.x > pictureCapacity_.x || size.y > pictureCapacity_.y) {
         ReleaseResources();
         ID2D1Factory* factory = SharedD2DFactory();
-        if (factory == nullptr || windowSize.x < 1 || windowSize.y < 1)
+        if (factory == nullptr)
             return;
-        const BITMAPINFO format = TopDown32BitFormat(windowSize.x, windowSize.y);
+        const Vector2<int> capacity{(size.x + kGrowthStep - 1) / kGrowthStep * kGrowthStep,
+                                    (size.y + kGrowthStep - 1) / kGrowthStep * kGrowthStep};
+        const BITMAPINFO format = TopDown32BitFormat(capacity.x, capacity.y);
         void* bits = nullptr;
         picture_.Reset(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
         pictureDC_.Reset(CreateCompatibleDC(nullptr));
         if (!picture_ || !pictureDC_) {
-            targetFailure_.Report(L"CreateDIBSection for a layered window", HRESULT_FROM_WIN32(GetLastError()));
+            targetFailure_.Report(L"CreateDIBSection for a picture", HRESULT_FROM_WIN32(GetLastError()));
             ReleaseResources();
             return;
         }
@@ -165,48 +172,28 @@ void RenderContext::BindLayeredPart(const Vector2<int>& windowSize, const Rect<i
         auto properties = D2D1::RenderTargetProperties(
             D2D1_RENDER_TARGET_TYPE_DEFAULT,
             D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), kTargetDpi, kTargetDpi);
-        HRESULT result = factory->CreateDCRenderTarget(&properties, &partTarget_);
+        HRESULT result = factory->CreateDCRenderTarget(&properties, &pictureTarget_);
         if (FAILED(result)) {
             targetFailure_.Report(L"CreateDCRenderTarget", result);
             ReleaseResources();
             return;
         }
-        target_ = partTarget_;
-        pictureSize_ = windowSize;
-        pictureNew_ = true;
+        target_ = pictureTarget_;
+        pictureCapacity_ = capacity;
         targetFailure_.Clear();
         target_->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE);
     }
-    const RECT bound{part.left, part.top, part.right + 1, part.bottom + 1};
-    HRESULT result = partTarget_->BindDC(pictureDC_.Get(), &bound);
+    const RECT bound{0, 0, size.x, size.y};
+    HRESULT result = pictureTarget_->BindDC(pictureDC_.Get(), &bound);
     if (FAILED(result)) {
         targetFailure_.Report(L"BindDC", result);
         return;
     }
-    width_ = bound.right - bound.left;
-    height_ = bound.bottom - bound.top;
+    width_ = size.x;
+    height_ = size.y;
     if (!brush_)
         brush_.Attach(CreateBrush(Color32i{0, 0, 0, 255}));
     OpenDraw();
-}
-
-bool RenderContext::PushLayeredPart(HWND hwnd, const Vector2<int>& windowPosition, const Rect<int>& part) {
-    TargetLocks guard(lock_);
-    if (!pictureDC_ || drawing_)
-        return false;
-    POINT position{windowPosition.x, windowPosition.y};
-    SIZE size{pictureSize_.x, pictureSize_.y};
-    POINT source{0, 0};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
-    const RECT dirty{part.left, part.top, part.right + 1, part.bottom + 1};
-    UPDATELAYEREDWINDOWINFO update{sizeof(update), nullptr, &position, &size,     pictureDC_.Get(),
-                                   &source,        0,       &blend,    ULW_ALPHA, pictureNew_ ? nullptr : &dirty};
-    if (!UpdateLayeredWindowIndirect(hwnd, &update)) {
-        targetFailure_.Report(L"UpdateLayeredWindowIndirect", HRESULT_FROM_WIN32(GetLastError()));
-        return false;
-    }
-    pictureNew_ = false;
-    return true;
 }
 
 void RenderContext::SetTargetImage(Image* image) {

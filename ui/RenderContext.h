@@ -3,10 +3,9 @@
 //   - a window (CreateWindowTarget): an HWND render target;
 //   - a layered window (CreateLayeredTarget): a Direct3D 10.1 texture behind a DXGI surface
 //     target, pushed to the screen with UpdateLayered inside the draw;
-//   - a layered window drawn in parts (BindLayeredPart): a DC target over a window-sized DIB
-//     section that keeps the window's picture, bound to the part that changed; PushLayeredPart
-//     hands only that part to the window. For a large window that shows little (the overlays
-//     over a whole monitor), so a frame costs what it draws, not what the window covers;
+//   - a picture (BeginPicture): a DC target over a DIB section of the size asked for (kept, and
+//     grown when a larger one is asked for), whose pixels PictureDC then offers for a layered
+//     update: what a large, mostly empty layered window shows of itself (ui/LayeredContentWindow.h);
 //   - an Image (SetTargetImage): a WIC bitmap target over the image's own pixels.
 // Creating a target opens a draw; BeginDraw/EndDraw open and close the later ones. One brush per
 // target is recoloured for every primitive, and the last polygon's geometry is kept for the next
@@ -72,13 +71,10 @@ public:
     void CreateWindowTarget(HWND hwnd);
     void CreateLayeredTarget();
     void SetTargetImage(Image* image);
-    // Opens a draw over part (inclusive, in the window's coordinates) of a layered window of
-    // windowSize; the primitives draw relative to part's top-left corner. A new window size makes
-    // the picture anew, all transparent.
-    void BindLayeredPart(const Vector2<int>& windowSize, const Rect<int>& part);
-    // After the part's draw was closed: shows that part of the kept picture in the window at
-    // windowPosition, faded as a whole by `opacity`; the whole picture after it was made anew.
-    bool PushLayeredPart(HWND hwnd, const Vector2<int>& windowPosition, const Rect<int>& part);
+    // Opens a draw over a picture of size at the top-left corner of the DIB section (not cleared).
+    void BeginPicture(const Vector2<int>& size);
+    // After the picture's draw was closed: a memory DC holding its pixels at (0, 0); null without one.
+    HDC PictureDC() const { return pictureDC_.Get(); }
     // Opens a draw; waits while another thread draws. An image context without a target makes it.
     void BeginDraw();
     // Closes the draw; false when Direct2D reports a failure, after which the target is released
@@ -89,10 +85,6 @@ public:
     bool UpdateLayered(HWND hwnd, const Rect<int>& screenRect);
 
     bool HasTarget() const { return target_ != nullptr; }
-    // Whether a picture of a layered window drawn in parts is kept for a window of that size.
-    bool HasLayeredPicture(const Vector2<int>& windowSize) const {
-        return partTarget_ != nullptr && pictureSize_ == windowSize;
-    }
     bool IsDrawing() const { return drawing_; }
     Vector2<int> GetSize() const { return {width_, height_}; }
     // For drawing that the primitives do not offer; null without a target.
@@ -156,12 +148,11 @@ private:
     Microsoft::WRL::ComPtr<IDXGISurface> surface_;
     Microsoft::WRL::ComPtr<ID2D1GdiInteropRenderTarget> interop_;
     HDC interopDC_ = nullptr;
-    // The layered window drawn in parts: its picture, and the DC target bound to a part of it.
-    Microsoft::WRL::ComPtr<ID2D1DCRenderTarget> partTarget_;
+    // The picture: its DIB section, the memory DC that holds it and the DC target bound to it.
+    Microsoft::WRL::ComPtr<ID2D1DCRenderTarget> pictureTarget_;
     UniqueMemoryDC pictureDC_;
     UniqueGdiObject picture_;
-    Vector2<int> pictureSize_;
-    bool pictureNew_ = false;                             // not shown yet: the next push shows all of it
+    Vector2<int> pictureCapacity_;
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush_;  // made with the target, dropped with it
     // A factory resource, valid for any target: kept across targets.
     Microsoft::WRL::ComPtr<ID2D1PathGeometry> polygon_;

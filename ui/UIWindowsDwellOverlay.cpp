@@ -2,7 +2,7 @@
 
 #include "core/Callback.h"
 #include "core/Log.h"
-#include "ui/LayeredParts.h"
+#include "ui/PixelArea.h"
 #include "ui/GuiThreadCall.h"
 #include "ui/UiClock.h"
 

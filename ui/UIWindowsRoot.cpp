@@ -15,6 +15,7 @@
 #include "tracking/EyeTracker.h"
 #include "ui/DwmFunctions.h"
 #include "ui/GuiThreadCall.h"
+#include "ui/LayeredContentWindow.h"
 #include "ui/RenderContext.h"
 #include "ui/RootWindowRegistry.h"
 
@@ -35,7 +36,7 @@ void ResetOrCreate(UniqueEvent& event) {
 
 }  // namespace
 
-UIWindowsRoot::UIWindowsRoot() : screen(0) {
+UIWindowsRoot::UIWindowsRoot() : screen(0), contentWindow_(std::make_unique<LayeredContentWindow>()) {
     windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = &UIWindowsRoot::WindowProc;

@@ -4,7 +4,7 @@
 // The GUI thread and the window come into being on first use: the first `Show`, `FadeTo` or
 // marshalled call runs `Start`. Window messages become calls of the handler slots below and of the
 // element slots of the tree; every paint draws the whole tree with Direct2D (a layered window that
-// names its content, only the part that changed). Other threads reach
+// names its content, only that). Other threads reach
 // the root only through marshalled calls (`SendCall` waits, `PostCall` does not), which run in order
 // on the GUI thread; a call to a root without a window is dropped. One modal element at a time is
 // shown centred over the dimmed window; the toolkit deletes it after it has faded out.
@@ -37,6 +37,7 @@
 #include "ui/UIWindows.h"
 
 class EyeTracker;
+class LayeredContentWindow;
 class RenderContext;
 
 // Bits of `UIWindowsRoot::frameFlags`.
@@ -134,9 +135,9 @@ public:
     virtual bool OnPasteMessage(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual void DrawCaption(RenderContext* context, const Rect<int>& rect);
     // A layered window that shows little of its area (an overlay over a whole monitor) names here
-    // the part that has pixels, in client coordinates (`NoArea`, ui/LayeredParts.h: nothing); it
-    // is then drawn part by part, only where that part is and was. Empty: the whole window is
-    // drawn every time.
+    // the part that has pixels, in client coordinates (`NoArea`, ui/PixelArea.h: nothing); only
+    // that part is drawn, and shown through a small window of its own (ui/LayeredContentWindow.h).
+    // Empty: the whole window is drawn every time.
     virtual std::optional<Rect<int>> GetLayeredContent();
     // WM_CREATE on the GUI thread: windows build their elements here and call the base, which
     // subscribes the tree to the tracker manager's tick (`TakeGazeTicks`).
@@ -238,7 +239,7 @@ private:
     void FadeOutModal(UIWindows* element);
     void DrawModalLayer(RenderContext* context, UIWindows* element, const Rect<int>& rect);
     void DrawWhole(RenderContext* context, HWND window, const Rect<int>& r);
-    void DrawLayeredParts(RenderContext* context, HWND window, const Rect<int>& r, const Rect<int>& content);
+    void DrawLayeredContent(RenderContext* context, HWND window, const Rect<int>& r, const Rect<int>& content);
     // Where the position or size is not set yet, the window's own rectangle gives it.
     void TakeUnsetPlacementFromWindow(HWND window);
     // A hidden window keeps no picture: its targets and bitmaps go until it is drawn again.
@@ -254,5 +255,8 @@ private:
     // Whether a tracker tick is to reach the tree: read on the tracker's thread, so a hidden
     // window's GUI thread is not even woken.
     std::atomic<bool> ticksWanted_{false};
-    Rect<int> shownLayeredPart_ = Inclusive(0, 0, -1, -1);  // drawn in parts: what the window shows
+    // A window that names its layered content: where its own window was made transparent, and the
+    // window that shows the content.
+    Rect<int> transparentPlacement_ = Inclusive(0, 0, -1, -1);
+    std::unique_ptr<LayeredContentWindow> contentWindow_;
 };

@@ -9,7 +9,8 @@
 #include "ui/DwmFunctions.h"
 #include "core/ThreadCheck.h"
 #include "ui/GuiThreadCall.h"
-#include "ui/LayeredParts.h"
+#include "ui/LayeredContentWindow.h"
+#include "ui/PixelArea.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
 
@@ -159,7 +160,7 @@ bool UIWindowsRoot::PlaceBelow(UIWindowsRoot* other) {
     // whose notice would start another round of stacking.
     if (HWND above = other ? static_cast<HWND>(other->hwnd) : nullptr) {
         HWND window = hwnd;
-        if (window && GetWindow(window, GW_HWNDPREV) == above && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) &&
+        if (window && WindowAboveOwnWindows(window) == above && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) &&
             (GetWindowLongW(above, GWL_STYLE) & WS_VISIBLE))
             return true;
     }
@@ -410,7 +411,7 @@ void UIWindowsRoot::Render() {
     if (HasFrame(FrameLayered)) {
         TakeUnsetPlacementFromWindow(window);
         if (std::optional<Rect<int>> content = GetLayeredContent()) {
-            DrawLayeredParts(renderContext.get(), window, r, *content);
+            DrawLayeredContent(renderContext.get(), window, r, *content);
             return;
         }
     }
@@ -457,42 +458,43 @@ void UIWindowsRoot::DrawWhole(RenderContext* context, HWND window, const Rect<in
     context->EndDraw();
 }
 
-// Each part is drawn with the tree moved so that the part's corner is the target's origin. A
-// picture made anew is shown whole, once, even with nothing on it: the window may still show what
-// it showed before it was hidden.
-void UIWindowsRoot::DrawLayeredParts(RenderContext* context, HWND window, const Rect<int>& r,
-                                     const Rect<int>& content) {
-    const Vector2<int> extent{r.right - r.left + 1, r.bottom - r.top + 1};
+// The content is drawn with the tree moved so that its corner is the picture's origin, and shown
+// through the content window; the root's own window shows nothing, made so once per placement.
+void UIWindowsRoot::DrawLayeredContent(RenderContext* context, HWND window, const Rect<int>& r,
+                                       const Rect<int>& content) {
+    const Rect<int> placement =
+        Inclusive(position.x, position.y, position.x + r.right - r.left, position.y + r.bottom - r.top);
+    if (placement != transparentPlacement_ && ShowNothing(window, placement))
+        transparentPlacement_ = placement;
     const Rect<int> now = Intersection(content, r);
-    LayeredParts redraw = PartsToRedraw(Intersection(shownLayeredPart_, r), now);
-    if (redraw.count == 0 && !context->HasLayeredPicture(extent))
-        redraw.parts[static_cast<size_t>(redraw.count++)] = Inclusive(r.left, r.top, r.left, r.top);
-    for (int i = 0; i < redraw.count; ++i) {
-        const Rect<int>& part = redraw.parts[static_cast<size_t>(i)];
-        context->BindLayeredPart(extent, part);
-        if (!context->IsDrawing())
-            return;  // no target now; the next paint tries again
-        context->Clear({0, 0, 0, 0});
-        context->opacity = 255;
-        const Rect<int> moved =
-            Inclusive(r.left - part.left, r.top - part.top, r.right - part.left, r.bottom - part.top);
-        DrawTree(context, moved);
-        DrawModalLayer(context, modalElement, moved);
-        DrawModalLayer(context, previousModalElement, moved);
-        if (!context->EndDraw())
-            return;
-        context->opacity = currentOpacity;
-        if (!context->PushLayeredPart(window, position, part))
-            return;
+    // The content window is a window of its own: it shows only while its root does.
+    if (IsNoArea(now) || !IsWindowVisible(window)) {
+        contentWindow_->Hide();
+        return;
     }
-    shownLayeredPart_ = now;
+    const Vector2<int> extent{now.right - now.left + 1, now.bottom - now.top + 1};
+    context->BeginPicture(extent);
+    if (!context->IsDrawing())
+        return;  // no target now; the next paint tries again
+    context->Clear({0, 0, 0, 0});
+    context->opacity = 255;
+    const Rect<int> moved = Inclusive(r.left - now.left, r.top - now.top, r.right - now.left, r.bottom - now.top);
+    DrawTree(context, moved);
+    DrawModalLayer(context, modalElement, moved);
+    DrawModalLayer(context, previousModalElement, moved);
+    if (!context->EndDraw())
+        return;
+    const Rect<int> onScreen =
+        Inclusive(position.x + now.left, position.y + now.top, position.x + now.right, position.y + now.bottom);
+    contentWindow_->Show(window, exStyle, context->PictureDC(), onScreen, currentOpacity);
 }
 
 void UIWindowsRoot::ReleasePicture() {
     ScopedLock lock(elementLock);
     if (renderContext)
         renderContext->ReleaseResources();
-    shownLayeredPart_ = NoArea();
+    contentWindow_->Destroy();
+    transparentPlacement_ = NoArea();
 }
 
 void UIWindowsRoot::DrawModalLayer(RenderContext* context, UIWindows* element, const Rect<int>& r) {

@@ -13,7 +13,7 @@
 #include "TreeSupport.h"
 #include "core/Callback.h"
 #include "tracking/EyeTracker.h"
-#include "ui/LayeredParts.h"
+#include "ui/PixelArea.h"
 #include "ui/RenderContext.h"
 
 using namespace treetest;
@@ -145,7 +145,7 @@ TEST(RootPlacement, ALayeredRootShowsThroughItsTransparentPixels) {
     EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(x + 10, y + 15) == Color32i(0, 0, 255, 255); }));
 }
 
-// A large layered window whose content is its one shown block: drawn part by part.
+// A large layered window whose content is its one shown block: only the block is drawn.
 class PartRoot : public TestRoot {
 public:
     using TestRoot::TestRoot;
@@ -157,7 +157,28 @@ public:
     }
 };
 
-TEST(RootPlacement, ALayeredRootDrawnInPartsShowsItsContentWhereItIsNow) {
+// The visible windows of thread, with their rectangles.
+std::vector<RECT> VisibleWindowsOf(DWORD thread) {
+    std::vector<RECT> found;
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM list) {
+            if (IsWindowVisible(window))
+                reinterpret_cast<std::vector<RECT>*>(list)->push_back(WindowRect(window));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+bool HasWindowAt(const std::vector<RECT>& windows, const RECT& r) {
+    for (const RECT& w : windows)
+        if (w.left == r.left && w.top == r.top && w.right == r.right && w.bottom == r.bottom)
+            return true;
+    return false;
+}
+
+TEST(RootPlacement, ALayeredRootThatNamesItsContentShowsItWhereItIsNow) {
     const int x = 500;
     const int y = 700;
     const Color32i blue{0, 0, 255, 255};
@@ -173,13 +194,15 @@ TEST(RootPlacement, ALayeredRootDrawnInPartsShowsItsContentWhereItIsNow) {
     ASSERT_TRUE(WaitUntil([&] { return ScreenPixel(x + 10, y + 10) == blue; }));
     EXPECT_EQ(ScreenPixel(x + 210, y + 110), belowSecond);
 
-    // Moved far away: the old place is cleared, the new one drawn, the window still covers it all.
+    // Moved far away: the old place is cleared, the new one drawn, the window still covers it all;
+    // the block is shown by a window of its own size, so a frame costs the block's pixels.
     GuiCall::On(&root, [&] { block->SetPosition({200, 100}, false); });
     EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(x + 210, y + 110) == blue; }));
     EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(x + 10, y + 10) == belowFirst; }));
     const RECT placed = WindowRect(root.hwnd);
     EXPECT_EQ(placed.right - placed.left, 300);
     EXPECT_EQ(placed.bottom - placed.top, 200);
+    EXPECT_TRUE(HasWindowAt(VisibleWindowsOf(root.GuiThreadId()), RECT{x + 200, y + 100, x + 220, y + 120}));
 
     // Gone: nothing is left on the screen; hidden and shown again, nothing old comes back.
     GuiCall::On(&root, [&] { block->Hide(); });
@@ -189,35 +212,6 @@ TEST(RootPlacement, ALayeredRootDrawnInPartsShowsItsContentWhereItIsNow) {
     GuiCall::On(&root, [&] { root.Render(); });
     EXPECT_EQ(ScreenPixel(x + 210, y + 110), belowSecond);
     EXPECT_EQ(ScreenPixel(x + 10, y + 10), belowFirst);
-}
-
-TEST(LayeredParts, WhatIsDrawnAgainIsWhereTheContentWasAndIs) {
-    const Rect<int> none = NoArea();
-    const Rect<int> a = Inclusive(10, 10, 29, 29);
-    const Rect<int> nearA = Inclusive(20, 15, 39, 34);
-    const Rect<int> farFromA = Inclusive(200, 100, 219, 119);
-    const struct {
-        const char* name;
-        Rect<int> shown;
-        Rect<int> content;
-        std::vector<Rect<int>> parts;
-    } cases[] = {
-        {"nothing before or now", none, none, {}},
-        {"appears", none, a, {a}},
-        {"goes", a, none, {a}},
-        {"stays", a, a, {a}},
-        {"moves a little: one part over both", a, nearA, {Inclusive(10, 10, 39, 34)}},
-        {"jumps: the old and the new part, not all between", a, farFromA, {a, farFromA}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const LayeredParts redraw = PartsToRedraw(c.shown, c.content);
-        ASSERT_EQ(redraw.count, static_cast<int>(c.parts.size()));
-        for (size_t i = 0; i < c.parts.size(); ++i)
-            EXPECT_EQ(redraw.parts[i], c.parts[i]);
-    }
-    EXPECT_TRUE(IsNoArea(Intersection(a, farFromA)));
-    EXPECT_EQ(Intersection(a, nearA), Inclusive(20, 15, 29, 29));
 }
 
 class TickProbe : public UIWindows {

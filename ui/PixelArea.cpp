@@ -1,4 +1,4 @@
-#include "ui/LayeredParts.h"
+#include "ui/PixelArea.h"
 
 #include <algorithm>
 
@@ -19,18 +19,4 @@ Rect<int> BoundingUnion(const Rect<int>& a, const Rect<int>& b) {
         return a;
     return Inclusive(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                      std::max(a.bottom, b.bottom));
-}
-
-LayeredParts PartsToRedraw(const Rect<int>& shown, const Rect<int>& content) {
-    LayeredParts result;
-    auto add = [&result](const Rect<int>& part) { result.parts[static_cast<size_t>(result.count++)] = part; };
-    if (IsNoArea(shown) || IsNoArea(content) || !IsNoArea(Intersection(shown, content))) {
-        const Rect<int> both = BoundingUnion(shown, content);
-        if (!IsNoArea(both))
-            add(both);
-    } else {
-        add(shown);
-        add(content);
-    }
-    return result;
 }
