@@ -39,8 +39,7 @@ bool MadeHere(HWND window) {
 
 }  // namespace
 
-bool LayeredContentWindow::Show(HWND owner, DWORD exStyle, HDC picture, const Rect<int>& screenRect,
-                                uint8_t opacity) {
+bool LayeredContentWindow::Show(HWND owner, DWORD exStyle, HDC picture, const Rect<int>& screenRect, uint8_t opacity) {
     if (window_ && !IsWindow(window_))
         window_ = nullptr;  // went with its owner
     if (!window_) {
@@ -48,11 +47,11 @@ bool LayeredContentWindow::Show(HWND owner, DWORD exStyle, HDC picture, const Re
             LogWin32Failure(L"Layered content", L"RegisterClassExW", GetLastError());
             return false;
         }
-        const DWORD style = (exStyle & (WS_EX_TRANSPARENT | WS_EX_TOPMOST)) | WS_EX_LAYERED | WS_EX_TOOLWINDOW |
-                            WS_EX_NOACTIVATE;
+        const DWORD style =
+            (exStyle & (WS_EX_TRANSPARENT | WS_EX_TOPMOST)) | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
         window_ = CreateWindowExW(style, kContentClass, L"", WS_POPUP, screenRect.left, screenRect.top,
-                                  screenRect.right - screenRect.left + 1, screenRect.bottom - screenRect.top + 1,
-                                  owner, nullptr, GetOwnModuleHandle(), nullptr);
+                                  screenRect.right - screenRect.left + 1, screenRect.bottom - screenRect.top + 1, owner,
+                                  nullptr, GetOwnModuleHandle(), nullptr);
         shown_ = false;
         if (!window_) {
             LogWin32Failure(L"Layered content", L"CreateWindowExW", GetLastError());
