@@ -15,8 +15,8 @@
 #include "tracking/EyeTracker.h"
 #include "ui/DwmFunctions.h"
 #include "ui/GuiThreadCall.h"
-#include "ui/MonitorArea.h"
 #include "ui/LayeredContentWindow.h"
+#include "ui/MonitorArea.h"
 #include "ui/RenderContext.h"
 #include "ui/RootWindowRegistry.h"
 
