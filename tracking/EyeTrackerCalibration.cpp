@@ -67,19 +67,25 @@ bool EyeTrackerNorvale::calibrate(int32_t method) {
         return false;
     ScreenInfo screen = getScreen();
     QvCalibrationSetup setup = MakeQvCalibrationSetup(std::max(method, 0), static_cast<int32_t>(screen.screen));
+    primedPoints_.Clear();
     if (qv.qv_SetupCalibration(&setup) != kQvOk)
         return false;
+    const double limit = solaDevice ? kFullAreaDiagonalInchesSola : kFullAreaDiagonalInches;
+    const std::vector<CalibrationPointPlacement> points = CalibrationPoints(method, screen, limit);
     if (primeCalibration && method > 0) {
         // A calibration started and aborted first makes the device take the real one reliably.
+        primedPoints_.Await(points);
         qv.qv_Calibrate();
         Sleep(kPrimeDelayMs);
         CallQv(qv.qv_AbortCalibration);
     }
-    double limit = solaDevice ? kFullAreaDiagonalInchesSola : kFullAreaDiagonalInches;
-    for (const CalibrationPointPlacement& point : CalibrationPoints(method, screen, limit))
+    for (const CalibrationPointPlacement& point : points)
         qv.qv_ChangeCalibrationPoint(point.number, point.x, point.y);
     provisionalCalibration = (method == kProvisionalCalibration);
-    return qv.qv_Calibrate() == kQvOk;
+    const bool started = qv.qv_Calibrate() == kQvOk;
+    if (!started)
+        primedPoints_.Clear();
+    return started;
 }
 
 bool EyeTrackerNorvale::changeCalibrationPoint(int32_t number, int32_t x, int32_t y) {
@@ -87,6 +93,7 @@ bool EyeTrackerNorvale::changeCalibrationPoint(int32_t number, int32_t x, int32_
 }
 
 bool EyeTrackerNorvale::recalibratePoint(int32_t number) {
+    primedPoints_.Clear();
     return CallQv(Qv().qv_RecalibrateOnePoint, number) == kQvOk;
 }
 
@@ -100,6 +107,7 @@ bool EyeTrackerNorvale::recalibrateFirstFlaggedPoint() {
 }
 
 bool EyeTrackerNorvale::abortCalibration() {
+    primedPoints_.Clear();
     return CallQv(Qv().qv_AbortCalibration) == kQvOk;
 }
 
@@ -166,6 +174,7 @@ bool EyeTrackerNorvale::loadCalibration(const StringW& name) {
 }
 
 EyeTrackerAPI::CalibrationLoad EyeTrackerNorvale::loadCalibrationChecked(const StringW& name) {
+    primedPoints_.Clear();
     if (name.length != 0)
         setCalibrationName(name);
     if (!Qv().qv_LoadCalibration)

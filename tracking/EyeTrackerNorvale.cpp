@@ -160,7 +160,8 @@ int32_t QV_CALL EyeTrackerNorvale::sampleCallback(QvSample sample) {
 int32_t QV_CALL EyeTrackerNorvale::calibrationCallback(QvCalibrationPoint point) {
     SharedTargetLock lock;
     // Only the manager's current interface reports to it.
-    if (gCallbackTarget && gCallbackTarget->manager_->Api() == gCallbackTarget)
+    if (gCallbackTarget && gCallbackTarget->manager_->Api() == gCallbackTarget &&
+        gCallbackTarget->primedPoints_.Passes(point.number, point.x, point.y))
         gCallbackTarget->manager_->OnCalibrationPoint(point.number, point.x, point.y);
     return kQvOk;
 }

@@ -26,6 +26,7 @@
 #include "core/UniqueHandle.h"
 #include "core/WorkerThread.h"
 #include "tracking/EyeTrackerAPI.h"
+#include "tracking/PrimedPointFilter.h"
 #include "tracking/QuarvelApi.h"
 #include "tracking/QuarvelLibrary.h"
 
@@ -48,13 +49,6 @@ struct TrackerAdapterSetup {
     std::wstring serverProcessName;  // empty: the family's own server program
     ConnectionTimings timings;
     const PowerFunctions* power = nullptr;  // the processor idle-state switch; null: the system's
-};
-
-// One calibration point as the calibration asks the library to place it.
-struct CalibrationPointPlacement {
-    int32_t number;
-    int32_t x;  // pixels relative to the tracked screen's top left
-    int32_t y;
 };
 
 // The points of a calibration method on the tracked screen. A screen larger than maxDiagonalInches
@@ -199,4 +193,5 @@ private:
     std::atomic<bool> bound_{false};
     std::atomic<bool> idleStatesDisabledHere_{false};  // this adapter switched the idle states off
     std::atomic<bool> shuttingDown_{false};
+    PrimedPointFilter primedPoints_;  // holds back the priming's report of its first point
 };

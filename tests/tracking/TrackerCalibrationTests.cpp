@@ -175,6 +175,60 @@ TEST_F(SecondFamilyCalibration, TheFirstFlaggedPointIsCalibratedAgain) {
     EXPECT_EQ(adapter->getCalibrationStatus(), EyeTrackerAPI::Calibrated) << "the abort kept the calibration";
 }
 
+// Every calibration point that reaches the manager, in order.
+class PointRecordingTracker : public EyeTracker {
+public:
+    void OnCalibrationPoint(int32_t number, int32_t x, int32_t y) override {
+        {
+            ScopedLock lock(heardLock_);
+            heard_.push_back(std::to_string(number) + ", " + std::to_string(x) + ", " + std::to_string(y));
+        }
+        EyeTracker::OnCalibrationPoint(number, x, y);
+    }
+    std::vector<std::string> Heard() {
+        ScopedLock lock(heardLock_);
+        return heard_;
+    }
+
+private:
+    CriticalSection heardLock_;
+    std::vector<std::string> heard_;
+};
+
+// The second family's priming announces its first point where the device held it before the
+// points were placed. Heard before or after the real calibration began, that report never reaches
+// the manager: the wizard would show and sound it, then travel on to the real point 1.
+TEST(PrimedCalibration, OnlyThePlacedFirstPointReachesTheManager) {
+    const struct {
+        const char* name;
+        int announceDelayMs;
+    } cases[] = {{"announced at once, during the priming", 0}, {"announced after the real calibration began", 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuarvelSim sim;
+        ASSERT_TRUE(sim.Loaded());
+        sim.Run("reset; generator off; announce-delay " + std::to_string(c.announceDelayMs));
+        TestRegistryKey registry(L"PrimedCalibration");
+        PointRecordingTracker manager;
+        EyeTrackerNorvale* adapter =
+            manager.SetApi(std::make_unique<TestQvlNG>(adaptertest::TestSetup(&manager, registry)));
+        ASSERT_EQ(sim.qv.qv_Start(), kQvOk);
+        ASSERT_EQ(adapter->connect(), kQvOk);
+        ASSERT_TRUE(adapter->registerCallbacks());
+        adapter->setScreen(TestScreen(476, 268));
+
+        ASSERT_TRUE(adapter->calibrate(2));
+        ASSERT_TRUE(sim.WaitDelivered());
+        EXPECT_EQ(manager.Heard(), std::vector<std::string>{"1, 384, 216"});
+        // The real calibration goes on as before.
+        ASSERT_TRUE(adapter->acceptCalibrationPoint());
+        ASSERT_TRUE(sim.WaitDelivered());
+        EXPECT_EQ(manager.Heard(), (std::vector<std::string>{"1, 384, 216", "2, 1536, 864"}));
+        manager.SetApi(nullptr);
+        sim.Run("reset");
+    }
+}
+
 // The zero-point calibration: provisional when the program applies it (method 0), real when the
 // user asks for it (method -1). A provisional one is never saved over a stored calibration, except
 // by the second family while the program is suspended.
