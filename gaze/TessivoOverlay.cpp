@@ -18,6 +18,7 @@
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/TrackerSettingValues.h"
+#include "ui/LayeredContentWindow.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsImage.h"
@@ -36,6 +37,14 @@ bool IsShownForDimming(UIWindowsRoot* window) {
     return IsWindowShown(window) && window->currentOpacity > 0 && !window->IsFadingOut();
 }
 
+// Whether the dimming box is at opacity, or on its way there: a fade asked again would only wait
+// for the box's GUI thread.
+bool IsDimmingTo(UIWindowsRoot* box, uint8_t opacity) {
+    if (opacity == 0)
+        return !IsWindowShown(box) || box->IsFadingOut();
+    return IsWindowShown(box) && box->targetOpacity == opacity && !box->IsFadingOut();
+}
+
 }  // namespace
 
 TessivoOverlay::TessivoOverlay() : TessivoOverlay(Services{}) {}
@@ -51,7 +60,7 @@ TessivoOverlay::TessivoOverlay(const Services& services) : services_(services) {
     windowClass.lpszClassName = L"TessivoOverlay";
     frameFlags = static_cast<uint8_t>((frameFlags & ~FrameCustom) | FrameTopmostTool | FrameCloseHides | FrameLayered);
     flags |= ElementClickThrough | ElementContentOverChildren;
-    behaviourFlags &= static_cast<uint8_t>(~WindowActivateOnShow);
+    behaviourFlags = static_cast<uint8_t>((behaviourFlags & ~WindowActivateOnShow) | WindowTicksWhileHidden);
     backgroundColor.a = 0;
     defaultShowMode = ShowFullMonitor;
 
@@ -117,10 +126,9 @@ void TessivoOverlay::OnCreate() {
     if (!RegisterRawInputDevices(&mouse, 1, sizeof(mouse)))
         LogWin32Failure(L"Gaze overlay", L"RegisterRawInputDevices", GetLastError());
 
-    if (EyeTracker* tracker = Tracker()) {
-        tracker->listeners.Add(this,
-                               MakeMarshalledCallback<UIWindowsRoot>(this, this, &TessivoOverlay::GazeTick, nullptr));
-    }
+    // The merged tick of every root; the overlay's runs also while it is hidden for a calibration,
+    // whose end its tick watches.
+    TakeGazeTicks(Tracker());
 }
 
 void TessivoOverlay::OnDestroy() {
@@ -271,7 +279,9 @@ void TessivoOverlay::UpdateStacking() {
     ProgramWindows& windows = ProgramWindows::Current();
     if (UIWindowsRoot* dimmingBox = windows.DimmingBox()) {
         const bool dim = IsShownForDimming(windows.SettingsWindow()) || IsShownForDimming(windows.ModeBar());
-        dimmingBox->FadeTo(dim ? kDimmedOpacity : 0);
+        const uint8_t opacity = dim ? kDimmedOpacity : 0;
+        if (!IsDimmingTo(dimmingBox, opacity))
+            dimmingBox->FadeTo(opacity);
     }
 
     // The calls below wait for other GUI threads, which may bring a nested notice back here.
@@ -281,7 +291,7 @@ void TessivoOverlay::UpdateStacking() {
 
     UIWindowsRoot* anchor = UIWindowsDwellOverlay::Existing();
     if (HWND top = anchor ? static_cast<HWND>(anchor->hwnd) : nullptr;
-        top && (GetWindowLongW(top, GWL_STYLE) & WS_VISIBLE))
+        top && (GetWindowLongW(top, GWL_STYLE) & WS_VISIBLE) && WindowAboveOwnWindows(top) != nullptr)
         SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     auto chain = [&anchor](UIWindowsRoot* window) {
         if (window && anchor && window->PlaceBelow(anchor))
@@ -329,5 +339,7 @@ void TessivoOverlay::OnGridChanged() {
 void TessivoOverlay::Draw(RenderContext* context, const Rect<int>& rect) {
     if (gazeMarker.HasNaN())
         return;
-    context->FillEllipse(gazeMarker.Round(), {kMarkerDiameter, kMarkerDiameter}, kMarkerColour, 0.0);
+    const Vector2<int> centre = gazeMarker.Round();
+    context->FillEllipse({rect.left + centre.x, rect.top + centre.y}, {kMarkerDiameter, kMarkerDiameter}, kMarkerColour,
+                         0.0);
 }

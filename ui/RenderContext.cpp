@@ -2,6 +2,7 @@
 
 #include <d2d1helper.h>
 
+#include "core/BitmapFormat.h"
 #include "ui/DpiScale.h"
 #include "ui/Font.h"
 #include "ui/Image.h"
@@ -55,6 +56,10 @@ void RenderContext::ReleaseResources() {
     bitmapCache.clear();
     brush_.Reset();
     interop_.Reset();
+    pictureTarget_.Reset();
+    pictureDC_.Reset();  // before its bitmap, which it still holds
+    picture_.Reset();
+    pictureCapacity_ = {};
     texture_.Reset();
     surface_.Reset();
     windowTarget_.Reset();
@@ -67,7 +72,7 @@ void RenderContext::Resize(const Vector2<int>& size) {
         return;
     width_ = size.x;
     height_ = size.y;
-    if (targetImage == nullptr && !surface_) {
+    if (targetImage == nullptr && !surface_ && !pictureTarget_) {
         if (windowTarget_)
             windowTarget_->Resize(D2D1::SizeU(static_cast<UINT32>(width_), static_cast<UINT32>(height_)));
     } else {
@@ -136,6 +141,61 @@ void RenderContext::CreateLayeredTarget() {
         return;
     }
     OpenNewTarget();
+}
+
+// The DIB section grows in steps, so a picture that changes its size a little (a shrinking
+// circle, a marker near an edge) does not make a new one every time.
+void RenderContext::BeginPicture(const Vector2<int>& size) {
+    constexpr int kGrowthStep = 64;
+    TargetLocks guard(lock_);
+    if (drawing_)
+        EndDraw();
+    if (size.x < 1 || size.y < 1)
+        return;
+    if (!pictureTarget_ || size.x > pictureCapacity_.x || size.y > pictureCapacity_.y) {
+        ReleaseResources();
+        // Pictures keep to the factory without window targets: the one with them draws nothing
+        // once one of its windows was destroyed.
+        ID2D1Factory* factory = SharedPictureD2DFactory();
+        if (factory == nullptr)
+            return;
+        const Vector2<int> capacity{(size.x + kGrowthStep - 1) / kGrowthStep * kGrowthStep,
+                                    (size.y + kGrowthStep - 1) / kGrowthStep * kGrowthStep};
+        const BITMAPINFO format = TopDown32BitFormat(capacity.x, capacity.y);
+        void* bits = nullptr;
+        picture_.Reset(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+        pictureDC_.Reset(CreateCompatibleDC(nullptr));
+        if (!picture_ || !pictureDC_) {
+            targetFailure_.Report(L"CreateDIBSection for a picture", HRESULT_FROM_WIN32(GetLastError()));
+            ReleaseResources();
+            return;
+        }
+        SelectObject(pictureDC_.Get(), picture_.Get());
+        auto properties = D2D1::RenderTargetProperties(
+            D2D1_RENDER_TARGET_TYPE_DEFAULT,
+            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), kTargetDpi, kTargetDpi);
+        HRESULT result = factory->CreateDCRenderTarget(&properties, &pictureTarget_);
+        if (FAILED(result)) {
+            targetFailure_.Report(L"CreateDCRenderTarget", result);
+            ReleaseResources();
+            return;
+        }
+        target_ = pictureTarget_;
+        pictureCapacity_ = capacity;
+        targetFailure_.Clear();
+        target_->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE);
+    }
+    const RECT bound{0, 0, size.x, size.y};
+    HRESULT result = pictureTarget_->BindDC(pictureDC_.Get(), &bound);
+    if (FAILED(result)) {
+        targetFailure_.Report(L"BindDC", result);
+        return;
+    }
+    width_ = size.x;
+    height_ = size.y;
+    if (!brush_)
+        brush_.Attach(CreateBrush(Color32i{0, 0, 0, 255}));
+    OpenDraw();
 }
 
 void RenderContext::SetTargetImage(Image* image) {

@@ -1,8 +1,11 @@
 // The toolkit draws only through RenderContext: one Direct2D target with a small set of
-// primitives. A context draws into one of three targets:
+// primitives. A context draws into one of four targets:
 //   - a window (CreateWindowTarget): an HWND render target;
 //   - a layered window (CreateLayeredTarget): a Direct3D 10.1 texture behind a DXGI surface
 //     target, pushed to the screen with UpdateLayered inside the draw;
+//   - a picture (BeginPicture): a DC target over a DIB section of the size asked for (kept, and
+//     grown when a larger one is asked for), whose pixels PictureDC then offers for a layered
+//     update: what a large, mostly empty layered window shows of itself (ui/LayeredContentWindow.h);
 //   - an Image (SetTargetImage): a WIC bitmap target over the image's own pixels.
 // Creating a target opens a draw; BeginDraw/EndDraw open and close the later ones. One brush per
 // target is recoloured for every primitive, and the last polygon's geometry is kept for the next
@@ -40,11 +43,18 @@
 #include "core/CriticalSection.h"
 #include "core/Rect.h"
 #include "core/StringW.h"
+#include "core/UniqueHandle.h"
 #include "core/Vector.h"
 #include "ui/GraphicsFactories.h"
 
 class Font;
 class Image;
+
+struct MemoryDCTraits {
+    static HDC Invalid() noexcept { return nullptr; }
+    static void Close(HDC h) noexcept { DeleteDC(h); }
+};
+using UniqueMemoryDC = UniqueHandle<HDC, MemoryDCTraits>;  // CreateCompatibleDC
 
 class RenderContext {
 public:
@@ -61,6 +71,10 @@ public:
     void CreateWindowTarget(HWND hwnd);
     void CreateLayeredTarget();
     void SetTargetImage(Image* image);
+    // Opens a draw over a picture of size at the top-left corner of the DIB section (not cleared).
+    void BeginPicture(const Vector2<int>& size);
+    // After the picture's draw was closed: a memory DC holding its pixels at (0, 0); null without one.
+    HDC PictureDC() const { return pictureDC_.Get(); }
     // Opens a draw; waits while another thread draws. An image context without a target makes it.
     void BeginDraw();
     // Closes the draw; false when Direct2D reports a failure, after which the target is released
@@ -134,6 +148,11 @@ private:
     Microsoft::WRL::ComPtr<IDXGISurface> surface_;
     Microsoft::WRL::ComPtr<ID2D1GdiInteropRenderTarget> interop_;
     HDC interopDC_ = nullptr;
+    // The picture: its DIB section, the memory DC that holds it and the DC target bound to it.
+    Microsoft::WRL::ComPtr<ID2D1DCRenderTarget> pictureTarget_;
+    UniqueMemoryDC pictureDC_;
+    UniqueGdiObject picture_;
+    Vector2<int> pictureCapacity_;
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush_;  // made with the target, dropped with it
     // A factory resource, valid for any target of its factory: kept across targets.
     Microsoft::WRL::ComPtr<ID2D1PathGeometry> polygon_;

@@ -2,6 +2,7 @@
 
 #include "core/Callback.h"
 #include "core/Log.h"
+#include "ui/PixelArea.h"
 #include "ui/GuiThreadCall.h"
 #include "ui/UiClock.h"
 
@@ -40,6 +41,17 @@ void UIWindowsDwellOverlay::OnCreate() {
             {static_cast<int>(desktop.right - desktop.left), static_cast<int>(desktop.bottom - desktop.top)}, true);
 }
 
+std::optional<Rect<int>> UIWindowsDwellOverlay::GetLayeredContent() {
+    if (!icon || !icon->IsShown() || icon->size.x <= 0 || icon->size.y <= 0)
+        return NoArea();
+    return icon->GetRect().Grow({1, 1, 1, 1});  // the circle's smoothed edge
+}
+
+void UIWindowsDwellOverlay::NoteCall(const Vector2<int>& point, void* requester, bool move) {
+    ScopedLock lock(lastCallLock_);
+    lastCall_ = {point.x, point.y, requester, move};
+}
+
 bool UIWindowsDwellOverlay::MayChange(void* requester) const {
     void* holder = owner.load();
     return requester == nullptr || holder == nullptr || holder == requester;
@@ -61,6 +73,7 @@ void UIWindowsDwellOverlay::TakeIcon(const Vector2<int>& point, void* newOwner) 
 void UIWindowsDwellOverlay::StartDwellAt(Vector2<int> point, void* newOwner) {
     if (!IsGuiThread()) {
         claimant_ = newOwner;
+        NoteCall(point, newOwner, false);
     }
     if (PostToGuiThread(this, this, &UIWindowsDwellOverlay::StartDwellAt, point, newOwner))
         return;
@@ -71,6 +84,7 @@ void UIWindowsDwellOverlay::StartDwellAt(Vector2<int> point, void* newOwner) {
 void UIWindowsDwellOverlay::ShowMarkerAt(Vector2<int> point, void* newOwner) {
     if (!IsGuiThread()) {
         claimant_ = newOwner;
+        NoteCall(point, newOwner, false);
     }
     if (PostToGuiThread(this, this, &UIWindowsDwellOverlay::ShowMarkerAt, point, newOwner))
         return;
@@ -85,6 +99,13 @@ void UIWindowsDwellOverlay::ShowMarkerAt(Vector2<int> point, void* newOwner) {
 // before: judged on the caller's thread it would miss a StartDwellAt still on its way and drop a
 // hide meant for the icon that call shows.
 void UIWindowsDwellOverlay::MoveTo(Vector2<int> point, void* requester) {
+    if (!IsGuiThread()) {
+        ScopedLock lock(lastCallLock_);
+        const LastCall same{point.x, point.y, requester, true};
+        if (lastCall_.move && lastCall_.x == same.x && lastCall_.y == same.y && lastCall_.requester == requester)
+            return;
+        lastCall_ = same;
+    }
     if (PostToGuiThread(this, this, &UIWindowsDwellOverlay::MoveTo, point, requester))
         return;
     if (!icon->IsShown() || !MayChange(requester))
@@ -99,6 +120,7 @@ void UIWindowsDwellOverlay::Hide(void* requester) {
             claimant_ = nullptr;
         else
             claimant_.compare_exchange_strong(expected, nullptr);
+        NoteCall({}, requester, false);
     }
     if (PostToGuiThread(this, this, &UIWindowsDwellOverlay::Hide, requester))
         return;

@@ -9,12 +9,15 @@
 //
 // Every operation may be called from any thread. The changing ones are posted to the overlay's GUI
 // thread (started when needed) and return at once; on that thread they act directly, in the order
-// they were made, and that is where the owner rule of `MoveTo` and `Hide` is judged. `IsOwner`
-// alone reads the owner at once, without waiting for calls still on their way.
+// they were made, and that is where the owner rule of `MoveTo` and `Hide` is judged. A `MoveTo`
+// that repeats the call posted just before it (same point, same requester) is not posted: it
+// could change nothing. `IsOwner` alone reads the owner at once, without waiting for calls still on
+// their way.
 #pragma once
 
 #include <atomic>
 
+#include "core/CriticalSection.h"
 #include "core/Singleton.h"
 #include "core/Vector.h"
 #include "ui/UIWindowsDwellIcon.h"
@@ -29,6 +32,8 @@ public:
 
     StringW GetWindowTitle() override;
     void OnCreate() override;
+    // Only the icon has pixels: a frame of its animation draws and shows the icon's square alone.
+    std::optional<Rect<int>> GetLayeredContent() override;
 
     // Takes the icon, shows it centred at point and starts a dwell animation.
     void StartDwellAt(Vector2<int> point, void* newOwner);
@@ -51,6 +56,14 @@ public:
     std::atomic<void*> owner{nullptr};
 
 private:
+    // The last call posted: a MoveTo equal to it is dropped.
+    struct LastCall {
+        int32_t x = 0;
+        int32_t y = 0;
+        void* requester = nullptr;
+        bool move = false;  // it was a MoveTo
+    };
+    void NoteCall(const Vector2<int>& point, void* requester, bool move);
     bool MayChange(void* requester) const;
     void ShowOverlayIfHidden();
     void TakeIcon(const Vector2<int>& point, void* newOwner);
@@ -58,4 +71,6 @@ private:
     // The party of the latest StartDwellAt or ShowMarkerAt, set as the call is made; null once a
     // hide was asked for it.
     std::atomic<void*> claimant_{nullptr};
+    CriticalSection lastCallLock_;
+    LastCall lastCall_;
 };

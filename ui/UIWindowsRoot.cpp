@@ -15,6 +15,7 @@
 #include "tracking/EyeTracker.h"
 #include "ui/DwmFunctions.h"
 #include "ui/GuiThreadCall.h"
+#include "ui/LayeredContentWindow.h"
 #include "ui/MonitorArea.h"
 #include "ui/RenderContext.h"
 #include "ui/RootWindowRegistry.h"
@@ -36,7 +37,7 @@ void ResetOrCreate(UniqueEvent& event) {
 
 }  // namespace
 
-UIWindowsRoot::UIWindowsRoot() : screen(0) {
+UIWindowsRoot::UIWindowsRoot() : screen(0), contentWindow_(std::make_unique<LayeredContentWindow>()) {
     windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = &UIWindowsRoot::WindowProc;
@@ -332,17 +333,22 @@ bool UIWindowsRoot::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
 }
 
 void UIWindowsRoot::OnCreate() {
-    if (EyeTracker* tracker = EyeTracker::Existing()) {
-        // Every tick of the tracker manager runs the tree's GazeTick on this GUI thread.
-        tracker->listeners.Add(this, MakeDirectCallback(this, &UIWindowsRoot::QueueGazeTick));
-    }
+    TakeGazeTicks(EyeTracker::Existing());
+}
+
+void UIWindowsRoot::TakeGazeTicks(EyeTracker* tracker) {
+    if (!tracker)
+        return;
+    ticksWanted_ = HasBehaviour(WindowTicksWhileHidden) || IsShown();
+    // Every tick of the tracker manager runs the tree's GazeTick on this GUI thread.
+    tracker->listeners.Add(this, MakeDirectCallback(this, &UIWindowsRoot::QueueGazeTick));
 }
 
 // GazeTick reads the tracker's state as it is when it runs, so a tick queued behind another adds
 // nothing; and a queue that never empties, when ticks come faster than a loaded thread draws,
 // would hold back the window's timers (and with them every fade) for as long as the ticks come.
 void UIWindowsRoot::QueueGazeTick() {
-    if (gazeTickQueued.exchange(true))
+    if (!ticksWanted_.load(std::memory_order_relaxed) || gazeTickQueued.exchange(true))
         return;
     if (!PostCall(MakeDirectCallback(this, &UIWindowsRoot::RunQueuedGazeTick).release()))
         gazeTickQueued = false;
@@ -350,7 +356,8 @@ void UIWindowsRoot::QueueGazeTick() {
 
 void UIWindowsRoot::RunQueuedGazeTick() {
     gazeTickQueued = false;
-    GazeTick();
+    if (ticksWanted_)
+        GazeTick();
 }
 
 void UIWindowsRoot::OnDestroy() {
@@ -587,12 +594,16 @@ int UIWindowsRoot::GazeTick() {
 
 int UIWindowsRoot::OnShow() {
     UIWindows::OnShow();
+    ticksWanted_ = true;
     GazeTick();
     return 0;
 }
 
 int UIWindowsRoot::OnHide() {
     UIWindows::OnHide();
+    // A hidden window shows nothing the gaze could act on, and keeps no picture.
+    ticksWanted_ = HasBehaviour(WindowTicksWhileHidden);
+    ReleasePicture();
     ScopedLock lock(elementLock);
     if (UIWindows* forgotten = std::exchange(modalElement, nullptr)) {
         // Hidden with the window, so what it holds (an edit's count, the focus) ends now; nothing

@@ -3,7 +3,8 @@
 //
 // The GUI thread and the window come into being on first use: the first `Show`, `FadeTo` or
 // marshalled call runs `Start`. Window messages become calls of the handler slots below and of the
-// element slots of the tree; every paint draws the whole tree with Direct2D. Other threads reach
+// element slots of the tree; every paint draws the whole tree with Direct2D (a layered window that
+// names its content, only that). Other threads reach
 // the root only through marshalled calls (`SendCall` waits, `PostCall` does not), which run in order
 // on the GUI thread; a call to a root without a window is dropped. One modal element at a time is
 // shown centred over the dimmed window; the toolkit deletes it after it has faded out.
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/Callback.h"
@@ -34,6 +36,8 @@
 #include "ui/Font.h"
 #include "ui/UIWindows.h"
 
+class EyeTracker;
+class LayeredContentWindow;
 class RenderContext;
 
 // Bits of `UIWindowsRoot::frameFlags`.
@@ -49,6 +53,7 @@ constexpr uint8_t FrameLayered = 0x80;  // WS_EX_LAYERED, drawn with UpdateLayer
 // Bits of `UIWindowsRoot::behaviourFlags`.
 constexpr uint8_t WindowHasCaption = 0x01;
 constexpr uint8_t WindowActivateOnShow = 0x02;
+constexpr uint8_t WindowTicksWhileHidden = 0x04;  // the gaze tick runs also while the window is hidden
 
 class UIWindowsRoot : public UIWindows {
 public:
@@ -132,8 +137,13 @@ public:
     virtual bool OnCopyMessage(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnPasteMessage(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual void DrawCaption(RenderContext* context, const Rect<int>& rect);
+    // A layered window that shows little of its area (an overlay over a whole monitor) names here
+    // the part that has pixels, in client coordinates (`NoArea`, ui/PixelArea.h: nothing); only
+    // that part is drawn, and shown through a small window of its own (ui/LayeredContentWindow.h).
+    // Empty: the whole window is drawn every time.
+    virtual std::optional<Rect<int>> GetLayeredContent();
     // WM_CREATE on the GUI thread: windows build their elements here and call the base, which
-    // subscribes the tree to the tracker manager's tick.
+    // subscribes the tree to the tracker manager's tick (`TakeGazeTicks`).
     virtual void OnCreate();
     // WM_DESTROY: unsubscribes the tick and ends the message loop.
     virtual void OnDestroy();
@@ -209,6 +219,9 @@ public:
     UIWindows* focusElement = nullptr;
 
 protected:
+    // Subscribes the tree's GazeTick to tracker's tick list, merged: at most one tick waits in the
+    // queue. The tick runs while the window is shown, or always with WindowTicksWhileHidden.
+    void TakeGazeTicks(EyeTracker* tracker);
     bool HasFrame(uint8_t bit) const { return (frameFlags & bit) != 0; }
     bool HasBehaviour(uint8_t bit) const { return (behaviourFlags & bit) != 0; }
     bool IsMaximised();
@@ -240,6 +253,12 @@ private:
     // Makes element the one modal element fading out.
     void FadeOutModal(UIWindows* element);
     void DrawModalLayer(RenderContext* context, UIWindows* element, const Rect<int>& rect);
+    void DrawWhole(RenderContext* context, HWND window, const Rect<int>& r);
+    void DrawLayeredContent(RenderContext* context, HWND window, const Rect<int>& r, const Rect<int>& content);
+    // Where the position or size is not set yet, the window's own rectangle gives it.
+    void TakeUnsetPlacementFromWindow(HWND window);
+    // A hidden window keeps no picture: its targets and bitmaps go until it is drawn again.
+    void ReleasePicture();
     void DestroyRetired();
     void UnsetPlacementFromWindow();
 
@@ -256,4 +275,11 @@ private:
     UniqueEvent windowTried;                  // set once the GUI thread has made (or failed to make) its window
     UniqueEvent threadEnded;                  // set when the GUI thread's body returns
     std::vector<UIWindows*> retired;          // waiting for DestroyLater's deferred deletion
+    // Whether a tracker tick is to reach the tree: read on the tracker's thread, so a hidden
+    // window's GUI thread is not even woken.
+    std::atomic<bool> ticksWanted_{false};
+    // A window that names its layered content: where its own window was made transparent, and the
+    // window that shows the content.
+    Rect<int> transparentPlacement_ = Inclusive(0, 0, -1, -1);
+    std::unique_ptr<LayeredContentWindow> contentWindow_;
 };

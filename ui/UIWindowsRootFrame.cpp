@@ -9,7 +9,9 @@
 #include "ui/DwmFunctions.h"
 #include "core/ThreadCheck.h"
 #include "ui/GuiThreadCall.h"
+#include "ui/LayeredContentWindow.h"
 #include "ui/MonitorArea.h"
+#include "ui/PixelArea.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
 
@@ -164,6 +166,14 @@ void UIWindowsRoot::HideHere() {
 bool UIWindowsRoot::PlaceBelow(UIWindowsRoot* other) {
     if (!hwnd)
         return false;
+    // Already in place: asked without a call into the window's GUI thread, and without a move,
+    // whose notice would start another round of stacking.
+    if (HWND above = other ? static_cast<HWND>(other->hwnd) : nullptr) {
+        HWND window = hwnd;
+        if (window && WindowAboveOwnWindows(window) == above && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) &&
+            (GetWindowLongW(above, GWL_STYLE) & WS_VISIBLE))
+            return true;
+    }
     bool placed = false;
     if (CallOnGuiThread(this, this, &UIWindowsRoot::PlaceBelow, &placed, other))
         return placed;
@@ -434,10 +444,33 @@ void UIWindowsRoot::Render() {
     ScopedLock lock(elementLock);
     if (!renderContext)
         renderContext = std::make_unique<RenderContext>();
-    RenderContext* context = renderContext.get();
-    const Vector2<int> extent{r.right - r.left + 1, r.bottom - r.top + 1};
-    if (extent.x < 1 || extent.y < 1)
+    if (r.right < r.left || r.bottom < r.top)
         return;
+    if (HasFrame(FrameLayered)) {
+        TakeUnsetPlacementFromWindow(window);
+        if (std::optional<Rect<int>> content = GetLayeredContent()) {
+            DrawLayeredContent(renderContext.get(), window, r, *content);
+            return;
+        }
+    }
+    DrawWhole(renderContext.get(), window, r);
+}
+
+void UIWindowsRoot::TakeUnsetPlacementFromWindow(HWND window) {
+    if (!IsUnset(position) && !IsUnset(size))
+        return;
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    position = {static_cast<int>(placed.left), static_cast<int>(placed.top)};
+    size = {static_cast<int>(placed.right - placed.left), static_cast<int>(placed.bottom - placed.top)};
+}
+
+std::optional<Rect<int>> UIWindowsRoot::GetLayeredContent() {
+    return std::nullopt;
+}
+
+void UIWindowsRoot::DrawWhole(RenderContext* context, HWND window, const Rect<int>& r) {
+    const Vector2<int> extent{r.right - r.left + 1, r.bottom - r.top + 1};
     if (context->GetSize() != extent)
         context->Resize(extent);
     if (!context->HasTarget()) {
@@ -457,12 +490,6 @@ void UIWindowsRoot::Render() {
     DrawModalLayer(context, previousModalElement, r);
     if (HasFrame(FrameLayered)) {
         context->opacity = currentOpacity;
-        if (IsUnset(position) || IsUnset(size)) {
-            RECT placed{};
-            GetWindowRect(window, &placed);
-            position = {static_cast<int>(placed.left), static_cast<int>(placed.top)};
-            size = {static_cast<int>(placed.right - placed.left), static_cast<int>(placed.bottom - placed.top)};
-        }
         // The picture's own size: a larger one would reach past the drawn surface, which the
         // system refuses.
         context->UpdateLayered(window,
@@ -471,13 +498,52 @@ void UIWindowsRoot::Render() {
     context->EndDraw();
 }
 
+// The content is drawn with the tree moved so that its corner is the picture's origin, and shown
+// through the content window; the root's own window shows nothing, made so once per placement.
+void UIWindowsRoot::DrawLayeredContent(RenderContext* context, HWND window, const Rect<int>& r,
+                                       const Rect<int>& content) {
+    const Rect<int> placement =
+        Inclusive(position.x, position.y, position.x + r.right - r.left, position.y + r.bottom - r.top);
+    if (placement != transparentPlacement_ && ShowNothing(window, placement))
+        transparentPlacement_ = placement;
+    const Rect<int> now = Intersection(content, r);
+    // The content window is a window of its own: it shows only while its root does.
+    if (IsNoArea(now) || !IsWindowVisible(window)) {
+        contentWindow_->Hide();
+        return;
+    }
+    const Vector2<int> extent{now.right - now.left + 1, now.bottom - now.top + 1};
+    context->BeginPicture(extent);
+    if (!context->IsDrawing())
+        return;  // no target now; the next paint tries again
+    context->Clear({0, 0, 0, 0});
+    context->opacity = 255;
+    const Rect<int> moved = Inclusive(r.left - now.left, r.top - now.top, r.right - now.left, r.bottom - now.top);
+    DrawTree(context, moved);
+    DrawModalLayer(context, modalElement, moved);
+    DrawModalLayer(context, previousModalElement, moved);
+    if (!context->EndDraw())
+        return;
+    const Rect<int> onScreen =
+        Inclusive(position.x + now.left, position.y + now.top, position.x + now.right, position.y + now.bottom);
+    contentWindow_->Show(window, exStyle, context->PictureDC(), onScreen, currentOpacity);
+}
+
+void UIWindowsRoot::ReleasePicture() {
+    ScopedLock lock(elementLock);
+    if (renderContext)
+        renderContext->ReleaseResources();
+    contentWindow_->Destroy();
+    transparentPlacement_ = NoArea();
+}
+
 void UIWindowsRoot::DrawModalLayer(RenderContext* context, UIWindows* element, const Rect<int>& r) {
     if (!element)
         return;
     context->FillRect(r, {0, 0, 0, static_cast<uint8_t>(element->currentOpacity / 2)});
-    const Rect<int> modalRect =
-        Inclusive(element->position.x, element->position.y, element->position.x + element->size.x - 1,
-                  element->position.y + element->size.y - 1);
+    const Rect<int> modalRect = Inclusive(r.left + element->position.x, r.top + element->position.y,
+                                          r.left + element->position.x + element->size.x - 1,
+                                          r.top + element->position.y + element->size.y - 1);
     const uint8_t saved = context->opacity;
     context->opacity = static_cast<uint8_t>(saved * element->currentOpacity / 255);
     element->DrawTree(context, modalRect);

@@ -83,7 +83,11 @@ void SetColour(UIWindowsEllipse* circle, const Color32i& colour) {
 }
 
 void PlaceArrow(UIWindowsArrow* arrow, const Vector2<int>& position, int32_t direction, const Color32i& colour) {
-    arrow->SetPosition(position, true);
+    if (arrow->position != position) {
+        arrow->Invalidate();  // where it was
+        arrow->SetPosition(position, true);
+        arrow->Invalidate();
+    }
     if (arrow->direction != direction || arrow->fillColor != colour) {
         arrow->direction = direction;
         arrow->fillColor = colour;
@@ -124,6 +128,9 @@ void UIWindowsTrackingMonitor::DrawBackground(RenderContext* context, const Rect
 // ---- Reading the tracker ----
 
 int UIWindowsTrackingMonitor::GazeTick() {
+    // Hidden, it shows nothing: the tracker is not asked.
+    if (!IsShown() || !AreAncestorsVisible())
+        return UIWindows::GazeTick();
     EyeTracker* tracker = EyeTracker::Existing();
     // No manager yet at start-up, or its tracker interface gone: the same as not tracking.
     EyeTrackerAPI* api = tracker ? tracker->Api() : nullptr;
@@ -191,6 +198,9 @@ void UIWindowsTrackingMonitor::ForgetEyes() {
 // ---- Layout ----
 
 int UIWindowsTrackingMonitor::OnShow() {
+    // What it saw before it was hidden is old: the next tick starts afresh.
+    ForgetEyes();
+    smoothedLeft = smoothedRight = Vector3<double>{kNoValue, kNoValue, kNoValue};
     UIWindows::OnShow();
     UIWindowsRoot* root = GetRoot();
     if (layoutTimerId == 0 && root)
@@ -214,10 +224,9 @@ void UIWindowsTrackingMonitor::StopLayoutTimer() {
 
 int UIWindowsTrackingMonitor::OnTimer(int timerId) {
     const bool layoutTick = layoutTimerId != 0 && timerId == layoutTimerId;
-    if (layoutTick) {
+    // Only what the layout changes is drawn again: the children invalidate themselves.
+    if (layoutTick)
         Layout();
-        Invalidate();
-    }
     const int base = UIWindows::OnTimer(timerId);
     return layoutTick ? 0 : base;
 }

@@ -5,9 +5,9 @@
 // frame in the tracking status colour shows the tracking quality; and a hint asks the user to sit
 // in front of the screen once the eyes have been missing for more than a second.
 //
-// GUI thread only. It reads the tracker manager on every gaze tick of its window and lays itself
-// out on a 50 ms timer while shown. Without a tracker manager, a tracker interface or tracking, it
-// shows the empty square.
+// GUI thread only. While shown, it reads the tracker manager on every gaze tick of its window and
+// lays itself out on a 50 ms timer; only what a layout changed is drawn again. Without a tracker
+// manager, a tracker interface or tracking, it shows the empty square.
 #pragma once
 
 #include <cstdint>

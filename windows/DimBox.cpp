@@ -1,5 +1,7 @@
 #include "windows/DimBox.h"
 
+#include <utility>
+
 #include "core/Callback.h"
 #include "core/ConfigStore.h"
 #include "ui/RenderContext.h"
@@ -57,8 +59,19 @@ void DimBox::OnCreate() {
         SetRect({static_cast<int>(desktop.left), static_cast<int>(desktop.top)},
                 {static_cast<int>(desktop.right - desktop.left), static_cast<int>(desktop.bottom - desktop.top)},
                 false);
-    fitTimer = StartTimer(this, kFitIntervalMs);
     UIWindowsRoot::OnCreate();
+}
+
+int DimBox::OnShow() {
+    if (fitTimer == 0)
+        fitTimer = StartTimer(this, kFitIntervalMs);
+    return UIWindowsRoot::OnShow();
+}
+
+int DimBox::OnHide() {
+    if (fitTimer != 0)
+        StopTimer(this, std::exchange(fitTimer, 0));
+    return UIWindowsRoot::OnHide();
 }
 
 int DimBox::OnTimer(int timerId) {

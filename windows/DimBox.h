@@ -2,8 +2,8 @@
 // It does nothing but exist; its opacity is the darkness it lays over the screen, and callers fade
 // it with `FadeTo` (128 darkens by half, 0 fades it out and hides it). It starts invisible.
 //
-// Every 20 ms, and on every settings change, it follows the `ActiveScreen` monitor and that
-// monitor's current rectangle.
+// Every 20 ms while shown, and on every settings change, it follows the `ActiveScreen` monitor
+// and that monitor's current rectangle; hidden, it does nothing.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,9 @@ public:
     StringW GetWindowTitle() override;
     void OnCreate() override;
     int OnTimer(int timerId) override;
+    int OnShow() override;
+    int OnHide() override;
     void Draw(RenderContext* context, const Rect<int>& rect) override;
 
-    int32_t fitTimer = 0;  // the 20-ms re-fit timer; 0 until the window exists
+    int32_t fitTimer = 0;  // the 20-ms re-fit timer; 0 while hidden
 };

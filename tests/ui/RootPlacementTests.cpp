@@ -1,15 +1,20 @@
 // Where a root window is and what it shows: moves in both directions, the monitor, the z-order,
-// its title, layered drawing, and the tracker manager's tick reaching the tree on the GUI thread.
+// its title, layered drawing (whole and in parts), and the tracker manager's tick reaching the tree
+// on the GUI thread while the window is shown.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "TreeSupport.h"
 #include "core/Callback.h"
 #include "tracking/EyeTracker.h"
+#include "ui/PixelArea.h"
+#include "ui/RenderContext.h"
 
 using namespace treetest;
 
@@ -108,6 +113,13 @@ TEST(RootPlacement, PlaceBelowNeedsBothWindowsShown) {
     upper.Show(ShowDefaultMode);
     EXPECT_TRUE(lower.PlaceBelow(&upper));
     EXPECT_EQ(GetWindow(upper.hwnd, GW_HWNDNEXT), lower.hwnd.load());
+
+    // Already in place: no move, so no notice that would start another round of stacking.
+    NoticeCounter notices;
+    EXPECT_TRUE(lower.PlaceBelow(&upper));
+    GuiCall::On(&lower, [] {});
+    EXPECT_EQ(notices.count, 0);
+    EXPECT_EQ(GetWindow(upper.hwnd, GW_HWNDNEXT), lower.hwnd.load());
 }
 
 TEST(RootPlacement, ALayeredRootShowsThroughItsTransparentPixels) {
@@ -124,6 +136,82 @@ TEST(RootPlacement, ALayeredRootShowsThroughItsTransparentPixels) {
     EXPECT_TRUE(GetWindowLongW(root.hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
     EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(x + 10, y + 15) == Color32i(0, 0, 255, 255); }));
     EXPECT_EQ(ScreenPixel(x + 35, y + 15), below);
+
+    // Hidden, it keeps no picture; shown again, it draws anew.
+    GuiCall::On(&root, [&] { EXPECT_TRUE(root.renderContext && root.renderContext->HasTarget()); });
+    root.Hide();
+    GuiCall::On(&root, [&] { EXPECT_FALSE(root.renderContext && root.renderContext->HasTarget()); });
+    root.Show(ShowDefaultMode);
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(x + 10, y + 15) == Color32i(0, 0, 255, 255); }));
+}
+
+// A large layered window whose content is its one shown block: only the block is drawn.
+class PartRoot : public TestRoot {
+public:
+    using TestRoot::TestRoot;
+    std::optional<Rect<int>> GetLayeredContent() override {
+        for (UIWindows* child : children)
+            if (child->IsShown())
+                return child->GetRect();
+        return NoArea();
+    }
+};
+
+// The visible windows of thread, with their rectangles.
+std::vector<RECT> VisibleWindowsOf(DWORD thread) {
+    std::vector<RECT> found;
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM list) {
+            if (IsWindowVisible(window))
+                reinterpret_cast<std::vector<RECT>*>(list)->push_back(WindowRect(window));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+bool HasWindowAt(const std::vector<RECT>& windows, const RECT& r) {
+    for (const RECT& w : windows)
+        if (w.left == r.left && w.top == r.top && w.right == r.right && w.bottom == r.bottom)
+            return true;
+    return false;
+}
+
+TEST(RootPlacement, ALayeredRootThatNamesItsContentShowsItWhereItIsNow) {
+    const int x = 500;
+    const int y = 700;
+    const Color32i blue{0, 0, 255, 255};
+    const Color32i belowFirst = ScreenPixel(x + 10, y + 10);
+    const Color32i belowSecond = ScreenPixel(x + 210, y + 110);
+    PartRoot root(x, y, 300, 200);
+    root.frameFlags |= FrameLayered;
+    root.backgroundColor = {0, 0, 0, 0};
+    UIWindows* block = root.AddChild(Block(0, 0, 20, 20, blue));
+    block->flags |= ElementVisible;
+    block->currentOpacity = 255;
+    root.Show(ShowDefaultMode);
+    ASSERT_TRUE(WaitUntil([&] { return ScreenPixel(x + 10, y + 10) == blue; }));
+    EXPECT_EQ(ScreenPixel(x + 210, y + 110), belowSecond);
+
+    // Moved far away: the old place is cleared, the new one drawn, the window still covers it all;
+    // the block is shown by a window of its own size, so a frame costs the block's pixels.
+    GuiCall::On(&root, [&] { block->SetPosition({200, 100}, false); });
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(x + 210, y + 110) == blue; }));
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(x + 10, y + 10) == belowFirst; }));
+    const RECT placed = WindowRect(root.hwnd);
+    EXPECT_EQ(placed.right - placed.left, 300);
+    EXPECT_EQ(placed.bottom - placed.top, 200);
+    EXPECT_TRUE(HasWindowAt(VisibleWindowsOf(root.GuiThreadId()), RECT{x + 200, y + 100, x + 220, y + 120}));
+
+    // Gone: nothing is left on the screen; hidden and shown again, nothing old comes back.
+    GuiCall::On(&root, [&] { block->Hide(); });
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(x + 210, y + 110) == belowSecond; }));
+    root.Hide();
+    root.Show(ShowDefaultMode);
+    GuiCall::On(&root, [&] { root.Render(); });
+    EXPECT_EQ(ScreenPixel(x + 210, y + 110), belowSecond);
+    EXPECT_EQ(ScreenPixel(x + 10, y + 10), belowFirst);
 }
 
 class TickProbe : public UIWindows {
@@ -155,6 +243,37 @@ TEST(RootPlacement, TheTrackerTickRunsTheTreeOnTheGuiThread) {
         Sleep(100);
         EXPECT_EQ(probe->ticks, atClose);
         EXPECT_EQ(root.hwnd, nullptr);
+    }
+    EyeTracker::DestroyInstance();
+}
+
+TEST(RootPlacement, AHiddenWindowTakesNoTickUnlessItAsksForThem) {
+    EyeTracker* tracker = EyeTracker::Instance();
+    ASSERT_NE(tracker, nullptr);
+    {
+        TestRoot plain(700, 900, 40, 40);
+        TestRoot always(760, 900, 40, 40);
+        always.behaviourFlags |= WindowTicksWhileHidden;
+        auto* plainProbe = plain.AddChild(std::make_unique<TickProbe>());
+        auto* alwaysProbe = always.AddChild(std::make_unique<TickProbe>());
+        plain.Show(ShowDefaultMode);
+        always.Show(ShowDefaultMode);
+        plain.Hide();
+        always.Hide();
+        const int plainHidden = plainProbe->ticks;
+        const int alwaysHidden = alwaysProbe->ticks;
+        // The tick list runs on this thread: a tick it queued runs before the calls below.
+        tracker->listeners.Fire(true);
+        ASSERT_TRUE(GuiCall::On(&plain, [] {}));
+        ASSERT_TRUE(GuiCall::On(&always, [] {}));
+        EXPECT_EQ(plainProbe->ticks, plainHidden);
+        EXPECT_EQ(alwaysProbe->ticks, alwaysHidden + 1);
+
+        plain.Show(ShowDefaultMode);
+        const int plainShown = plainProbe->ticks;
+        tracker->listeners.Fire(true);
+        ASSERT_TRUE(GuiCall::On(&plain, [] {}));
+        EXPECT_EQ(plainProbe->ticks, plainShown + 1);
     }
     EyeTracker::DestroyInstance();
 }
