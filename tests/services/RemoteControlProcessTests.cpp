@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,14 +48,22 @@ std::vector<std::string> RemoteControlLines(const std::string& log) {
     return lines;
 }
 
-TEST(RemoteControlProcess, LogsEveryCommandAndEndsWithItsLastClient) {
-    TempFolder temp(L"tessivo-remote");
+// The host serving a pipe of its own, started on demand in a temporary folder, and one client.
+class RemoteControlProcess : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.Start(L"remote_control_host.exe", std::wstring(name.CStr()) + L" 0", temp.TempEnvironment()));
+        client.emplace(name);
+        ASSERT_TRUE(client->IsOpen());
+    }
+
+    TempFolder temp{L"tessivo-remote"};
     const StringW name = TestPipeName();
     ChildProcess host;
-    ASSERT_TRUE(host.Start(L"remote_control_host.exe", std::wstring(name.CStr()) + L" 0", temp.TempEnvironment()));
-    RemoteClient client(name);
-    ASSERT_TRUE(client.IsOpen());
+    std::optional<RemoteClient> client;  // once the host serves
+};
 
+TEST_F(RemoteControlProcess, LogsEveryCommandAndEndsWithItsLastClient) {
     std::string request;
     for (uint8_t code = RCMD_MODES; code <= RCMD_MOVELEFTCLICK; ++code)
         request += Code(code);
@@ -64,12 +73,12 @@ TEST(RemoteControlProcess, LogsEveryCommandAndEndsWithItsLastClient) {
                Code(PCMD_CHANGEMODE) + Code(9) + Code(PCMD_SAVECALIBRATION) + Code(PCMD_SUSPEND) + Pid(kPid) +
                Code(PCMD_RESUME) + Pid(kPid) + Code(PCMD_UNREGISTER) + Pid(kRemoteControlProcessOtherPid) +
                Code(PCMD_UNREGISTER) + Pid(kPid);
-    ASSERT_TRUE(client.Send(request));
-    const std::vector<std::string> replies = client.ReceiveReplies(13);
+    ASSERT_TRUE(client->Send(request));
+    const std::vector<std::string> replies = client->ReceiveReplies(13);
     ASSERT_EQ(replies.size(), 13u);
     EXPECT_EQ(Hex(replies[8]), Hex(Code(21) + Code(1)));
     EXPECT_EQ(Hex(replies.back()), Hex(Code(13) + Pid(kPid) + Code(2)));
-    client.Close();
+    client->Close();
     ASSERT_EQ(host.Wait(kWait), 0) << "a program started on demand ends with its last client";
 
     std::vector<std::string> lines =
@@ -124,22 +133,16 @@ size_t Count(const std::vector<std::string>& lines, const std::string& line) {
 
 // A client that sends a command thousands of times does not fill the log: past the connection's
 // budget the line is written once more and its repeats are counted.
-TEST(RemoteControlProcess, AClientsFloodIsLoggedAsACount) {
+TEST_F(RemoteControlProcess, AClientsFloodIsLoggedAsACount) {
     constexpr unsigned kMessages = 40;
     constexpr unsigned kPausesPerMessage = 50;
-    TempFolder temp(L"tessivo-remote");
-    const StringW name = TestPipeName();
-    ChildProcess host;
-    ASSERT_TRUE(host.Start(L"remote_control_host.exe", std::wstring(name.CStr()) + L" 0", temp.TempEnvironment()));
-    RemoteClient client(name);
-    ASSERT_TRUE(client.IsOpen());
-    ASSERT_TRUE(client.Send(Code(PCMD_REGISTER) + Pid(kPid)));
-    ASSERT_TRUE(client.Receive());
+    ASSERT_TRUE(client->Send(Code(PCMD_REGISTER) + Pid(kPid)));
+    ASSERT_TRUE(client->Receive());
     for (unsigned i = 0; i < kMessages; ++i)
-        ASSERT_TRUE(client.Send(std::string(kPausesPerMessage, static_cast<char>(RCMD_PAUSE))));
-    ASSERT_TRUE(client.Send(Code(PCMD_UNREGISTER) + Pid(kPid)));
-    ASSERT_TRUE(client.Receive());
-    client.Close();
+        ASSERT_TRUE(client->Send(std::string(kPausesPerMessage, static_cast<char>(RCMD_PAUSE))));
+    ASSERT_TRUE(client->Send(Code(PCMD_UNREGISTER) + Pid(kPid)));
+    ASSERT_TRUE(client->Receive());
+    client->Close();
     ASSERT_EQ(host.Wait(kWait), 0);
 
     const std::vector<std::string> lines =
