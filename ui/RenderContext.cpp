@@ -56,7 +56,6 @@ void RenderContext::ReleaseResources() {
     bitmapCache.clear();
     brush_.Reset();
     interop_.Reset();
-    pictureTarget_.Reset();
     pictureDC_.Reset();  // before its bitmap, which it still holds
     picture_.Reset();
     pictureCapacity_ = {};
@@ -72,7 +71,7 @@ void RenderContext::Resize(const Vector2<int>& size) {
         return;
     width_ = size.x;
     height_ = size.y;
-    if (targetImage == nullptr && !surface_ && !pictureTarget_) {
+    if (targetImage == nullptr && !surface_) {
         if (windowTarget_)
             windowTarget_->Resize(D2D1::SizeU(static_cast<UINT32>(width_), static_cast<UINT32>(height_)));
     } else {
@@ -105,12 +104,19 @@ void RenderContext::CreateWindowTarget(HWND hwnd) {
 void RenderContext::CreateLayeredTarget() {
     TargetLocks guard(lock_);
     ReleaseResources();
+    if (MakeTextureTarget({width_, height_}, SharedD2DFactory()))
+        OpenNewTarget();
+}
+
+// A GDI-compatible texture on the shared device with a DXGI surface target over it: the target
+// layered windows and pictures draw into, read back through the interop DC.
+bool RenderContext::MakeTextureTarget(const Vector2<int>& size, ID2D1Factory* factory) {
     ComPtr<ID3D10Device1> device = SharedD3DDevice();
-    if (!device)
-        return;
+    if (!device || factory == nullptr)
+        return false;
     D3D10_TEXTURE2D_DESC description{};
-    description.Width = static_cast<UINT>(width_);
-    description.Height = static_cast<UINT>(height_);
+    description.Width = static_cast<UINT>(size.x);
+    description.Height = static_cast<UINT>(size.y);
     description.MipLevels = 1;
     description.ArraySize = 1;
     description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
@@ -123,13 +129,12 @@ void RenderContext::CreateLayeredTarget() {
         // A removed device never recovers: the next attempt starts from a new one.
         if (FAILED(device->GetDeviceRemovedReason()))
             DropSharedD3DDevice(device.Get());
-        targetFailure_.Report(L"CreateTexture2D for a layered window", result);
-        return;
+        targetFailure_.Report(L"CreateTexture2D", result);
+        return false;
     }
-    ID2D1Factory* factory = SharedD2DFactory();
-    if (FAILED(texture_.As(&surface_)) || factory == nullptr) {
+    if (FAILED(texture_.As(&surface_))) {
         ReleaseResources();
-        return;
+        return false;
     }
     auto properties = D2D1::RenderTargetProperties(
         D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
@@ -138,13 +143,15 @@ void RenderContext::CreateLayeredTarget() {
     if (FAILED(result) || FAILED(target_.As(&interop_))) {
         targetFailure_.Report(L"CreateDxgiSurfaceRenderTarget", result);
         ReleaseResources();
-        return;
+        return false;
     }
-    OpenNewTarget();
+    return true;
 }
 
-// The DIB section grows in steps, so a picture that changes its size a little (a shrinking
-// circle, a marker near an edge) does not make a new one every time.
+// The picture is drawn into a texture that is kept and grown in steps, so a picture that changes
+// its size a little (a shrinking circle, a marker near an edge) makes no new one. A DC target bound
+// to the DIB section would be simpler, but under Wine it makes a texture at every bind: a small
+// animated picture then costs several milliseconds a frame.
 void RenderContext::BeginPicture(const Vector2<int>& size) {
     constexpr int kGrowthStep = 64;
     TargetLocks guard(lock_);
@@ -152,13 +159,8 @@ void RenderContext::BeginPicture(const Vector2<int>& size) {
         EndDraw();
     if (size.x < 1 || size.y < 1)
         return;
-    if (!pictureTarget_ || size.x > pictureCapacity_.x || size.y > pictureCapacity_.y) {
+    if (!picture_ || size.x > pictureCapacity_.x || size.y > pictureCapacity_.y) {
         ReleaseResources();
-        // Pictures keep to the factory without window targets: the one with them draws nothing
-        // once one of its windows was destroyed.
-        ID2D1Factory* factory = SharedPictureD2DFactory();
-        if (factory == nullptr)
-            return;
         const Vector2<int> capacity{(size.x + kGrowthStep - 1) / kGrowthStep * kGrowthStep,
                                     (size.y + kGrowthStep - 1) / kGrowthStep * kGrowthStep};
         const BITMAPINFO format = TopDown32BitFormat(capacity.x, capacity.y);
@@ -171,31 +173,22 @@ void RenderContext::BeginPicture(const Vector2<int>& size) {
             return;
         }
         SelectObject(pictureDC_.Get(), picture_.Get());
-        auto properties = D2D1::RenderTargetProperties(
-            D2D1_RENDER_TARGET_TYPE_DEFAULT,
-            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), kTargetDpi, kTargetDpi);
-        HRESULT result = factory->CreateDCRenderTarget(&properties, &pictureTarget_);
-        if (FAILED(result)) {
-            targetFailure_.Report(L"CreateDCRenderTarget", result);
+        // Pictures keep to the factory without window targets: the one with them draws nothing
+        // once one of its windows was destroyed.
+        if (!MakeTextureTarget(capacity, SharedPictureD2DFactory())) {
             ReleaseResources();
             return;
         }
-        target_ = pictureTarget_;
         pictureCapacity_ = capacity;
-        targetFailure_.Clear();
-        target_->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE);
-    }
-    const RECT bound{0, 0, size.x, size.y};
-    HRESULT result = pictureTarget_->BindDC(pictureDC_.Get(), &bound);
-    if (FAILED(result)) {
-        targetFailure_.Report(L"BindDC", result);
-        return;
+        OpenNewTarget();
+    } else {
+        OpenDraw();
     }
     width_ = size.x;
     height_ = size.y;
-    if (!brush_)
-        brush_.Attach(CreateBrush(Color32i{0, 0, 0, 255}));
-    OpenDraw();
+    target_->PushAxisAlignedClip(D2D1::RectF(0, 0, static_cast<float>(size.x), static_cast<float>(size.y)),
+                                 D2D1_ANTIALIAS_MODE_ALIASED);
+    pictureClipped_ = true;
 }
 
 void RenderContext::SetTargetImage(Image* image) {
@@ -250,6 +243,11 @@ bool RenderContext::EndDraw() {
     TargetLocks guard(lock_);
     if (!drawing_)
         return true;
+    if (pictureClipped_) {
+        target_->PopAxisAlignedClip();
+        pictureClipped_ = false;
+        CopyPictureOut();
+    }
     if (interopDC_ != nullptr) {
         RECT nothingDrawn{};
         interop_->ReleaseDC(&nothingDrawn);
@@ -266,17 +264,28 @@ bool RenderContext::EndDraw() {
     return false;
 }
 
+bool RenderContext::TakeInteropDC() {
+    if (interopDC_ != nullptr)
+        return true;
+    HRESULT result = interop_->GetDC(D2D1_DC_INITIALIZE_MODE_COPY, &interopDC_);
+    if (SUCCEEDED(result))
+        return true;
+    interopDC_ = nullptr;
+    targetFailure_.Report(L"Taking the drawn surface's DC", result);
+    return false;
+}
+
+// The drawn part of the picture's texture into its DIB section, where PictureDC offers it.
+void RenderContext::CopyPictureOut() {
+    if (!TakeInteropDC())
+        return;
+    if (!BitBlt(pictureDC_.Get(), 0, 0, width_, height_, interopDC_, 0, 0, SRCCOPY))
+        targetFailure_.Report(L"Copying a picture out", HRESULT_FROM_WIN32(GetLastError()));
+}
+
 bool RenderContext::UpdateLayered(HWND hwnd, const Rect<int>& screenRect) {
-    if (!CanDraw() || !interop_)
+    if (!CanDraw() || !interop_ || !TakeInteropDC())
         return false;
-    if (interopDC_ == nullptr) {
-        HRESULT result = interop_->GetDC(D2D1_DC_INITIALIZE_MODE_COPY, &interopDC_);
-        if (FAILED(result)) {
-            interopDC_ = nullptr;
-            targetFailure_.Report(L"Taking the layered window's DC", result);
-            return false;
-        }
-    }
     POINT position{screenRect.left, screenRect.top};
     SIZE size{screenRect.right - screenRect.left + 1, screenRect.bottom - screenRect.top + 1};
     POINT source{0, 0};

@@ -3,9 +3,10 @@
 //   - a window (CreateWindowTarget): an HWND render target;
 //   - a layered window (CreateLayeredTarget): a Direct3D 10.1 texture behind a DXGI surface
 //     target, pushed to the screen with UpdateLayered inside the draw;
-//   - a picture (BeginPicture): a DC target over a DIB section of the size asked for (kept, and
-//     grown when a larger one is asked for), whose pixels PictureDC then offers for a layered
-//     update: what a large, mostly empty layered window shows of itself (ui/LayeredContentWindow.h);
+//   - a picture (BeginPicture): a texture like the layered one, kept and grown when a larger one
+//     is asked for, copied at EndDraw into a DIB section whose pixels PictureDC then offers for a
+//     layered update: what a large, mostly empty layered window shows of itself
+//     (ui/LayeredContentWindow.h);
 //   - an Image (SetTargetImage): a WIC bitmap target over the image's own pixels.
 // Creating a target opens a draw; BeginDraw/EndDraw open and close the later ones. One brush per
 // target is recoloured for every primitive, and the last polygon's geometry is kept for the next
@@ -131,6 +132,10 @@ private:
     std::map<Image*, CachedBitmaps> bitmapCache;
     Image* targetImage = nullptr;  // not owned
 
+    // The texture, its surface, target and interop of a layered target or a picture.
+    bool MakeTextureTarget(const Vector2<int>& size, ID2D1Factory* factory);
+    bool TakeInteropDC();
+    void CopyPictureOut();
     // After a target was made: the common start of its first draw.
     void OpenNewTarget();
     void OpenDraw();
@@ -148,8 +153,7 @@ private:
     Microsoft::WRL::ComPtr<IDXGISurface> surface_;
     Microsoft::WRL::ComPtr<ID2D1GdiInteropRenderTarget> interop_;
     HDC interopDC_ = nullptr;
-    // The picture: its DIB section, the memory DC that holds it and the DC target bound to it.
-    Microsoft::WRL::ComPtr<ID2D1DCRenderTarget> pictureTarget_;
+    // The picture: its DIB section and the memory DC that holds it; drawn through the texture.
     UniqueMemoryDC pictureDC_;
     UniqueGdiObject picture_;
     Vector2<int> pictureCapacity_;
@@ -160,6 +164,7 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     bool drawing_ = false;
+    bool pictureClipped_ = false;  // a picture's draw is open, clipped to the size asked for
 
     // Every entry that touches the target holds these: the process-wide draw lock first, then the
     // context's own; they are left in the opposite order.
