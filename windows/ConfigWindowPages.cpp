@@ -9,12 +9,20 @@
 #include "ui/UIWindowsOptionBox.h"
 #include "ui/UIWindowsShapes.h"
 #include "ui/UIWindowsSlider.h"
+#include "windows/ConfigWindow.h"
 
 using layoutrules::Percent;
 
 namespace configpages {
 
 namespace {
+
+constexpr unsigned kProfilePicture = 108;
+constexpr unsigned kChooseProfileText = 1023;
+constexpr unsigned kNewProfileText = 1024;
+constexpr unsigned kDeleteProfileText = 1025;
+constexpr unsigned kUpdateAvailableText = 1111;
+constexpr unsigned kInstallUpdateText = 1110;
 
 constexpr double kCaptionPoints = 22.0;
 constexpr double kValuePoints = 24.0;
@@ -208,7 +216,7 @@ UIWindowsOptionBox* AddProfileHeader(UIWindows& column, UIWindows& owner) {
     UIWindows* added = AddShown(column, std::move(header));
 
     auto picture = std::make_unique<UIWindowsStatic>();
-    picture->captionImage = Picture(108);
+    picture->captionImage = Picture(kProfilePicture);
     picture->layout.x = Pixels(5);
     picture->layout.y = Pixels(5);
     picture->layout.bottom = Pixels(5);
@@ -218,7 +226,7 @@ UIWindowsOptionBox* AddProfileHeader(UIWindows& column, UIWindows& owner) {
     AddShown(*added, std::move(picture));
 
     auto box = std::make_unique<UIWindowsOptionBox>();
-    box->commandId = 101;
+    box->commandId = ConfigWindow::ProfileSelector;
     box->owner = &owner;
     box->layout.x = Pixels(65);
     box->layout.y = Pixels(5);
@@ -226,10 +234,10 @@ UIWindowsOptionBox* AddProfileHeader(UIWindows& column, UIWindows& owner) {
     box->layout.bottom = Pixels(5);
     box->backgroundColor = kHeaderGrey;
     box->valueFont.SetSize(kValuePoints);
-    box->SetPopupTitle(LocalizedText(1023));
+    box->SetPopupTitle(LocalizedText(kChooseProfileText));
     box->withCloseButton = false;
-    box->AddSecondaryEntry(LocalizedText(1025), 103, &owner);
-    box->AddSecondaryEntry(LocalizedText(1024), 102, &owner);
+    box->AddSecondaryEntry(LocalizedText(kDeleteProfileText), ConfigWindow::DeleteProfile, &owner);
+    box->AddSecondaryEntry(LocalizedText(kNewProfileText), ConfigWindow::NewProfile, &owner);
     return AddShown(*added, std::move(box));
 }
 
@@ -249,7 +257,7 @@ UpdateBoxParts AddUpdateBox(UIWindows& page, UIWindows& owner) {
         text.layout.right = Pixels(10);
         text.layout.height = Pixels(height);
     };
-    auto title = Label(LocalizedText(1111), 18, kAlignCentre);
+    auto title = Label(LocalizedText(kUpdateAvailableText), 18, kAlignCentre);
     place(*title, 30);
     AddShown(*parts.box, std::move(title));
     auto version = Label(LocalizedText(), 12, kAlignCentre);
@@ -262,7 +270,7 @@ UpdateBoxParts AddUpdateBox(UIWindows& page, UIWindows& owner) {
     description->layout.bottom = Pixels(90);
     parts.description = AddShown(*parts.box, std::move(description));
 
-    auto install = NewButton(154, LocalizedText(1110), owner);
+    auto install = NewButton(ConfigWindow::InstallUpdate, LocalizedText(kInstallUpdateText), owner);
     install->layout.x = Pixels(15);
     install->layout.right = Pixels(15);
     install->layout.bottom = Pixels(15);
