@@ -1,7 +1,8 @@
 // The settings window: a profile header and five tabs at the left, one of five pages at the right
 // (calibration, mouse, shortcuts, general, access). Every control edits one setting of the store at
 // once; there is no OK or Cancel. Every change notice of the store, whoever caused it, reads all
-// settings back into the controls, so the window always shows what the program uses.
+// settings back into the controls, so the window always shows what the program uses. Those
+// controls are made, refreshed and dispatched from one table of rows (ConfigWindowBindings.h).
 //
 // Created once at start-up and kept hidden until the mode bar, the tray menu, the wizard or the
 // remote-control pipe shows it. Its elements live on its own GUI thread; other threads show and
