@@ -21,13 +21,13 @@
 #include "ui/UiClock.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsCheckbox.h"
-#include "ui/UIWindowsColorBox.h"
-#include "ui/UIWindowsImageBox.h"
 #include "ui/UIWindowsDwellIcon.h"
 #include "ui/UIWindowsMessageBox.h"
 #include "ui/UIWindowsOptionBox.h"
 #include "ui/UIWindowsSlider.h"
+#include "windows/ConfigWindowBindings.h"
 #include "windows/ConfigWindowPages.h"
+#include "windows/ConfigWindowTexts.h"
 #include "windows/SharedServices.h"
 
 using layoutrules::Percent;
@@ -35,6 +35,12 @@ using layoutrules::PercentCentred;
 using layoutrules::Pixels;
 using layoutrules::Stacked;
 
+using configbinding::Binding;
+using configbinding::Change;
+using configbinding::ControlKind;
+using configbinding::Group;
+using configbinding::Reading;
+using configbinding::ValueText;
 using windowservices::Store;
 
 namespace {
@@ -44,6 +50,11 @@ constexpr unsigned kLockedPicture = 210;
 constexpr unsigned kUnlockedPicture = 209;
 constexpr unsigned kAccessWarningTitle = 1131;
 constexpr unsigned kAccessWarningText = 1132;
+constexpr unsigned kMouseTabText = 1026;
+constexpr unsigned kAccessTabText = 1028;
+constexpr unsigned kShortcutsTabText = 1029;
+constexpr unsigned kGeneralTabText = 1030;
+constexpr unsigned kPreviewText = 1067;
 constexpr int kCaptionHeight = 40;
 constexpr Vector2<int> kMinimumSize{960, 760};
 
@@ -54,18 +65,18 @@ uint8_t ShownOpacity(const UIWindows& element) {
     return element.shownOpacity != 0 ? element.shownOpacity : 255;
 }
 
-}  // namespace
-
-const std::map<int, EID>& ConfigWindow::ControlSettings() {
-    static const std::map<int, EID> settings{
-        {128, MouseBlinkStartDelay}, {122, MouseMoveSmoothing}, {124, MouseDwellSize},       {127, MouseBlinkSize},
-        {136, MouseSwitchSize},      {125, MouseDwellDuration}, {126, MouseDwellStartDelay}, {134, AccessButtonSize},
-        {131, OffScreenActivation},  {133, AccessButton},       {113, CalibrationMethod},    {118, TrackingMode},
-        {123, ActivationMethod},     {119, AutoAcceptPoints},   {117, CalibrationSound},     {120, StartupCalibration},
-        {132, BlinkActivation},      {130, Language},           {152, HighPerformanceMode},  {146, ConfigLocked},
-    };
-    return settings;
+// The text a slider shows beside its value; empty leaves the slider's text as it is.
+StringW SliderValueText(ValueText format, int value) {
+    switch (format) {
+    case ValueText::None: break;
+    case ValueText::Percent: return StringW(L"\t\t%d%%", value);
+    case ValueText::ScreenPixels: return StringW(L"\t\t%d px", RoundToInt(value * RenderContext::GetDpiScale().x));
+    case ValueText::Seconds: return StringW(L"\t\t%.2f s", value / 1000.0);
+    }
+    return StringW();
 }
+
+}  // namespace
 
 ConfigWindow::ConfigWindow() {
     windowClass.lpszClassName = L"ConfigWindow";
@@ -166,57 +177,46 @@ void ConfigWindow::SetSliderValue(int commandId, int value, const StringW& value
     slider->Invalidate();
 }
 
+void ConfigWindow::RefreshBound(const Binding& row) {
+    ConfigStore& store = Store();
+    switch (row.kind) {
+    case ControlKind::Checkbox:
+        SetChecked(row.command,
+                   row.reading == Reading::AutorunLink ? AutorunShortcut::IsEnabled() : store.GetBool(row.setting));
+        return;
+    case ControlKind::OptionBox: {
+        const int value = store.GetInt(row.setting);
+        Select(row.command,
+               row.reading == Reading::LanguageOrDetected && value == 0 ? ResourceStrings::DetectLanguage() : value);
+        return;
+    }
+    case ControlKind::Slider: {
+        const int value = store.GetInt(row.setting);
+        SetSliderValue(row.command, value, SliderValueText(row.valueText, value));
+        return;
+    }
+    case ControlKind::ShortcutBox: ShowShortcutKey(store.GetInt(row.setting), row.command); return;
+    case ControlKind::ColourBox: RefreshPointLook(); return;
+    case ControlKind::ImageBox: return;  // with the colour box
+    }
+}
+
 void ConfigWindow::RefreshFromSettings() {
     if (RunOnGuiThread(this, this, &ConfigWindow::RefreshFromSettings))
         return;
-    ConfigStore& store = Store();
-    const Vector2<double> dpi = RenderContext::GetDpiScale();
-
-    SetChecked(AutoAcceptBox, store.GetBool(AutoAcceptPoints));
-    SetChecked(StartupCalibrationBox, store.GetBool(StartupCalibration));
-    const std::pair<int, EID> sizes[] = {
-        {DwellSizeSlider, MouseDwellSize}, {BlinkSizeSlider, MouseBlinkSize}, {SwitchSizeSlider, MouseSwitchSize}};
-    for (const auto& [command, id] : sizes) {
-        const int value = store.GetInt(id);
-        SetSliderValue(command, value, StringW(L"\t\t%d px", RoundToInt(value * dpi.x)));
-    }
-    Select(ActivationMethodBox, store.GetInt(ActivationMethod));
-    Select(CalibrationMethodBox, store.GetInt(CalibrationMethod));
-    Select(PointTypeBox, store.GetInt(CalibrationPointType));
-    SetChecked(CalibrationSoundBox, store.GetBool(CalibrationSound));
-    RefreshPointLook();
-    Select(TrackingModeBox, store.GetInt(TrackingMode));
-    const std::pair<int, EID> times[] = {{DwellDurationSlider, MouseDwellDuration},
-                                         {DwellDelaySlider, MouseDwellStartDelay},
-                                         {BlinkDelaySlider, MouseBlinkStartDelay}};
-    for (const auto& [command, id] : times) {
-        const int value = store.GetInt(id);
-        SetSliderValue(command, value, StringW(L"\t\t%.2f s", value / 1000.0));
-    }
+    for (const Binding& row : configbinding::Bindings())
+        RefreshBound(row);
     RefreshProfileList();
-    for (int id = ShortcutKeycodePause; id <= ShortcutKeycodeActivate; ++id)
-        ShowShortcutKey(store.GetInt(static_cast<EID>(id)), FirstShortcutBox + (id - ShortcutKeycodePause));
     RefreshPreview();
-    Select(ActiveScreenBox, store.GetInt(ActiveScreen));
-    const int language = store.GetInt(Language);
-    Select(LanguageBox, language != 0 ? language : ResourceStrings::DetectLanguage());
-    SetChecked(OffScreenBox, store.GetBool(OffScreenActivation));
-    Select(AccessButtonBox, store.GetInt(AccessButton));
-    SetSliderValue(AccessButtonSizeSlider, store.GetInt(AccessButtonSize), StringW());
-    SetChecked(BlinkActivationBox, store.GetBool(BlinkActivation));
     RefreshActivationGroups();
-    SetChecked(AutorunBox, AutorunShortcut::IsEnabled());
-    SetChecked(HighPerformanceBox, store.GetBool(HighPerformanceMode));
 
-    const bool locked = store.GetBool(ConfigLocked);
+    const bool locked = Store().GetBool(ConfigLocked);
     SetLocked(locked);
     if (lockButton) {
         ScopedLock lock(elementLock);
         lockButton->captionImage = Image::FromIcon(locked ? kLockedPicture : kUnlockedPicture);
         lockButton->Invalidate();
     }
-    const int smoothing = store.GetInt(MouseMoveSmoothing);
-    SetSliderValue(SmoothingSlider, smoothing, StringW(L"\t\t%d%%", smoothing));
 }
 
 void ConfigWindow::RefreshPreview() {
@@ -306,40 +306,46 @@ int ConfigWindow::OnCommand(UIWindowsControl* source, int commandId) {
     case HideButton: Hide(); return 0;
     case HelpButton: return OpenHelp();
     case AboutButton: ProgramWindows::Current().OpenAboutWindow(); return 0;
-    case PointTypeBox:
-    case PointColourBox:
-    case PointImageBox: return ChangePointLook(source, commandId);
     case CalibrateButton: return Calibrate(source);
-    case ActiveScreenBox: return ChooseActiveScreen(source);
-    case LanguageBox: return ChooseLanguage(source);
     case ShortcutRecorder: return StoreRecordedKey(source);
-    case AutorunBox: return ToggleAutorun();
     case LockButton: return ToggleLock();
-    case HighPerformanceBox: return SwitchHighPerformance(source);
     case InstallUpdate:
     case InstallNoticeAnswered: return OfferUpdateInstall(source);
     default: break;
     }
-    if (commandId >= FirstShortcutBox && commandId <= LastShortcutBox) {
-        pendingShortcut = static_cast<EID>(ShortcutKeycodePause + (commandId - FirstShortcutBox));
-        OpenShortcutRecorder();
-        return 0;
-    }
-    if (ControlSettings().count(commandId))
-        return ChangeBoundSetting(source, commandId);
+    if (const Binding* row = configbinding::FindBinding(commandId))
+        return ChangeBound(source, *row);
     return EventNotHandled;
 }
 
 int ConfigWindow::OnGazeCommand(UIWindowsControl* source, int commandId) {
     if (commandId == HighPerformanceBox) {
-        ShowMessage(false, 1178, LocalizedText(LocalizedText(1181).GetText() + LocalizedText(1179).GetText()), 0);
+        const LocalizedText helperNeeded(textid::kHelperNeeded);
+        const LocalizedText question(configtext::kHighPerformanceQuestion);
+        ShowMessage(false, configtext::kHighPerformanceMode, LocalizedText(helperNeeded.GetText() + question.GetText()),
+                    0);
         return 0;
     }
     return OnCommand(source, commandId);
 }
 
-int ConfigWindow::ChangeBoundSetting(UIWindowsControl* source, int commandId) {
-    const EID id = ControlSettings().at(commandId);
+int ConfigWindow::ChangeBound(UIWindowsControl* source, const Binding& row) {
+    switch (row.change) {
+    case Change::StoreValue: return StoreControlValue(source, row.setting);
+    case Change::RecordKey:
+        pendingShortcut = row.setting;
+        OpenShortcutRecorder();
+        return 0;
+    case Change::PointLook: return ChangePointLook(source, row.command);
+    case Change::ActiveScreen: return ChooseActiveScreen(source);
+    case Change::Language: return ChooseLanguage(source);
+    case Change::Autorun: return ToggleAutorun();
+    case Change::HighPerformance: return SwitchHighPerformance(source);
+    }
+    return EventNotHandled;
+}
+
+int ConfigWindow::StoreControlValue(UIWindowsControl* source, EID id) {
     ConfigStore& store = Store();
     if (auto* slider = dynamic_cast<UIWindowsSlider*>(source)) {
         store.SetInt(id, slider->GetValue());
@@ -530,11 +536,11 @@ void ConfigWindow::BuildPages() {
     columnHolder = contentPanel->AddChild(std::move(holder));
     BuildLeftColumn();
 
-    BuildCalibrationPage(*NewPage(TabCalibration, 10));
-    BuildMousePage(*NewPage(TabMouse, 0));
-    BuildShortcutsPage(*NewPage(TabShortcuts, 0));
-    BuildGeneralPage(*NewPage(TabGeneral, 0));
-    BuildAccessPage(*NewPage(TabAccess, 0));
+    BuildPage(TabCalibration, 10);
+    BuildPage(TabMouse, 0);
+    BuildPage(TabShortcuts, 0);
+    BuildPage(TabGeneral, 0);
+    BuildPage(TabAccess, 0);
 }
 
 UIWindows* ConfigWindow::NewPage(int tabCommand, int bottomPixels) {
@@ -564,11 +570,11 @@ UIWindows* ConfigWindow::BuildLeftColumn() {
         unsigned picture;
         bool textLeftCentred;
     };
-    constexpr Tab kTabs[] = {{TabCalibration, 1000, 109, false},
-                             {TabMouse, 1026, 121, false},
-                             {TabAccess, 1028, 139, false},
-                             {TabShortcuts, 1029, 122, true},
-                             {TabGeneral, 1030, 127, true}};
+    constexpr Tab kTabs[] = {{TabCalibration, configtext::kCalibration, 109, false},
+                             {TabMouse, kMouseTabText, 121, false},
+                             {TabAccess, kAccessTabText, 139, false},
+                             {TabShortcuts, kShortcutsTabText, 122, true},
+                             {TabGeneral, kGeneralTabText, 127, true}};
     bool first = true;
     for (const Tab& entry : kTabs) {
         auto tab = configpages::NewButton(entry.command, LocalizedText(entry.text), *this);
@@ -594,36 +600,43 @@ UIWindows* ConfigWindow::BuildLeftColumn() {
     return left;
 }
 
-void ConfigWindow::BuildCalibrationPage(UIWindows& page) {
-    configpages::AddOptionBox(page, *this, CalibrationMethodBox, 1037, 1038,
-                              {{0, 1032, 110}, {1, 1033, 111}, {2, 1034, 112}, {5, 1035, 113}, {9, 1036, 114}});
-    configpages::AddOptionBox(page, *this, PointTypeBox, 1044, 1043,
-                              {{0, 1039, 147}, {1, 1040, 148}, {2, 1041, 149}, {3, 1042, 152}});
-    // The colour box and the image box share one row: the refresh shows one of them.
-    auto colour = std::make_unique<UIWindowsColorBox>();
-    colour->commandId = PointColourBox;
-    colour->owner = this;
-    colour->SetText(LocalizedText(1045));
-    colour->captionFont.SetSize(22);
-    colour->SetPopupTitle(LocalizedText(1046));
-    configpages::ApplyRowLayout(*colour);
-    page.AddChild(std::move(colour));
-    auto picture = std::make_unique<UIWindowsImageBox>();
-    picture->commandId = PointImageBox;
-    picture->owner = this;
-    picture->SetText(LocalizedText(1047));
-    picture->captionFont.SetSize(22);
-    picture->SetDialogTitle(LocalizedText(1048));
-    configpages::ApplyRowLayout(*picture);
-    page.AddChild(std::move(picture));
-    configpages::AddSeparator(page);
-    configpages::AddCheckbox(page, *this, CalibrationSoundBox, 1049, true);
-    configpages::AddOptionBox(page, *this, TrackingModeBox, 1054, 1053,
-                              {{0, 1050, 140}, {1, 1051, 141}, {2, 1052, 142}});
-    configpages::AddCheckbox(page, *this, AutoAcceptBox, 1055, true);
-    configpages::AddCheckbox(page, *this, StartupCalibrationBox, 1056, true);
+void ConfigWindow::BuildPage(int tabCommand, int bottomPixels) {
+    UIWindows& page = *NewPage(tabCommand, bottomPixels);
+    for (const Binding& row : configbinding::Bindings()) {
+        if (row.tab == tabCommand)
+            configpages::AddBoundControl(GroupPanel(page, row), *this, row);
+    }
+    switch (tabCommand) {
+    case TabCalibration: BuildCalibrateButton(page); break;
+    case TabMouse: BuildPreview(page); break;
+    case TabGeneral: BuildUpdateBox(page); break;
+    default: break;
+    }
+}
 
-    auto calibrate = configpages::NewButton(CalibrateButton, LocalizedText(1057), *this);
+UIWindows& ConfigWindow::GroupPanel(UIWindows& page, const Binding& row) {
+    struct GroupPanelPlace {
+        Group group;
+        UIWindows* ConfigWindow::*panel;
+        int height;  // 0: down to bottom pixels above the page's bottom
+        int bottom;
+    };
+    static constexpr GroupPanelPlace kPlaces[] = {{Group::Dwell, &ConfigWindow::dwellGroup, 0, 10},
+                                                  {Group::Blink, &ConfigWindow::blinkGroup, 210, 0},
+                                                  {Group::Switch, &ConfigWindow::switchGroup, 210, 0}};
+    for (const GroupPanelPlace& place : kPlaces) {
+        if (place.group != row.group)
+            continue;
+        UIWindows*& panel = this->*place.panel;
+        if (!panel)
+            panel = configpages::AddGroup(page, place.height, place.bottom);
+        return *panel;
+    }
+    return page;
+}
+
+void ConfigWindow::BuildCalibrateButton(UIWindows& page) {
+    auto calibrate = configpages::NewButton(CalibrateButton, LocalizedText(textid::kCalibrate), *this);
     calibrate->layout.right = Pixels(25);
     calibrate->layout.y = Stacked(30);
     calibrate->layout.width = Pixels(400);
@@ -631,23 +644,7 @@ void ConfigWindow::BuildCalibrationPage(UIWindows& page) {
     page.AddChild(std::move(calibrate));
 }
 
-void ConfigWindow::BuildMousePage(UIWindows& page) {
-    configpages::AddSlider(page, *this, SmoothingSlider, 1117, 0, 75, true);
-    configpages::AddOptionBox(page, *this, ActivationMethodBox, 1062, 1061,
-                              {{0, 1058, 145}, {1, 1059, 144}, {2, 1060, 146}});
-
-    dwellGroup = configpages::AddGroup(page, 0, 10);
-    configpages::AddSlider(*dwellGroup, *this, DwellSizeSlider, 1063, 10, 160, true);
-    configpages::AddSlider(*dwellGroup, *this, DwellDelaySlider, 1064, 0, 1000, true);
-    configpages::AddSlider(*dwellGroup, *this, DwellDurationSlider, 1065, 400, 2000, true);
-    blinkGroup = configpages::AddGroup(page, 210, 0);
-    configpages::AddSlider(*blinkGroup, *this, BlinkSizeSlider, 1063, 10, 160, true);
-    configpages::AddSlider(*blinkGroup, *this, BlinkDelaySlider, 1064, 100, 500, true);
-    switchGroup = configpages::AddGroup(page, 210, 0);
-    configpages::AddSlider(*switchGroup, *this, SwitchSizeSlider, 1063, 10, 160, true);
-    configpages::AddShortcutBox(*switchGroup, *this, LastShortcutBox, 1066, true);
-    configpages::AddSeparator(*switchGroup);
-
+void ConfigWindow::BuildPreview(UIWindows& page) {
     auto preview = std::make_unique<UIWindows>();
     preview->layout.x = PercentCentred(66.0f);
     preview->layout.bottom = Pixels(10);
@@ -657,7 +654,7 @@ void ConfigWindow::BuildMousePage(UIWindows& page) {
     UIWindows* panel = page.AddChild(std::move(preview));
 
     auto text = std::make_unique<UIWindowsStatic>();
-    text->SetText(LocalizedText(1067));
+    text->SetText(LocalizedText(kPreviewText));
     configpages::Fill(*text);
     text->captionFont.SetSize(22);
     text->captionFont.SetAlignment(kAlignCentre);
@@ -675,43 +672,9 @@ void ConfigWindow::BuildMousePage(UIWindows& page) {
     previewIcon->StartRepeating();
 }
 
-void ConfigWindow::BuildShortcutsPage(UIWindows& page) {
-    constexpr std::pair<int, unsigned> kBoxes[] = {{137, 1009}, {138, 1010}, {139, 1011}, {140, 1068},
-                                                   {141, 1000}, {143, 1069}, {142, 1070}};
-    for (const auto& [command, caption] : kBoxes) {
-        configpages::AddShortcutBox(page, *this, command, caption, false);
-        configpages::AddSeparator(page);
-    }
-}
-
-void ConfigWindow::BuildGeneralPage(UIWindows& page) {
-    configpages::AddCheckbox(page, *this, AutorunBox, 1071, true);
-    configpages::AddOptionBox(page, *this, ActiveScreenBox, 1075, 1074, {{0, 1072, 0}, {1, 1073, 0}});
-    UIWindowsOptionBox* languages = configpages::AddOptionBox(page, *this, LanguageBox, 1077, 1076, {}, false);
-    const std::tuple<int, const wchar_t*, unsigned> kLanguages[] = {{1, L"English UK", 204},
-                                                                    {8, L"English US", 208},
-                                                                    {2, L"Deutsch", 201},
-                                                                    {3, L"\u4e2d\u56fd", 203},
-                                                                    {4, L"\u05e2\u05d1\u05e8\u05d9\u05ea", 202},
-                                                                    {7, L"Svenska", 206},
-                                                                    {6, L"Fran\u00e7ais", 205},
-                                                                    {5, L"Norsk", 207}};
-    for (const auto& [value, name, picture] : kLanguages)
-        languages->AddOption(value, LocalizedText(name), Image::FromIcon(picture));
-    configpages::AddSeparator(page);
-    configpages::AddCheckbox(page, *this, HighPerformanceBox, 1178, true);
-
+void ConfigWindow::BuildUpdateBox(UIWindows& page) {
     configpages::UpdateBoxParts parts = configpages::AddUpdateBox(page, *this);
     updateBox = parts.box;
     updateVersionText = parts.version;
     updateDescriptionText = parts.description;
-}
-
-void ConfigWindow::BuildAccessPage(UIWindows& page) {
-    configpages::AddCheckbox(page, *this, OffScreenBox, 1078, true);
-    configpages::AddOptionBox(page, *this, AccessButtonBox, 1085, 1084,
-                              {{0, 1079, 0}, {1, 1082, 0}, {2, 1083, 0}, {3, 1080, 0}, {4, 1081, 0}});
-    configpages::AddSlider(page, *this, AccessButtonSizeSlider, 1086, 0, 225, true);
-    UIWindowsCheckbox* blink = configpages::AddCheckbox(page, *this, BlinkActivationBox, 1087, false);
-    blink->Hide();
 }

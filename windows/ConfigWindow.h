@@ -1,7 +1,8 @@
 // The settings window: a profile header and five tabs at the left, one of five pages at the right
 // (calibration, mouse, shortcuts, general, access). Every control edits one setting of the store at
 // once; there is no OK or Cancel. Every change notice of the store, whoever caused it, reads all
-// settings back into the controls, so the window always shows what the program uses.
+// settings back into the controls, so the window always shows what the program uses. Those
+// controls are made, refreshed and dispatched from one table of rows (ConfigWindowBindings.h).
 //
 // Created once at start-up and kept hidden until the mode bar, the tray menu, the wizard or the
 // remote-control pipe shows it. Its elements live on its own GUI thread; other threads show and
@@ -26,6 +27,9 @@ class UIWindowsMessageBox;
 class UIWindowsOptionBox;
 class UIWindowsSlider;
 class UIWindowsStatic;
+namespace configbinding {
+struct Binding;
+}
 
 // The process-wide window is Instance() (null when out of memory) or Existing(); it goes with its
 // window (UIWindowsRoot::CloseAll), not by DestroyInstance.
@@ -69,8 +73,14 @@ public:
         AccessButtonSizeSlider = 134,
         ShortcutRecorder = 135,
         SwitchSizeSlider = 136,
-        FirstShortcutBox = 137,  // 137 to 144, the settings ShortcutKeycodePause to ShortcutKeycodeActivate
-        LastShortcutBox = 144,
+        PauseKeyBox = 137,
+        ClickKeyBox = 138,
+        DoubleClickKeyBox = 139,
+        PositionGuideKeyBox = 140,
+        CalibrationKeyBox = 141,
+        ShorterDwellKeyBox = 142,
+        LongerDwellKeyBox = 143,
+        SwitchKeyBox = 144,
         AutorunBox = 145,
         LockButton = 146,
         HighPerformanceBox = 152,
@@ -113,8 +123,6 @@ public:
     void OnCreate() override;
     void OnDestroy() override;
 
-    // Command id of a bound control -> the setting it edits.
-    static const std::map<int, EID>& ControlSettings();
     // Tab command -> its page, in ascending key order.
     std::map<int, UIWindows*> tabPages;
 
@@ -145,13 +153,16 @@ private:
     void BuildPages();
     UIWindows* BuildLeftColumn();
     UIWindows* NewPage(int tabCommand, int bottomPixels);
-    void BuildCalibrationPage(UIWindows& page);
-    void BuildMousePage(UIWindows& page);
-    void BuildShortcutsPage(UIWindows& page);
-    void BuildGeneralPage(UIWindows& page);
-    void BuildAccessPage(UIWindows& page);
+    // The page's bound controls, from their rows, and then what follows them on that page.
+    void BuildPage(int tabCommand, int bottomPixels);
+    // The row's sub-panel of the mouse page, made at its first row; the page for the other rows.
+    UIWindows& GroupPanel(UIWindows& page, const configbinding::Binding& row);
+    void BuildCalibrateButton(UIWindows& page);
+    void BuildPreview(UIWindows& page);
+    void BuildUpdateBox(UIWindows& page);
 
     // Refresh parts.
+    void RefreshBound(const configbinding::Binding& row);
     void RefreshPointLook();
     void RefreshProfileList();
     void RefreshPreview();
@@ -161,7 +172,8 @@ private:
     void Select(int commandId, int value);
 
     // Command handlers.
-    int ChangeBoundSetting(UIWindowsControl* source, int commandId);
+    int ChangeBound(UIWindowsControl* source, const configbinding::Binding& row);
+    int StoreControlValue(UIWindowsControl* source, EID setting);
     int ChangePointLook(UIWindowsControl* source, int commandId);
     int ShowTab(int tabCommand);
     int ToggleLock();

@@ -24,6 +24,7 @@
 #include "ui/UIWindowsOptionBox.h"
 #include "ui/UIWindowsStatic.h"
 #include "windows/ConfigWindow.h"
+#include "windows/ConfigWindowTexts.h"
 #include "windows/SharedServices.h"
 
 using windowservices::Store;
@@ -31,6 +32,9 @@ using windowservices::TrackerApi;
 
 namespace {
 
+constexpr unsigned kHighPerformanceChangedText = 1180;
+constexpr unsigned kInstallQuestion = 1145;
+constexpr unsigned kClosingToInstallText = 1183;
 constexpr int kZeroPointNoticeMs = 4000;
 constexpr int kUpdateBlinkMs = 10000;
 constexpr int kHideBeforeNextWindowMs = 40;
@@ -55,7 +59,7 @@ int ConfigWindow::Calibrate(UIWindowsControl* source) {
     auto* notice = new UIWindowsMessageBox(false, LocalizedText());
     // From here the toolkit owns it; it ends its own timer whenever it ends.
     ShowModal(notice);
-    notice->SetTitle(LocalizedText(1000));
+    notice->SetTitle(LocalizedText(configtext::kCalibration));
     notice->SetText(LocalizedText(L"0 point calibration has been applied"));
     notice->owner = this;
     notice->commandId = CalibrateButton;
@@ -120,12 +124,13 @@ int ConfigWindow::ChooseLanguage(UIWindowsControl* source) {
 int ConfigWindow::SwitchHighPerformance(UIWindowsControl* source) {
     auto* box = dynamic_cast<UIWindowsMessageBox*>(source);
     if (!box) {
-        ShowMessage(true, 1178, LocalizedText(1179), HighPerformanceBox, textid::kContinue);
+        ShowMessage(true, configtext::kHighPerformanceMode, LocalizedText(configtext::kHighPerformanceQuestion),
+                    HighPerformanceBox, textid::kContinue);
         return 0;
     }
     if (box->GetResult() == MessageBoxFirstButton)
         return 0;
-    ShowMessage(false, 1178, LocalizedText(1180), 0);
+    ShowMessage(false, configtext::kHighPerformanceMode, LocalizedText(kHighPerformanceChangedText), 0);
     ConfigStore& store = Store();
     store.ToggleBool(HighPerformanceMode);
     store.Save(true, true);
@@ -186,10 +191,10 @@ int ConfigWindow::OfferUpdateInstall(UIWindowsControl* source) {
         return 0;
     }
     if (!box) {
-        ShowMessage(true, textid::kPleaseNote, LocalizedText(1145), InstallUpdate);
+        ShowMessage(true, textid::kPleaseNote, LocalizedText(kInstallQuestion), InstallUpdate);
         return 0;
     }
     if (box->GetResult() == MessageBoxSecondButton)
-        ShowMessage(false, 0, LocalizedText(1183), InstallNoticeAnswered);
+        ShowMessage(false, 0, LocalizedText(kClosingToInstallText), InstallNoticeAnswered);
     return 0;
 }

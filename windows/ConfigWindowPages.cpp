@@ -1,17 +1,28 @@
 #include "windows/ConfigWindowPages.h"
 
+#include "core/Settings.h"
 #include "ui/Palette.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsCheckbox.h"
+#include "ui/UIWindowsColorBox.h"
+#include "ui/UIWindowsImageBox.h"
 #include "ui/UIWindowsOptionBox.h"
 #include "ui/UIWindowsShapes.h"
 #include "ui/UIWindowsSlider.h"
+#include "windows/ConfigWindow.h"
 
 using layoutrules::Percent;
 
 namespace configpages {
 
 namespace {
+
+constexpr unsigned kProfilePicture = 108;
+constexpr unsigned kChooseProfileText = 1023;
+constexpr unsigned kNewProfileText = 1024;
+constexpr unsigned kDeleteProfileText = 1025;
+constexpr unsigned kUpdateAvailableText = 1111;
+constexpr unsigned kInstallUpdateText = 1110;
 
 constexpr double kCaptionPoints = 22.0;
 constexpr double kValuePoints = 24.0;
@@ -49,14 +60,104 @@ std::unique_ptr<UIWindowsStatic> Label(const LocalizedText& text, double points,
     return label;
 }
 
-}  // namespace
-
 void ApplyRowLayout(UIWindows& row) {
     row.layout.x = Pixels(0);
     row.layout.y = Stacked(8);
     row.layout.right = Pixels(5);
     row.layout.height = Pixels(76);
 }
+
+// A bound control of type T with its command, owner and caption, the row's look left to the caller.
+template <typename T>
+std::unique_ptr<T> NewBound(UIWindows& owner, const configbinding::Binding& row) {
+    auto control = std::make_unique<T>();
+    control->commandId = row.command;
+    control->owner = &owner;
+    control->SetText(LocalizedText(row.caption));
+    return control;
+}
+
+std::unique_ptr<UIWindowsOptionBox> NewOptionBox(UIWindows& owner, const configbinding::Binding& row) {
+    auto box = NewBound<UIWindowsOptionBox>(owner, row);
+    box->captionFont.SetSize(kCaptionPoints);
+    box->valueFont.SetSize(kValuePoints);
+    box->SetPopupTitle(LocalizedText(row.popupTitle));
+    for (const configbinding::Option& option : row.options) {
+        const LocalizedText text = option.name ? LocalizedText(option.name) : LocalizedText(option.text);
+        box->AddOption(option.value, text, Picture(option.picture));
+    }
+    ApplyRowLayout(*box);
+    return box;
+}
+
+std::unique_ptr<UIWindowsCheckbox> NewCheckbox(UIWindows& owner, const configbinding::Binding& row) {
+    auto box = NewBound<UIWindowsCheckbox>(owner, row);
+    box->captionFont.SetSize(kCaptionPoints);
+    ApplyRowLayout(*box);
+    return box;
+}
+
+// The slider's scale is its setting's range; a slider whose setting has none is not made.
+std::unique_ptr<UIWindowsSlider> NewSlider(UIWindows& owner, const configbinding::Binding& row) {
+    const SettingRange* range = FindSettingRange(row.setting);
+    if (!range)
+        return nullptr;
+    auto slider = NewBound<UIWindowsSlider>(owner, row);
+    slider->labelFont.SetSize(kCaptionPoints);
+    slider->valueFont.SetSize(kCaptionPoints);
+    slider->SetRange(static_cast<int>(range->low), static_cast<int>(range->high));
+    ApplySliderRowLayout(*slider);
+    return slider;
+}
+
+// In a group (the switch key): 90 px high, 10 px below the row above, to the right edge; on the
+// shortcuts page a row like the others.
+std::unique_ptr<UIWindowsCustomOptionBox> NewShortcutBox(UIWindows& owner, const configbinding::Binding& row) {
+    auto box = NewBound<UIWindowsCustomOptionBox>(owner, row);
+    box->captionFont.SetSize(kCaptionPoints);
+    box->valueFont.SetSize(kValuePoints);
+    ApplyRowLayout(*box);
+    if (row.group != configbinding::Group::None) {
+        box->layout.y = Stacked(10);
+        box->layout.right = Pixels(0);
+        box->layout.height = Pixels(90);
+    }
+    return box;
+}
+
+std::unique_ptr<UIWindowsColorBox> NewColourBox(UIWindows& owner, const configbinding::Binding& row) {
+    auto box = NewBound<UIWindowsColorBox>(owner, row);
+    box->captionFont.SetSize(kCaptionPoints);
+    box->SetPopupTitle(LocalizedText(row.popupTitle));
+    ApplyRowLayout(*box);
+    return box;
+}
+
+std::unique_ptr<UIWindowsImageBox> NewImageBox(UIWindows& owner, const configbinding::Binding& row) {
+    auto box = NewBound<UIWindowsImageBox>(owner, row);
+    box->captionFont.SetSize(kCaptionPoints);
+    box->SetDialogTitle(LocalizedText(row.popupTitle));
+    ApplyRowLayout(*box);
+    return box;
+}
+
+UIWindowsControl* AddBoundElement(UIWindows& parent, UIWindows& owner, const configbinding::Binding& row) {
+    using enum configbinding::ControlKind;
+    switch (row.kind) {
+    case Checkbox: return AddShown(parent, NewCheckbox(owner, row));
+    case OptionBox: return AddShown(parent, NewOptionBox(owner, row));
+    case Slider:
+        if (auto slider = NewSlider(owner, row))
+            return AddShown(parent, std::move(slider));
+        return nullptr;
+    case ShortcutBox: return AddShown(parent, NewShortcutBox(owner, row));
+    case ColourBox: return parent.AddChild(NewColourBox(owner, row));
+    case ImageBox: return parent.AddChild(NewImageBox(owner, row));
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 void Fill(UIWindows& element) {
     element.layout.x = Pixels(0);
@@ -96,68 +197,13 @@ std::unique_ptr<UIWindowsButton> NewButton(int commandId, const LocalizedText& t
     return button;
 }
 
-UIWindowsOptionBox* AddOptionBox(UIWindows& parent, UIWindows& owner, int commandId, unsigned caption,
-                                 unsigned popupTitle, const std::vector<Opt>& options, bool separator) {
-    auto box = std::make_unique<UIWindowsOptionBox>();
-    box->commandId = commandId;
-    box->owner = &owner;
-    box->SetText(LocalizedText(caption));
-    box->captionFont.SetSize(kCaptionPoints);
-    box->valueFont.SetSize(kValuePoints);
-    box->SetPopupTitle(LocalizedText(popupTitle));
-    for (const Opt& option : options)
-        box->AddOption(option.value, LocalizedText(option.text), Picture(option.picture));
-    ApplyRowLayout(*box);
-    UIWindowsOptionBox* added = AddShown(parent, std::move(box));
-    if (separator)
+UIWindowsControl* AddBoundControl(UIWindows& parent, UIWindows& owner, const configbinding::Binding& row) {
+    UIWindowsControl* control = AddBoundElement(parent, owner, row);
+    if (control && row.hidden)
+        control->Hide();
+    if (row.separator)
         AddSeparator(parent);
-    return added;
-}
-
-UIWindowsCheckbox* AddCheckbox(UIWindows& parent, UIWindows& owner, int commandId, unsigned caption, bool separator) {
-    auto box = std::make_unique<UIWindowsCheckbox>();
-    box->commandId = commandId;
-    box->owner = &owner;
-    box->SetText(LocalizedText(caption));
-    box->captionFont.SetSize(kCaptionPoints);
-    ApplyRowLayout(*box);
-    UIWindowsCheckbox* added = AddShown(parent, std::move(box));
-    if (separator)
-        AddSeparator(parent);
-    return added;
-}
-
-UIWindowsSlider* AddSlider(UIWindows& parent, UIWindows& owner, int commandId, unsigned caption, int min, int max,
-                           bool separator) {
-    auto slider = std::make_unique<UIWindowsSlider>();
-    slider->commandId = commandId;
-    slider->owner = &owner;
-    slider->SetText(LocalizedText(caption));
-    slider->labelFont.SetSize(kCaptionPoints);
-    slider->valueFont.SetSize(kCaptionPoints);
-    slider->SetRange(min, max);
-    ApplySliderRowLayout(*slider);
-    UIWindowsSlider* added = AddShown(parent, std::move(slider));
-    if (separator)
-        AddSeparator(parent);
-    return added;
-}
-
-UIWindowsCustomOptionBox* AddShortcutBox(UIWindows& parent, UIWindows& owner, int commandId, unsigned caption,
-                                         bool inGroup) {
-    auto box = std::make_unique<UIWindowsCustomOptionBox>();
-    box->commandId = commandId;
-    box->owner = &owner;
-    box->SetText(LocalizedText(caption));
-    box->captionFont.SetSize(kCaptionPoints);
-    box->valueFont.SetSize(kValuePoints);
-    ApplyRowLayout(*box);
-    if (inGroup) {
-        box->layout.y = Stacked(10);
-        box->layout.right = Pixels(0);
-        box->layout.height = Pixels(90);
-    }
-    return AddShown(parent, std::move(box));
+    return control;
 }
 
 UIWindowsOptionBox* AddProfileHeader(UIWindows& column, UIWindows& owner) {
@@ -170,7 +216,7 @@ UIWindowsOptionBox* AddProfileHeader(UIWindows& column, UIWindows& owner) {
     UIWindows* added = AddShown(column, std::move(header));
 
     auto picture = std::make_unique<UIWindowsStatic>();
-    picture->captionImage = Picture(108);
+    picture->captionImage = Picture(kProfilePicture);
     picture->layout.x = Pixels(5);
     picture->layout.y = Pixels(5);
     picture->layout.bottom = Pixels(5);
@@ -180,7 +226,7 @@ UIWindowsOptionBox* AddProfileHeader(UIWindows& column, UIWindows& owner) {
     AddShown(*added, std::move(picture));
 
     auto box = std::make_unique<UIWindowsOptionBox>();
-    box->commandId = 101;
+    box->commandId = ConfigWindow::ProfileSelector;
     box->owner = &owner;
     box->layout.x = Pixels(65);
     box->layout.y = Pixels(5);
@@ -188,10 +234,10 @@ UIWindowsOptionBox* AddProfileHeader(UIWindows& column, UIWindows& owner) {
     box->layout.bottom = Pixels(5);
     box->backgroundColor = kHeaderGrey;
     box->valueFont.SetSize(kValuePoints);
-    box->SetPopupTitle(LocalizedText(1023));
+    box->SetPopupTitle(LocalizedText(kChooseProfileText));
     box->withCloseButton = false;
-    box->AddSecondaryEntry(LocalizedText(1025), 103, &owner);
-    box->AddSecondaryEntry(LocalizedText(1024), 102, &owner);
+    box->AddSecondaryEntry(LocalizedText(kDeleteProfileText), ConfigWindow::DeleteProfile, &owner);
+    box->AddSecondaryEntry(LocalizedText(kNewProfileText), ConfigWindow::NewProfile, &owner);
     return AddShown(*added, std::move(box));
 }
 
@@ -211,7 +257,7 @@ UpdateBoxParts AddUpdateBox(UIWindows& page, UIWindows& owner) {
         text.layout.right = Pixels(10);
         text.layout.height = Pixels(height);
     };
-    auto title = Label(LocalizedText(1111), 18, kAlignCentre);
+    auto title = Label(LocalizedText(kUpdateAvailableText), 18, kAlignCentre);
     place(*title, 30);
     AddShown(*parts.box, std::move(title));
     auto version = Label(LocalizedText(), 12, kAlignCentre);
@@ -224,7 +270,7 @@ UpdateBoxParts AddUpdateBox(UIWindows& page, UIWindows& owner) {
     description->layout.bottom = Pixels(90);
     parts.description = AddShown(*parts.box, std::move(description));
 
-    auto install = NewButton(154, LocalizedText(1110), owner);
+    auto install = NewButton(ConfigWindow::InstallUpdate, LocalizedText(kInstallUpdateText), owner);
     install->layout.x = Pixels(15);
     install->layout.right = Pixels(15);
     install->layout.bottom = Pixels(15);

@@ -1,29 +1,21 @@
-// The building blocks of the settings window's pages: rows of option boxes, check boxes, sliders
-// and shortcut boxes in the window's one look, separator lines, the profile header and the
-// program-update box. Each adds a shown element to its parent and returns it.
+// The building blocks of the settings window's pages: the bound controls in the window's one look
+// (option boxes, check boxes, sliders, shortcut boxes, the colour and image boxes), separator
+// lines, the profile header and the program-update box. Each adds an element to its parent and
+// returns it; shown unless said otherwise.
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "core/LocalizedText.h"
 #include "ui/UIWindows.h"
+#include "windows/ConfigWindowBindings.h"
 
 class UIWindowsButton;
-class UIWindowsCheckbox;
-class UIWindowsCustomOptionBox;
+class UIWindowsControl;
 class UIWindowsOptionBox;
-class UIWindowsSlider;
 class UIWindowsStatic;
 
 namespace configpages {
-
-// An option: its value, its text (a resource text) and its picture (0: none).
-struct Opt {
-    int value;
-    unsigned text;
-    unsigned picture;
-};
 
 struct UpdateBoxParts {
     UIWindows* box = nullptr;
@@ -31,8 +23,6 @@ struct UpdateBoxParts {
     UIWindowsStatic* description = nullptr;
 };
 
-// A row of the page: option boxes, check boxes, colour and image boxes.
-void ApplyRowLayout(UIWindows& row);
 // Fills the whole parent.
 void Fill(UIWindows& element);
 // A thin line across the parent, stacked below the previous row.
@@ -42,15 +32,9 @@ void AddSeparator(UIWindows& parent);
 UIWindows* AddGroup(UIWindows& parent, int height, int bottom);
 
 std::unique_ptr<UIWindowsButton> NewButton(int commandId, const LocalizedText& text, UIWindows& owner);
-UIWindowsOptionBox* AddOptionBox(UIWindows& parent, UIWindows& owner, int commandId, unsigned caption,
-                                 unsigned popupTitle, const std::vector<Opt>& options, bool separator = true);
-UIWindowsCheckbox* AddCheckbox(UIWindows& parent, UIWindows& owner, int commandId, unsigned caption, bool separator);
-UIWindowsSlider* AddSlider(UIWindows& parent, UIWindows& owner, int commandId, unsigned caption, int min, int max,
-                           bool separator);
-// In a group (the switch key): 90 px high, 10 px below the row above, to the right edge; on the
-// shortcuts page a row like the others.
-UIWindowsCustomOptionBox* AddShortcutBox(UIWindows& parent, UIWindows& owner, int commandId, unsigned caption,
-                                         bool inGroup);
+// The control of a bound row, with the line after it when the row has one; hidden when the row says
+// so. The colour and image boxes start hidden: the refresh shows one of them.
+UIWindowsControl* AddBoundControl(UIWindows& parent, UIWindows& owner, const configbinding::Binding& row);
 // The grey header with the profile picture and the profile selector; returns the selector.
 UIWindowsOptionBox* AddProfileHeader(UIWindows& column, UIWindows& owner);
 // Hidden until an update is ready.

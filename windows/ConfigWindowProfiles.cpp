@@ -20,6 +20,16 @@ namespace {
 
 constexpr wchar_t kDefaultProfile[] = L"default";
 
+constexpr unsigned kNameTakenTitle = 1133;
+constexpr unsigned kNameTakenText = 1134;
+constexpr unsigned kNewProfileTitle = 1135;
+constexpr unsigned kNewProfileHint = 1136;
+constexpr unsigned kDeleteProfileTitle = 1137;
+constexpr unsigned kDeleteProfileQuestion = 1138;
+constexpr unsigned kCannotDeleteTitle = 1139;
+constexpr unsigned kOnlyProfileText = 1140;
+constexpr unsigned kWhichProfileToDeleteText = 1141;
+
 bool IsDefault(const StringW& name) {
     return name == StringW(kDefaultProfile);
 }
@@ -102,8 +112,8 @@ void ConfigWindow::OpenProfileNameInput() {
     input->SetSize({size.x / 4 * 3, size.y / 4 * 2}, false);
     // From here the toolkit owns it and deletes it once it has faded out.
     ShowModal(input);
-    input->SetTitle(LocalizedText(1135));
-    input->SetHint(LocalizedText(1136));
+    input->SetTitle(LocalizedText(kNewProfileTitle));
+    input->SetHint(LocalizedText(kNewProfileHint));
     input->owner = this;
     input->commandId = NewProfile;
     input->Show(ShowDefaultMode);
@@ -120,14 +130,14 @@ void ConfigWindow::CreateProfileNamed(const StringW& text) {
     const StringW upper = name.ToUpper();
     for (const StringW& profile : profiles) {
         if (profile.ToUpper() == upper) {
-            ShowMessage(false, 1133, LocalizedText(1134).SetArg(0, name), NewProfile);
+            ShowMessage(false, kNameTakenTitle, LocalizedText(kNameTakenText).SetArg(0, name), NewProfile);
             return;
         }
     }
     if (!ConfigStore::IsValidProfileName(name)) {
         // The name would become a registry path ("\") or is longer than a key name may be.
-        ShowMessage(false, 1133, LocalizedText(StringW(L"\"%ls\" cannot be the name of a profile.", name.CStr())),
-                    NewProfile);
+        ShowMessage(false, kNameTakenTitle,
+                    LocalizedText(StringW(L"\"%ls\" cannot be the name of a profile.", name.CStr())), NewProfile);
         return;
     }
     profiles.push_back(name);
@@ -176,12 +186,12 @@ int ConfigWindow::RemoveProfile(UIWindowsControl* source) {
             return 0;
         pendingProfileDeletion = deletionCandidates_[index];
         const StringW shown = list->GetSelectedText();
-        ShowMessage(true, 1137, LocalizedText(1138).SetArg(0, shown), DeleteProfile);
+        ShowMessage(true, kDeleteProfileTitle, LocalizedText(kDeleteProfileQuestion).SetArg(0, shown), DeleteProfile);
         return 0;
     }
     const std::vector<StringW> profiles = store.GetProfiles();
     if (profiles.size() <= 1) {
-        ShowMessage(false, 1139, LocalizedText(1140), 0);
+        ShowMessage(false, kCannotDeleteTitle, LocalizedText(kOnlyProfileText), 0);
         return 0;
     }
     const StringW current = store.GetString(CurrentUserProfile);
@@ -199,7 +209,7 @@ int ConfigWindow::RemoveProfile(UIWindowsControl* source) {
         list->AddItem(value, IsDefault(name) ? LocalizedText(textid::kDefaultProfile) : LocalizedText::FromUser(name),
                       nullptr);
     }
-    list->SetTitle(LocalizedText(1141));
+    list->SetTitle(LocalizedText(kWhichProfileToDeleteText));
     list->owner = this;
     list->commandId = DeleteProfile;
     list->Show(ShowDefaultMode);

@@ -8,6 +8,13 @@
 #include "windows/ConfigWindow.h"
 #include "windows/ShortcutKeyNames.h"
 
+namespace {
+
+constexpr unsigned kKeyTakenTitle = 1142;
+constexpr unsigned kKeyTakenText = 1143;
+
+}  // namespace
+
 void ConfigWindow::ShowShortcutKey(int virtualKey, int commandId) {
     auto* box = FindChild<UIWindowsCustomOptionBox>(commandId);
     if (!box)
@@ -38,7 +45,7 @@ int ConfigWindow::StoreRecordedKey(UIWindowsControl* source) {
     if (key != 0) {
         for (int id = ShortcutKeycodePause; id <= ShortcutKeycodeActivate; ++id) {
             if (id != pendingShortcut && store.GetInt(static_cast<EID>(id)) == key) {
-                ShowMessage(false, 1142, LocalizedText(1143), 0);
+                ShowMessage(false, kKeyTakenTitle, LocalizedText(kKeyTakenText), 0);
                 return 0;
             }
         }

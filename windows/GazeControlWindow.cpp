@@ -69,9 +69,9 @@ struct ModeButton {
     unsigned picture;
 };
 constexpr ModeButton kModeButtons[] = {
-    {GazeControlWindow::kPauseCommand, EMouseMode::Paused, 1009, 107},
-    {GazeControlWindow::kMoveAndClickCommand, EMouseMode::LeftClick, 1010, 103},
-    {GazeControlWindow::kDoubleClickCommand, EMouseMode::DoubleClick, 1011, 132},
+    {GazeControlWindow::kPauseCommand, EMouseMode::Paused, textid::kPause, 107},
+    {GazeControlWindow::kMoveAndClickCommand, EMouseMode::LeftClick, textid::kClick, 103},
+    {GazeControlWindow::kDoubleClickCommand, EMouseMode::DoubleClick, textid::kDoubleClick, 132},
     {GazeControlWindow::kDragCommand, EMouseMode::LeftDrag, 1012, 105},
 };
 constexpr unsigned kGazeControlSettingsPicture = 102;

@@ -27,13 +27,11 @@ using windowservices::TrackerApi;
 namespace {
 
 constexpr unsigned kTitleText = 1004;
-constexpr unsigned kMethodTexts[4] = {1033, 1034, 1035, 1036};
-constexpr unsigned kCalibrateText = 1057;
+constexpr unsigned kMethodTexts[4] = {textid::kOnePoint, textid::kTwoPoints, textid::kFivePoints, textid::kNinePoints};
 constexpr unsigned kNoAutoAcceptText = 1155;
 constexpr unsigned kCloseText = 1164;
 constexpr unsigned kImproveText = 1165;
 constexpr unsigned kProfileText = 1173;
-constexpr unsigned kHelperNeededText = 1181;
 constexpr unsigned kKeysText = 1182;
 
 constexpr unsigned kSettingsPicture = 102;
@@ -212,7 +210,7 @@ void WizardWindow::BuildSetupPage() {
     AddShownPart(*left, makeButton(kSettingsCommand, kSettingsPicture, textid::kSettings));
     left->ArrangeChildrenInColumn();
     UIWindows* right = column(true);
-    AddShownPart(*right, makeButton(kCalibrateCommand, kCalibratePicture, kCalibrateText))->SetEnabled(false);
+    AddShownPart(*right, makeButton(kCalibrateCommand, kCalibratePicture, textid::kCalibrate))->SetEnabled(false);
     AddShownPart(*right, makeButton(kCloseCommand, kClosePicture, kCloseText));
     right->ArrangeChildrenInColumn();
 
@@ -476,7 +474,7 @@ void WizardWindow::AskBeforeCalibrating(bool byGaze) {
     ShowModal(box);
     StringW text = LocalizedText(kNoAutoAcceptText).GetText();
     text += L"\n";
-    text += LocalizedText(kHelperNeededText).GetText();
+    text += LocalizedText(textid::kHelperNeeded).GetText();
     text += LocalizedText(kKeysText).GetText();
     box->SetText(LocalizedText(text));
     // The answer by mouse comes back as Calibrate; the hint for gaze starts nothing.

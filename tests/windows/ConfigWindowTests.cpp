@@ -47,6 +47,7 @@
 #include "ui/UIWindowsRecordKeyShortcutWindow.h"
 #include "ui/UIWindowsSlider.h"
 #include "windows/ConfigWindow.h"
+#include "windows/ConfigWindowBindings.h"
 #include "windows/ShortcutKeyNames.h"
 #include "windows/UserGuide.h"
 
@@ -385,6 +386,115 @@ TEST_F(ConfigWindowTest, ASettingChangedElsewhereMovesItsControl) {
             return passed;
         });
         OnGui([&] { c.check(*window); });
+    }
+}
+
+// Every row of the binding table, through the real store: a value set elsewhere shows in the row's
+// control, and a change made with a control that stores its value as it is reaches the registry.
+// Rows that read or change in their own way (the language, the autorun link, the point look) have
+// tests of their own.
+TEST_F(ConfigWindowTest, EveryBoundControlShowsItsSettingAndStoresItsChange) {
+    using configbinding::ControlKind;
+    const auto entryOf = [](EID id) {
+        const ConfigEntry* entry = ConfigTable();
+        while (entry->id != EndOfTable && entry->id != id)
+            ++entry;
+        return entry;
+    };
+    const auto expectStored = [&](EID id, int value) {
+        const std::optional<uint32_t> stored = TestRegistryKey::GetDword(KeyOf(id), entryOf(id)->name);
+        if (value == DefaultOf(id))
+            EXPECT_FALSE(stored.has_value());
+        else
+            EXPECT_EQ(stored.value_or(0xFFFF), static_cast<uint32_t>(value));
+    };
+    // Waits until the control shows what check finds; a failure names the row.
+    const auto waitShown = [&](const std::function<bool()>& check) {
+        bool shown = false;
+        EXPECT_TRUE(WaitUntil([&] {
+            OnGui([&] { shown = check(); });
+            return shown;
+        }));
+    };
+    for (const configbinding::Binding& row : configbinding::Bindings()) {
+        SCOPED_TRACE(row.command);
+        EXPECT_EQ(configbinding::FindBinding(row.command), &row) << "one row per command";
+        if (row.reading != configbinding::Reading::Setting)
+            continue;
+        const bool storesAsIs = row.change == configbinding::Change::StoreValue;
+        switch (row.kind) {
+        case ControlKind::Checkbox: {
+            auto* box = Control<UIWindowsCheckbox>(row.command);
+            ASSERT_NE(box, nullptr);
+            const bool shown = !store->GetBool(row.setting);
+            store->SetBool(row.setting, shown ? 1 : 0);
+            waitShown([&] { return box->IsChecked() == shown; });
+            if (storesAsIs) {
+                OnGui([&] { box->Activate(); });
+                EXPECT_EQ(store->GetBool(row.setting), !shown);
+                expectStored(row.setting, shown ? 0 : 1);
+            }
+            break;
+        }
+        case ControlKind::OptionBox: {
+            auto* box = Control<UIWindowsOptionBox>(row.command);
+            ASSERT_NE(box, nullptr);
+            ASSERT_GE(row.options.size(), 2u);
+            // Two options other than the current one: one set elsewhere, one chosen with the box.
+            std::vector<int> others;
+            for (const configbinding::Option& option : row.options)
+                if (option.value != store->GetInt(row.setting))
+                    others.push_back(option.value);
+            store->SetInt(row.setting, others.back());
+            waitShown([&] {
+                const UIWindowsOptionBox::Option* selected = box->GetSelectedOption();
+                return selected && selected->value == others.back();
+            });
+            if (storesAsIs) {
+                OnGui([&] {
+                    box->SelectByValue(others.front());
+                    window->OnCommand(box, row.command);
+                });
+                EXPECT_EQ(store->GetInt(row.setting), others.front());
+                expectStored(row.setting, others.front());
+            }
+            break;
+        }
+        case ControlKind::Slider: {
+            auto* slider = Control<UIWindowsSlider>(row.command);
+            ASSERT_NE(slider, nullptr);
+            const SettingRange* range = FindSettingRange(row.setting);
+            ASSERT_NE(range, nullptr);
+            int min = 0;
+            int max = 0;
+            OnGui([&] {
+                min = slider->min;
+                max = slider->max;
+            });
+            EXPECT_EQ(min, range->low);
+            EXPECT_EQ(max, range->high);
+            const int third = min + (max - min) / 3;
+            store->SetInt(row.setting, third);
+            waitShown([&] { return slider->GetValue() == third; });
+            if (storesAsIs) {
+                const int twoThirds = max - (max - min) / 3;
+                OnGui([&] { slider->SetValue(twoThirds); });
+                EXPECT_EQ(store->GetInt(row.setting), twoThirds);
+                expectStored(row.setting, twoThirds);
+            }
+            break;
+        }
+        case ControlKind::ShortcutBox: {
+            auto* box = Control<UIWindowsCustomOptionBox>(row.command);
+            ASSERT_NE(box, nullptr);
+            const int key = VK_F2 + (row.setting - ShortcutKeycodePause);
+            store->SetInt(row.setting, key);
+            waitShown([&] { return box->valueText == ShortcutKeyName(key).GetText(); });
+            break;
+        }
+        case ControlKind::ColourBox:
+        case ControlKind::ImageBox: break;
+        }
     }
 }
 
