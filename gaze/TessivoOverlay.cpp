@@ -324,7 +324,7 @@ void TessivoOverlay::OnGridChanged() {
     } else {
         picture->SetSize({0, 0});  // nothing to show: no grid, or its window is gone
     }
-    picture->DropCachedBitmaps();  // the next paint takes the new pixels
+    picture->MarkPixelsChanged();  // the next paint takes the new pixels
     Invalidate();
 
     SetMonitor(Store().GetInt(ActiveScreen));

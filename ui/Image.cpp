@@ -1,7 +1,8 @@
 #include "ui/Image.h"
 
-#include <algorithm>
+#include <atomic>
 #include <utility>
+#include <vector>
 
 #include "core/AppState.h"
 #include "core/BitmapFormat.h"
@@ -95,7 +96,11 @@ Image::~Image() {
     drawContext.reset();
     UnlockPixels();
     bitmap.Reset();
-    DropCachedBitmaps();
+}
+
+uint64_t Image::NextId() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::unique_ptr<Image> Image::FromIcon(unsigned resourceId) {
@@ -146,17 +151,8 @@ void Image::SetSize(const Vector2<int>& size) {
         drawContext->Resize(size);
 }
 
-void Image::DropCachedBitmaps() {
-    while (!cachingContexts.empty()) {
-        RenderContext* context = cachingContexts.back();
-        cachingContexts.pop_back();
-        context->bitmapCache.erase(this);
-    }
-}
-
-ComPtr<ID2D1Bitmap> Image::CreateD2DBitmap(RenderContext* context) {
+ComPtr<ID2D1Bitmap> Image::CreateD2DBitmap(ID2D1RenderTarget* target) {
     IWICImagingFactory* factory = GetImagingFactory();
-    ID2D1RenderTarget* target = context->GetRenderTarget();
     if (factory == nullptr || target == nullptr)
         return nullptr;
     if (!bitmap) {
@@ -170,13 +166,11 @@ ComPtr<ID2D1Bitmap> Image::CreateD2DBitmap(RenderContext* context) {
     ComPtr<ID2D1Bitmap> result;
     if (!converted || FAILED(target->CreateBitmapFromWicBitmap(converted.Get(), nullptr, &result)))
         return nullptr;
-    RememberContext(context);
     return result;
 }
 
-ComPtr<ID2D1Bitmap> Image::CreateTintedD2DBitmap(RenderContext* context, const Color32i& tint) {
+ComPtr<ID2D1Bitmap> Image::CreateTintedD2DBitmap(ID2D1RenderTarget* target, const Color32i& tint) {
     IWICImagingFactory* factory = GetImagingFactory();
-    ID2D1RenderTarget* target = context->GetRenderTarget();
     if (factory == nullptr || target == nullptr || !bitmap || width <= 0 || height <= 0)
         return nullptr;
     ComPtr<IWICBitmapSource> converted = ConvertForDrawing(factory, bitmap.Get());
@@ -199,7 +193,6 @@ ComPtr<ID2D1Bitmap> Image::CreateTintedD2DBitmap(RenderContext* context, const C
     if (FAILED(target->CreateBitmap(D2D1_SIZE_U{static_cast<UINT32>(width), static_cast<UINT32>(height)},
                                     silhouette.data(), rowBytes, &format, &result)))
         return nullptr;
-    RememberContext(context);
     return result;
 }
 
@@ -247,6 +240,8 @@ bool Image::LockPixels() {
     stride = rowStride;
     dataSize = size;
     pixels = data;
+    // Written in place from here on: what the contexts converted before is stale.
+    MarkPixelsChanged();
     return true;
 }
 
@@ -261,7 +256,7 @@ IWICImagingFactory* Image::GetImagingFactory() {
 
 void Image::ReplaceBitmap(ComPtr<IWICBitmapSource> source) {
     UnlockPixels();
-    DropCachedBitmaps();
+    MarkPixelsChanged();
     bitmap = std::move(source);
     if (bitmap)
         ReadSize();
@@ -283,18 +278,10 @@ ComPtr<IWICBitmap> Image::GetDrawingSurface() {
     if (FAILED(made))
         return nullptr;
     UnlockPixels();
-    DropCachedBitmaps();
+    // The copy is drawn into next.
+    MarkPixelsChanged();
     bitmap = surface;
     return surface;
-}
-
-void Image::ForgetContext(RenderContext* context) {
-    std::erase(cachingContexts, context);
-}
-
-void Image::RememberContext(RenderContext* context) {
-    if (std::find(cachingContexts.begin(), cachingContexts.end(), context) == cachingContexts.end())
-        cachingContexts.push_back(context);
 }
 
 void Image::ReadSize() {

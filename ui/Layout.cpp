@@ -116,7 +116,7 @@ void LayoutChildren(UIWindows& parent, const Vector2<double>& dpiScale) {
 
     int sharedX = 0;
     int sharedY = 0;
-    for (UIWindows* child : parent.children) {
+    for (UIWindows* child : parent.Children()) {
         if (!child->IsShown())
             continue;
         sharedX += SharesAxis(child->layout.x, child->layout.right) ? 1 : 0;
@@ -127,7 +127,7 @@ void LayoutChildren(UIWindows& parent, const Vector2<double>& dpiScale) {
     Run runY{0, client.y};
     int spreadX = 0;
     int spreadY = 0;
-    for (UIWindows* child : parent.children) {
+    for (UIWindows* child : parent.Children()) {
         if (!child->IsShown())
             continue;
         const LayoutSpec& spec = child->layout;

@@ -49,11 +49,7 @@ void RenderContext::ReleaseResources() {
     TargetLocks guard(lock_);
     if (drawing_)
         EndDraw();
-    // Only this context's own bitmaps: other contexts may be drawing the same images on their
-    // own threads right now.
-    for (auto& [image, bitmap] : bitmapCache)
-        image->ForgetContext(this);
-    bitmapCache.clear();
+    bitmapCache_.clear();
     brush_.Reset();
     interop_.Reset();
     pictureDC_.Reset();  // before its bitmap, which it still holds
@@ -255,6 +251,8 @@ bool RenderContext::EndDraw() {
     }
     HRESULT result = target_->EndDraw();
     drawing_ = false;
+    ++drawsClosed_;
+    DropUnusedBitmaps();
     drawLock_.reset();
     if (SUCCEEDED(result))
         return true;
@@ -415,26 +413,34 @@ void RenderContext::DrawText(const Rect<int>& rect, Font& font, const StringW& t
                       DWRITE_MEASURING_MODE_NATURAL);
 }
 
+RenderContext::CachedBitmaps& RenderContext::CacheEntryFor(const Image& image) {
+    CachedBitmaps& entry = bitmapCache_[image.Id()];
+    if (entry.generation != image.Generation()) {
+        entry = CachedBitmaps();
+        entry.generation = image.Generation();
+    }
+    entry.lastDraw = drawsClosed_;
+    return entry;
+}
+
+void RenderContext::DropUnusedBitmaps() {
+    std::erase_if(bitmapCache_, [&](const auto& cached) { return drawsClosed_ - cached.second.lastDraw > kDrawsKept; });
+}
+
 ID2D1Bitmap* RenderContext::BitmapFor(Image* image) {
-    auto cached = bitmapCache.find(image);
-    if (cached != bitmapCache.end() && cached->second.picture)
-        return cached->second.picture.Get();
-    ComPtr<ID2D1Bitmap> made = image->CreateD2DBitmap(this);
-    if (!made)
-        return nullptr;
-    return (bitmapCache[image].picture = made).Get();
+    CachedBitmaps& entry = CacheEntryFor(*image);
+    if (!entry.picture)
+        entry.picture = image->CreateD2DBitmap(target_.Get());
+    return entry.picture.Get();
 }
 
 ID2D1Bitmap* RenderContext::SilhouetteFor(Image* image, const Color32i& color) {
-    auto cached = bitmapCache.find(image);
-    if (cached != bitmapCache.end() && cached->second.silhouette && cached->second.silhouetteColor == color)
-        return cached->second.silhouette.Get();
-    ComPtr<ID2D1Bitmap> made = image->CreateTintedD2DBitmap(this, color);
-    if (!made)
-        return nullptr;
-    CachedBitmaps& entry = bitmapCache[image];
-    entry.silhouetteColor = color;
-    return (entry.silhouette = made).Get();
+    CachedBitmaps& entry = CacheEntryFor(*image);
+    if (!entry.silhouette || entry.silhouetteColor != color) {
+        entry.silhouette = image->CreateTintedD2DBitmap(target_.Get(), color);
+        entry.silhouetteColor = color;
+    }
+    return entry.silhouette.Get();
 }
 
 std::optional<Rect<double>> RenderContext::FittedImageRect(const Rect<int>& rect, Image* image) {

@@ -13,6 +13,11 @@
 // one with the same points, since overlays draw many times a second; Direct2D bitmaps of images
 // are cached per context.
 //
+// The bitmap cache is keyed by image id and holds no pointer to an image: an entry made from an
+// older generation of the image's pixels is made again when next drawn, and an entry no draw has
+// used for kDrawsKept closed draws goes (a destroyed image's, a hidden element's), so the cache
+// stays as large as what the context's recent draws showed. A lost target takes every entry.
+//
 // Threads and locks. The thread that opens a draw holds two locks until EndDraw: the process-wide
 // draw lock (SharedDrawLock, ui/GraphicsFactories.h), because under Wine all targets share Direct3D
 // devices that only one Direct2D draw may use at a time, and then the context's own lock, so a
@@ -36,8 +41,8 @@
 #include <wrl/client.h>
 
 #include <cstdint>
-#include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Color.h"
@@ -115,22 +120,27 @@ public:
     // Where DrawImage puts the picture, in whole pixels with the DPI factors rounded.
     static Rect<int> GetImageRect(const Rect<int>& rect, Image* image);
 
+    // Closed draws an unused cached bitmap outlives.
+    static constexpr uint64_t kDrawsKept = 32;
+    // The images that have bitmaps cached for this target.
+    size_t CachedImageCount() const { return bitmapCache_.size(); }
+
     // Lowered per element while a tree draws; the constant alpha of a layered window's update.
     uint8_t opacity = 255;
 
 private:
-    friend class Image;
-
-    // Direct2D bitmaps of pictures made for this target, one reference each. Image keeps the
-    // other side (its cachingContexts) and erases its entries when its pixels change.
-    // A silhouette is kept in the last colour it was drawn in.
+    // Direct2D bitmaps of one picture made for this target, one reference each, from the image's
+    // generation kept here. A silhouette is kept in the last colour it was drawn in.
     struct CachedBitmaps {
+        uint32_t generation = 0;
+        uint64_t lastDraw = 0;  // drawsClosed_ when it was last drawn
         Microsoft::WRL::ComPtr<ID2D1Bitmap> picture;
         Microsoft::WRL::ComPtr<ID2D1Bitmap> silhouette;
         Color32i silhouetteColor;
     };
-    std::map<Image*, CachedBitmaps> bitmapCache;
-    Image* targetImage = nullptr;  // not owned
+    std::unordered_map<uint64_t, CachedBitmaps> bitmapCache_;  // by image id
+    uint64_t drawsClosed_ = 0;
+    Image* targetImage = nullptr;  // the image that owns this context, for SetTargetImage
 
     // The texture, its surface, target and interop of a layered target or a picture.
     bool MakeTextureTarget(const Vector2<int>& size, ID2D1Factory* factory);
@@ -142,6 +152,10 @@ private:
     bool CanDraw() const { return target_ && drawing_; }
     // The target's brush set to the colour with `opacity` applied; null when it cannot be made.
     ID2D1SolidColorBrush* BrushFor(const Color32i& color);
+    // The image's cache entry, emptied when the image's pixels changed since it was made.
+    CachedBitmaps& CacheEntryFor(const Image& image);
+    // Entries the last kDrawsKept draws did not use go.
+    void DropUnusedBitmaps();
     ID2D1Bitmap* BitmapFor(Image* image);
     ID2D1Bitmap* SilhouetteFor(Image* image, const Color32i& color);
     // The rectangle DrawImage and DrawImageMask draw into; empty when there is nothing to draw.

@@ -26,6 +26,10 @@ bool IsAncestorOf(const UIWindows* ancestor, const UIWindows* element) {
     return false;
 }
 
+auto Holding(const UIWindows* element) {
+    return [element](const std::unique_ptr<UIWindows>& owned) { return owned.get() == element; };
+}
+
 bool ChainVisible(const UIWindows* from) {
     for (const UIWindows* p = from; p; p = p->parent)
         if (!p->IsShown())
@@ -38,17 +42,18 @@ bool ChainVisible(const UIWindows* from) {
 UIWindows::UIWindows() = default;
 
 UIWindows::~UIWindows() {
-    while (!children.empty()) {
-        UIWindows* child = children.back();
-        children.pop_back();
+    while (!children_.empty()) {
+        std::unique_ptr<UIWindows> child = std::move(children_.back());
+        children_.pop_back();
         child->Hide();
-        delete child;
     }
     // In a base destructor GetRoot is this class's: the parent chain, null for a dying root.
     if (UIWindowsRoot* root = GetRoot())
         root->ForgetElement(this);
+    // Deleted by itself (Destroy, a deferred deletion) while still in a list: the list lets go
+    // without deleting a second time.
     if (parent)
-        parent->DetachChild(this);
+        static_cast<void>(parent->DetachChild(this).release());
 }
 
 Vector2<int> UIWindows::GetClientOrigin() {
@@ -180,7 +185,7 @@ bool UIWindows::Contains(const Vector2<int>& p) const {
 }
 
 UIWindows* UIWindows::ChildAt(const Vector2<int>& point, bool recursive) {
-    for (UIWindows* child : children) {
+    for (UIWindows* child : Children()) {
         if (!child->IsShown() || !child->Contains(point))
             continue;
         if (!recursive)
@@ -191,7 +196,7 @@ UIWindows* UIWindows::ChildAt(const Vector2<int>& point, bool recursive) {
 }
 
 void UIWindows::ChildrenAt(const Vector2<int>& point, bool recursive, std::vector<UIWindows*>& out) {
-    for (UIWindows* child : children) {
+    for (UIWindows* child : Children()) {
         if (!child->IsShown() || !child->Contains(point))
             continue;
         if (recursive)
@@ -275,14 +280,14 @@ int UIWindows::OnSetCursor(const Vector2<int>& point) {
 
 // By index: a child's tick may change the list.
 int UIWindows::GazeTick() {
-    for (size_t i = 0; i < children.size(); ++i)
-        children[i]->GazeTick();
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->GazeTick();
     return 0;
 }
 
 int UIWindows::CancelDwell() {
-    for (size_t i = 0; i < children.size(); ++i)
-        children[i]->CancelDwell();
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->CancelDwell();
     return 0;
 }
 
@@ -318,17 +323,17 @@ int UIWindows::OnShow() {
     if (IsOwnRoot())
         flags |= ElementVisible;
     Layout();
-    for (size_t i = 0; i < children.size(); ++i)
-        if (children[i]->IsShown())
-            children[i]->OnShow();
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (children_[i]->IsShown())
+            children_[i]->OnShow();
     return 0;
 }
 
 int UIWindows::OnHide() {
     if (IsOwnRoot())
         flags &= ~ElementVisible;
-    for (size_t i = 0; i < children.size(); ++i)
-        children[i]->OnHide();
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->OnHide();
     UIWindowsRoot* root = GetRoot();
     if (!root)
         return 0;
@@ -400,8 +405,8 @@ void UIWindows::SetLocked(bool value) {
     if (value == locked)
         return;
     locked = value;
-    for (size_t i = 0; i < children.size(); ++i)
-        children[i]->SetLocked(value);
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->SetLocked(value);
 }
 
 void UIWindows::SetCurrentOpacity(uint8_t alpha) {
@@ -416,24 +421,30 @@ void UIWindows::AppendChild(std::unique_ptr<UIWindows> child) {
     if (!child)
         return;
     child->parent = this;
-    children.push_back(child.release());
+    children_.push_back(std::move(child));
     if (IsShown())
         Layout();
 }
 
 std::unique_ptr<UIWindows> UIWindows::RemoveChild(UIWindows* child) {
-    return std::unique_ptr<UIWindows>(DetachChild(child) ? child : nullptr);
+    return DetachChild(child);
 }
 
-bool UIWindows::DetachChild(UIWindows* child) {
+bool UIWindows::HasChild(const UIWindows* child) const {
+    return std::ranges::find_if(children_, Holding(child)) != children_.end();
+}
+
+std::unique_ptr<UIWindows> UIWindows::DetachChild(UIWindows* child) {
     TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
-    auto found = std::find(children.begin(), children.end(), child);
-    const bool wasChild = found != children.end();
-    if (wasChild)
-        children.erase(found);
+    std::unique_ptr<UIWindows> detached;
+    auto found = std::ranges::find_if(children_, Holding(child));
+    if (found != children_.end()) {
+        detached = std::move(*found);
+        children_.erase(found);
+    }
     if (child && child->parent == this)
         child->parent = nullptr;
-    return wasChild;
+    return detached;
 }
 
 void UIWindows::CenterAt(const Vector2<int>& point) {
@@ -624,7 +635,7 @@ bool UIWindows::AreAncestorsVisible() const {
 }
 
 void UIWindows::ArrangeChildrenInRow() {
-    for (UIWindows* child : children) {
+    for (UIWindows* child : Children()) {
         child->layout = LayoutSpec();
         child->layout.x.mode = LayoutSpread;
         child->layout.y = Pixels(5);
@@ -635,7 +646,7 @@ void UIWindows::ArrangeChildrenInRow() {
 }
 
 void UIWindows::ArrangeChildrenInColumn() {
-    for (UIWindows* child : children) {
+    for (UIWindows* child : Children()) {
         child->layout = LayoutSpec();
         child->layout.x = Pixels(0);
         child->layout.right = Pixels(0);
@@ -650,8 +661,8 @@ void UIWindows::DrawTree(RenderContext* context, const Rect<int>& rect) {
     DrawBackground(context, rect);
     if (!HasFlag(ElementContentOverChildren))
         Draw(context, rect);
-    for (size_t i = 0; i < children.size(); ++i) {
-        UIWindows* child = children[i];
+    for (size_t i = 0; i < children_.size(); ++i) {
+        UIWindows* child = children_[i].get();
         if (!child->IsShown() || child->size.x <= 0 || child->size.y <= 0)
             continue;
         int slide = 0;

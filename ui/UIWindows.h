@@ -4,6 +4,11 @@
 // ordered list of children that it owns (the first child is drawn first, lowest). The top of a
 // tree is a `UIWindowsRoot` (ui/UIWindowsRoot.h), which owns a Win32 window and a GUI thread.
 //
+// Ownership: children go in through `AddChild` (a unique_ptr) and come out through `RemoveChild`
+// (a unique_ptr again); everything else sees them as plain pointers. An element that is deleted
+// by itself (`Destroy`, a root's deferred deletion) leaves its parent's list on the way out. A pass
+// whose callees may add or remove children (ticks, show, hide, drawing) walks them by index.
+//
 // Thread affinity: a tree belongs to its root's GUI thread. `Show`, `Hide`, `FadeTo`, `FinishFade`
 // and `StopFade` may be called from any thread; off the GUI thread they are carried there and
 // waited for (starting the root's thread and window first when the root has none). Everything else
@@ -19,6 +24,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <ranges>
 #include <vector>
 
 #include "core/CallbackList.h"
@@ -166,6 +172,16 @@ public:
     }
     // Gives child back to the caller; no layout. Null when child is not a child of this element.
     std::unique_ptr<UIWindows> RemoveChild(UIWindows* child);
+    // The children in draw order (first lowest), as pointers the tree keeps owning. The view must
+    // not outlive a change of the list: a loop whose body may add or remove children uses
+    // ChildCount and Child instead.
+    auto Children() const {
+        return children_ | std::views::transform([](const std::unique_ptr<UIWindows>& child) { return child.get(); });
+    }
+    size_t ChildCount() const { return children_.size(); }
+    // Null when index is past the last child.
+    UIWindows* Child(size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
+    bool HasChild(const UIWindows* child) const;
     void CenterAt(const Vector2<int>& point);
     // Inclusive, relative to the parent.
     Rect<int> GetRect();
@@ -204,7 +220,6 @@ public:
     int8_t slideDistance = 15;  // pixels of horizontal slide while fading; negative slides the other way
     uint8_t fadeStep = 50;      // opacity change per fade tick
     UIWindows* parent = nullptr;
-    std::vector<UIWindows*> children;  // owned
     uint8_t flags = 0;
     bool locked = false;
     uint8_t shownOpacity = 255;
@@ -231,8 +246,8 @@ protected:
 
 private:
     void AppendChild(std::unique_ptr<UIWindows> child);
-    // Takes child out of children and clears its parent; true when it was there.
-    bool DetachChild(UIWindows* child);
+    // Takes child out of the list and clears its parent; null when it was not there.
+    std::unique_ptr<UIWindows> DetachChild(UIWindows* child);
     // Shows or hides at once, without a fade.
     void ApplyOpacityNow(uint8_t alpha);
     int FadeOutHidden(UIWindowsRoot* root);
@@ -241,12 +256,14 @@ private:
     bool IsVisibleAboveParent() const;
     int DispatchMouse(int (UIWindows::*slot)(const Vector2<int>&), const Vector2<int>& point);
     bool Contains(const Vector2<int>& point) const;
+
+    std::vector<std::unique_ptr<UIWindows>> children_;
 };
 
 // The command id lives in the control classes; FindChild is instantiated only with them.
 template <typename T>
 T* UIWindows::FindChild(int commandId) {
-    for (UIWindows* child : children) {
+    for (UIWindows* child : Children()) {
         if (T* match = dynamic_cast<T*>(child); match && match->commandId == commandId)
             return match;
         if (T* found = child->FindChild<T>(commandId))

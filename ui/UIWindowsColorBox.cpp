@@ -199,15 +199,14 @@ void UIWindowsCalibrationPointColorList::SetTitle(const LocalizedText& text) {
 
 std::vector<UIWindowsButton*> UIWindowsCalibrationPointColorList::Swatches() const {
     std::vector<UIWindowsButton*> swatches;
-    for (UIWindows* row : swatchArea->children)
-        for (UIWindows* swatch : row->children)
+    for (UIWindows* row : swatchArea->Children())
+        for (UIWindows* swatch : row->Children())
             swatches.push_back(static_cast<UIWindowsButton*>(swatch));
     return swatches;
 }
 
 Color32i UIWindowsCalibrationPointColorList::SwatchColor(UIWindowsButton* swatch) {
-    auto* point =
-        swatch && !swatch->children.empty() ? dynamic_cast<UIWindowsCalibrationPoint*>(swatch->children[0]) : nullptr;
+    auto* point = swatch ? dynamic_cast<UIWindowsCalibrationPoint*>(swatch->Child(0)) : nullptr;
     if (!point)
         return Color32i();
     ScopedLock lock(point->elementLock);

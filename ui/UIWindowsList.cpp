@@ -169,7 +169,7 @@ void UIWindowsList::AddItem(int value, const LocalizedText& text, const Image* i
     }
     items.push_back({value, text.GetText(), button, text.IsFromUser()});
 
-    if (pages.empty() || pages.back()->children.size() >= kItemsPerPage) {
+    if (pages.empty() || pages.back()->ChildCount() >= kItemsPerPage) {
         auto page = std::make_unique<UIWindows>();
         page->layout.x = Pixels(0);
         page->layout.right = Pixels(0);
@@ -200,11 +200,11 @@ void UIWindowsList::ShowPagingButtons() {
 }
 
 void UIWindowsList::ArrangePage(UIWindows* page) {
-    const size_t n = std::min(page->children.size(), kItemsPerPage);
+    const size_t n = std::min(page->ChildCount(), kItemsPerPage);
     for (size_t i = 0; i < n; ++i) {
         const Centre& centre = kCentres[n - 1][i];
-        page->children[i]->layout.x = {LayoutPercentCentred, centre.x, 0};
-        page->children[i]->layout.y = {LayoutPercentCentred, centre.y, 0};
+        page->Child(i)->layout.x = {LayoutPercentCentred, centre.x, 0};
+        page->Child(i)->layout.y = {LayoutPercentCentred, centre.y, 0};
     }
     page->Layout();
 }

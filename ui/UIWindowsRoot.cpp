@@ -73,7 +73,7 @@ UIWindowsRoot::~UIWindowsRoot() {
     for (UIWindows* element : std::exchange(retired, {})) {
         // Cut loose first: hiding its shown children would otherwise be carried to this root's GUI
         // thread, which would start a new window for a root that is going away.
-        if (element->parent == this && std::find(children.begin(), children.end(), element) == children.end())
+        if (element->parent == this && !HasChild(element))
             element->parent = nullptr;
         element->Destroy();
     }

@@ -276,7 +276,7 @@ void GazeControlWindow::BuildRows() {
     UIWindows* rows[] = {AddRow(*body), AddRow(*body)};
 
     // Row 1: pause, move and click, the status; row 2: double click, drag, settings.
-    UIWindows* modeCells[] = {rows[0]->children[0], rows[0]->children[1], rows[1]->children[0], rows[1]->children[1]};
+    UIWindows* modeCells[] = {rows[0]->Child(0), rows[0]->Child(1), rows[1]->Child(0), rows[1]->Child(1)};
     for (size_t i = 0; i < std::size(kModeButtons); ++i) {
         const ModeButton& mode = kModeButtons[i];
         auto button = RowButton(mode.commandId, mode.text, mode.picture);
@@ -286,8 +286,8 @@ void GazeControlWindow::BuildRows() {
     }
     auto settings = RowButton(kSettingsCommand, textid::kSettings, kGazeControlSettingsPicture);
     settings->buttonFlags |= ButtonInnerMargin;
-    settingsButton = AddShownControl(*rows[1]->children[2], std::move(settings));
-    AddStatusCell(*rows[0]->children[2]);
+    settingsButton = AddShownControl(*rows[1]->Child(2), std::move(settings));
+    AddStatusCell(*rows[0]->Child(2));
 }
 
 void GazeControlWindow::AddStatusCell(UIWindows& cell) {

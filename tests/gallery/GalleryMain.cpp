@@ -45,7 +45,7 @@ bool FadeRunning(UIWindows* element) {
         return false;
     if (element->fadeTimer != 0)
         return true;
-    for (UIWindows* child : element->children)
+    for (UIWindows* child : element->Children())
         if (FadeRunning(child))
             return true;
     return false;

@@ -293,7 +293,7 @@ TEST_F(CalibrationAnimation, DeletingTheDisplayWhilePulsingEndsCleanly) {
         display = nullptr;
     });
     ASSERT_TRUE(LetTimersRun(root, 20));  // a tick reaching the deleted display would crash here
-    OnGui([&] { EXPECT_TRUE(root.children.empty()); });
+    OnGui([&] { EXPECT_TRUE(root.ChildCount() == 0); });
 }
 
 TEST_F(CalibrationAnimation, ClosingTheWindowWhilePulsingEndsCleanly) {

@@ -171,7 +171,7 @@ TEST_F(ColorBoxWindow, ThePopupShowsThePointTypeAndTitleTheBoxHadWhenItOpened) {
         std::vector<UIWindowsButton*> swatches = list->Swatches();
         ASSERT_EQ(swatches.size(), 7u);
         for (size_t i = 0; i < swatches.size(); ++i) {
-            auto* point = dynamic_cast<UIWindowsCalibrationPoint*>(swatches[i]->children.at(0));
+            auto* point = dynamic_cast<UIWindowsCalibrationPoint*>(swatches[i]->Child(0));
             ASSERT_NE(point, nullptr);
             EXPECT_EQ(point->shape, CalibrationPointStar);
             EXPECT_EQ(point->color, kSwatchColours[i]);

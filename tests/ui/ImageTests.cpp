@@ -136,11 +136,26 @@ TEST(ImageCaches, ReplacingThePixelsReachesEveryTargetThatDrewThem) {
     }
 
     PaintSolid(picture, 8, 8, kBlue);  // the same size: only the pixels change
-    picture.DropCachedBitmaps();
+    picture.MarkPixelsChanged();
     for (Canvas* canvas : {&first, &second}) {
         canvas->Reopen();
         canvas->context->DrawImage(Rect<int>(0, 0, 7, 7), &picture);
         EXPECT_EQ(canvas->Finish().At(4, 4), kBlue);
+    }
+
+    // Written in place through the pixel lock, with nothing else said.
+    ASSERT_TRUE(picture.LockPixels());
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            uint8_t* pixel = picture.pixels + static_cast<size_t>(y) * picture.stride + 4 * static_cast<size_t>(x);
+            const uint8_t green[] = {0, 255, 0, 255};  // blue, green, red, alpha
+            std::memcpy(pixel, green, sizeof green);
+        }
+    picture.UnlockPixels();
+    for (Canvas* canvas : {&first, &second}) {
+        canvas->Reopen();
+        canvas->context->DrawImage(Rect<int>(0, 0, 7, 7), &picture);
+        EXPECT_EQ(canvas->Finish().At(4, 4), kGreen);
     }
 
     LoadResourceLibrary();
@@ -168,10 +183,40 @@ TEST(ImageCaches, ContextsAndPicturesMayEndInEitherOrder) {
     canvas->context->DrawImage(Rect<int>(0, 0, 7, 7), picture.get());
     EXPECT_EQ(canvas->Finish().At(4, 4), kBlue);
 
-    canvas.reset();  // the picture still remembers the context
+    canvas.reset();  // the picture outlives the context that drew it
     PaintSolid(*picture, 4, 4, kGreen);
-    picture->DropCachedBitmaps();
+    picture->MarkPixelsChanged();
     EXPECT_EQ(ImageDrawnAlone(*picture).At(2, 2), kGreen);
+}
+
+// A context keeps one entry per image it drew: a change of the pixels replaces the entry, and
+// entries of pictures its draws stopped showing (a destroyed one's too) go after a while.
+TEST(ImageCaches, EntriesAreReplacedWhenThePixelsChangeAndGoWhenNoLongerDrawn) {
+    Canvas canvas(8, 8);
+    Image kept;
+    PaintSolid(kept, 4, 4, kRed);
+    auto gone = std::make_unique<Image>();
+    PaintSolid(*gone, 4, 4, kBlue);
+    canvas.context->DrawImage(Rect<int>(0, 0, 7, 7), &kept);
+    canvas.context->DrawImageMask(Rect<int>(0, 0, 7, 7), kGreen, gone.get());
+    canvas.Finish();
+    EXPECT_EQ(canvas.context->CachedImageCount(), 2u);
+    gone.reset();
+
+    for (uint64_t draw = 1; draw <= RenderContext::kDrawsKept + 1; ++draw) {
+        SCOPED_TRACE(draw);
+        PaintSolid(kept, 4, 4, draw % 2 ? kGreen : kBlue);
+        kept.MarkPixelsChanged();
+        canvas.Reopen();
+        canvas.context->DrawImage(Rect<int>(0, 0, 7, 7), &kept);
+        EXPECT_EQ(canvas.Finish().At(4, 4), draw % 2 ? kGreen : kBlue);
+        // The destroyed picture's entry lasts as long as unused entries do; the changed one's is reused.
+        EXPECT_EQ(canvas.context->CachedImageCount(), draw < RenderContext::kDrawsKept ? 2u : 1u);
+    }
+
+    canvas.Reopen();
+    canvas.context->ReleaseResources();  // a lost target takes every entry
+    EXPECT_EQ(canvas.context->CachedImageCount(), 0u);
 }
 
 TEST(ImagePixels, AGdiBitmapIsCopiedAndCanBeLocked) {

@@ -77,10 +77,10 @@ TEST_P(LayoutRules, PlaceTheChildren) {
     const LayoutCase& c = GetParam();
     SCOPED_TRACE(c.name);
     Tree tree(c);
-    ASSERT_EQ(tree.parent.children.size(), c.expected.size());
+    ASSERT_EQ(tree.parent.ChildCount(), c.expected.size());
     for (size_t i = 0; i < c.expected.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(tree.parent.children[i]->GetRect(), c.expected[i]);
+        EXPECT_EQ(tree.parent.Child(i)->GetRect(), c.expected[i]);
     }
 }
 
@@ -238,11 +238,11 @@ TEST(LayoutRules, ALayoutRepeatedChangesNothing) {
         SCOPED_TRACE(c.name);
         Tree tree(c);
         std::vector<Rect<int>> first;
-        for (UIWindows* child : tree.parent.children)
+        for (UIWindows* child : tree.parent.Children())
             first.push_back(child->GetRect());
         LayoutChildren(tree.parent, c.dpi);
         for (size_t i = 0; i < first.size(); ++i)
-            EXPECT_EQ(tree.parent.children[i]->GetRect(), first[i]) << i;
+            EXPECT_EQ(tree.parent.Child(i)->GetRect(), first[i]) << i;
     }
 }
 
@@ -251,25 +251,23 @@ TEST(LayoutPresets, RowAndColumnShareTheClientArea) {
     row.flags = ElementVisible;
     row.size = {300, 60};
     for (int i = 0; i < 3; ++i) {
-        row.AddChild(Block(0, 0, 40, 0));
-        row.children.back()->flags = ElementVisible;
+        row.AddChild(Block(0, 0, 40, 0))->flags = ElementVisible;
     }
     row.ArrangeChildrenInRow();
     // Width 300 / 3 - 5 = 95, centred in thirds of 300; 5 px from top and bottom.
-    EXPECT_EQ(row.children[0]->GetRect(), Box(3, 5, 95, 50));
-    EXPECT_EQ(row.children[1]->GetRect(), Box(103, 5, 95, 50));
-    EXPECT_EQ(row.children[2]->GetRect(), Box(203, 5, 95, 50));
+    EXPECT_EQ(row.Child(0)->GetRect(), Box(3, 5, 95, 50));
+    EXPECT_EQ(row.Child(1)->GetRect(), Box(103, 5, 95, 50));
+    EXPECT_EQ(row.Child(2)->GetRect(), Box(203, 5, 95, 50));
 
     UIWindows column;
     column.flags = ElementVisible;
     column.size = {80, 200};
     for (int i = 0; i < 2; ++i) {
-        column.AddChild(Block(0, 0, 0, 0));
-        column.children.back()->flags = ElementVisible;
+        column.AddChild(Block(0, 0, 0, 0))->flags = ElementVisible;
     }
     column.ArrangeChildrenInColumn();
-    EXPECT_EQ(column.children[0]->GetRect(), Box(0, 5, 80, 90));
-    EXPECT_EQ(column.children[1]->GetRect(), Box(0, 105, 80, 90));
+    EXPECT_EQ(column.Child(0)->GetRect(), Box(0, 5, 80, 90));
+    EXPECT_EQ(column.Child(1)->GetRect(), Box(0, 105, 80, 90));
 }
 
 TEST(ElementGeometry, SizesNeverFallBelowTheMinimum) {
@@ -428,7 +426,7 @@ TEST(ElementTree, DeletingAnElementDeletesItsChildrenAndLeavesItsParent) {
     ownedPanel->flags = ElementVisible;
     UIWindows* panel = top.AddChild(std::move(ownedPanel));
     panel->Destroy();
-    EXPECT_TRUE(top.children.empty());
+    EXPECT_TRUE(top.ChildCount() == 0);
     EXPECT_TRUE(log->destroyed);
     EXPECT_EQ(log->hides, 1);  // hidden before deletion
 }

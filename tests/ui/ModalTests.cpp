@@ -59,7 +59,7 @@ TEST_F(Modal, OnlyThePanelTakesInputAndItIsDeletedAfterFadingOut) {
     OnGui([&] {
         EXPECT_EQ(root.modalElement, panel);
         EXPECT_EQ(panel->parent, &root);
-        EXPECT_TRUE(std::find(root.children.begin(), root.children.end(), panel) == root.children.end());
+        EXPECT_FALSE(root.HasChild(panel));
         EXPECT_EQ(panel->position, Vector2<int>(30, 30));  // centred
         EXPECT_FALSE(behind->IsInModalScope());
         EXPECT_FALSE(panel->IsInModalScope());

@@ -405,9 +405,9 @@ TEST(ListPopup, AnEmptyListWithoutCloseButtonHasOnlyItsCommandButtons) {
     list.AddCommandButton(LocalizedText(L"New"), 21, &listener);
     list.AddCommandButton(LocalizedText(L"Delete"), 22, &listener);
     EXPECT_EQ(list.closeButton, nullptr);
-    ASSERT_EQ(list.bottomPanel->children.size(), 2u);
-    EXPECT_EQ(list.bottomPanel->children[0]->size.x, 578 / 2 - 10);
-    EXPECT_EQ(list.bottomPanel->children[1]->position.x, 578 * 3 / 4 - (578 / 2 - 10) / 2);
+    ASSERT_EQ(list.bottomPanel->ChildCount(), 2u);
+    EXPECT_EQ(list.bottomPanel->Child(0)->size.x, 578 / 2 - 10);
+    EXPECT_EQ(list.bottomPanel->Child(1)->position.x, 578 * 3 / 4 - (578 / 2 - 10) / 2);
     EXPECT_EQ(list.PageCount(), 0u);
     EXPECT_TRUE(list.GetSelectedText() == L"");
 }
@@ -431,7 +431,8 @@ TEST(ListPopup, ThePagesPlaceTheirButtonsAtFixedPercentPoints) {
         UIWindows* page = list->pages.at(0);
         ASSERT_EQ(page->size, Vector2<int>(598, 238));
         for (size_t i = 0; i < c.centres.size(); ++i) {
-            UIWindows* button = page->children.at(i);
+            UIWindows* button = page->Child(i);
+            ASSERT_NE(button, nullptr);
             // 30 % and 45 % of the page.
             EXPECT_EQ(button->size, Vector2<int>(179, 107));
             const int x = button->position.x + button->size.x / 2;

@@ -130,8 +130,8 @@ TEST(RootPlacement, ALayeredRootShowsThroughItsTransparentPixels) {
     root.frameFlags |= FrameLayered;
     root.backgroundColor = {0, 0, 0, 0};
     root.AddChild(Block(0, 0, 25, 30, {0, 0, 255, 255}));
-    root.children[0]->flags |= ElementVisible;
-    root.children[0]->currentOpacity = 255;
+    root.Child(0)->flags |= ElementVisible;
+    root.Child(0)->currentOpacity = 255;
     root.Show(ShowDefaultMode);
     EXPECT_TRUE(GetWindowLongW(root.hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
     EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(x + 10, y + 15) == Color32i(0, 0, 255, 255); }));
@@ -150,7 +150,7 @@ class PartRoot : public TestRoot {
 public:
     using TestRoot::TestRoot;
     std::optional<Rect<int>> GetLayeredContent() override {
-        for (UIWindows* child : children)
+        for (UIWindows* child : Children())
             if (child->IsShown())
                 return child->GetRect();
         return NoArea();

@@ -542,8 +542,8 @@ TEST(Closing, DeletingABusyRootFromAnotherThread) {
         auto log = std::make_shared<ProbeElement::Log>();
         root->AddChild(ProbeAt(0, 0, 20, 20, log));
         root->Show(ShowDefaultMode);
-        root->children[0]->Show(0);
-        root->children[0]->FadeTo(0);  // a fade running on the GUI thread
+        root->Child(0)->Show(0);
+        root->Child(0)->FadeTo(0);  // a fade running on the GUI thread
         std::thread([root] { delete root; }).join();
         EXPECT_TRUE(log->destroyed);
     });

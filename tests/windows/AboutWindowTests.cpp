@@ -53,7 +53,10 @@ protected:
     }
     std::vector<UIWindows*> Children() {
         std::vector<UIWindows*> children;
-        OnGui([&] { children = about->children; });
+        OnGui([&] {
+            auto owned = about->Children();
+            children.assign(owned.begin(), owned.end());
+        });
         return children;
     }
 
@@ -74,7 +77,7 @@ TEST_F(AboutWindowShown, ShowsBannerNameVersionInformationAndCloseButtonCentredO
     Rect<int> closeRect;
     Vector2<int> client;
     OnGui([&] {
-        for (UIWindows* child : about->children) {
+        for (UIWindows* child : about->Children()) {
             if (auto* banner = dynamic_cast<UIWindowsImage*>(child); banner && banner->ownedImage)
                 bannerHeight = banner->ownedImage->height;
             else if (auto* button = dynamic_cast<UIWindowsButton*>(child)) {

@@ -1223,7 +1223,7 @@ TEST_F(ConfigWindowTest, TheKeptPlacementIsBroughtBackOntoTheScreen) {
 // the window's edge, where nothing is drawn) leaves area, described.
 void CollectButtonsOutside(UIWindows& element, const Rect<int>& window, const Rect<int>& area,
                            std::vector<std::string>& outside) {
-    for (UIWindows* child : element.children) {
+    for (UIWindows* child : element.Children()) {
         if (!child->IsShown())
             continue;
         if (auto* button = dynamic_cast<UIWindowsButton*>(child)) {

@@ -115,7 +115,7 @@ TEST_F(DimBoxScreen, ClicksOnTheDarkenedScreenReachTheWindowBelow) {
     auto log = std::make_shared<ProbeElement::Log>();
     TestRoot below(500, 300, 80, 80);
     below.AddChild(ProbeAt(0, 0, 80, 80, log));
-    below.children[0]->flags |= ElementVisible;
+    below.Child(0)->flags |= ElementVisible;
     below.Show(ShowDefaultMode);
     box->FadeTo(128);
     ASSERT_TRUE(WaitUntil([&] { return FadeDone(128); }));

@@ -127,7 +127,7 @@ public:
     Rect<int> ButtonRect(int commandId) {
         Rect<int> r;
         OnGui([&] {
-            for (UIWindows* child : window->children)
+            for (UIWindows* child : window->Children())
                 if (auto* button = dynamic_cast<UIWindowsButton*>(child); button && button->commandId == commandId)
                     r = button->GetScreenRect();
         });
@@ -251,7 +251,7 @@ TEST_F(ScreenSizeQuestion, AScreenLargerThanTheTrackerSupportsIsReported) {
                 auto* box = dynamic_cast<UIWindowsMessageBox*>(window->modalElement);
                 if (!box || box->fadeTimer != 0)
                     return;
-                for (UIWindows* child : box->children) {
+                for (UIWindows* child : box->Children()) {
                     if (auto* text = dynamic_cast<UIWindowsStatic*>(child);
                         text && !dynamic_cast<UIWindowsButton*>(child) && wcslen(text->GetText().GetText().CStr()) > 20)
                         notice = text->GetText().GetText();
