@@ -29,7 +29,10 @@ bool ElementTimers::Stop(HWND window, UIWindows* element, int id) {
 }
 
 void ElementTimers::Fire(HWND window, int id, const std::function<void(UIWindows*)>& call) {
-    std::vector<UIWindows*> due;
+    if (dueByDepth_.size() <= firing_.size())
+        dueByDepth_.emplace_back();
+    std::vector<UIWindows*>& due = dueByDepth_[firing_.size()];
+    due.clear();
     if (TimerRecord* record = Find(id)) {
         for (UIWindows* element : record->elements)
             if (std::find(due.begin(), due.end(), element) == due.end())

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -43,4 +44,7 @@ private:
 
     std::vector<TimerRecord> records_;
     std::vector<std::vector<UIWindows*>*> firing_;  // the elements of each Fire in progress, innermost last
+    // One list per nesting depth, kept with its capacity, so a firing allocates nothing; a deque,
+    // since a nested firing's new depth must not move the lists that firing_ points at.
+    std::deque<std::vector<UIWindows*>> dueByDepth_;
 };
