@@ -29,6 +29,7 @@
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/EyeTrackerQvl.h"
 #include "tracking/TrackerSettingValues.h"
+#include "ui/GraphicsFactories.h"
 #include "ui/GuiThreadCall.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsRoot.h"
@@ -390,6 +391,10 @@ bool shutDownStarted = false;
 
 void ShutDown() {
     shutDownStarted = true;
+    // Nobody sees what is drawn from here on, and each window's close would otherwise wait for its
+    // turn at the shared draw lock behind the other windows' draws (a second or more each under
+    // software Direct2D).
+    EndDrawingForGood();
     StopSubsystems();
 }
 

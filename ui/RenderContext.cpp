@@ -82,6 +82,8 @@ void RenderContext::Resize(const Vector2<int>& size) {
 
 void RenderContext::CreateWindowTarget(HWND hwnd) {
     TargetLocks guard(lock_);
+    if (DrawingEnded())
+        return;  // a target that would never be drawn into
     ReleaseResources();
     ID2D1Factory* factory = SharedD2DFactory();
     if (factory == nullptr)
@@ -104,6 +106,8 @@ void RenderContext::CreateWindowTarget(HWND hwnd) {
 
 void RenderContext::CreateLayeredTarget() {
     TargetLocks guard(lock_);
+    if (DrawingEnded())
+        return;  // a target that would never be drawn into
     ReleaseResources();
     ComPtr<ID3D10Device1> device = SharedD3DDevice();
     if (!device)
@@ -148,6 +152,8 @@ void RenderContext::CreateLayeredTarget() {
 void RenderContext::BeginPicture(const Vector2<int>& size) {
     constexpr int kGrowthStep = 64;
     TargetLocks guard(lock_);
+    if (DrawingEnded())
+        return;  // a target that would never be drawn into
     if (drawing_)
         EndDraw();
     if (size.x < 1 || size.y < 1)
@@ -199,7 +205,11 @@ void RenderContext::BeginPicture(const Vector2<int>& size) {
 }
 
 void RenderContext::SetTargetImage(Image* image) {
+    if (DrawingEnded())
+        return;  // not even a turn at the draw lock
     TargetLocks guard(lock_);
+    if (DrawingEnded())
+        return;  // a target that would never be drawn into
     ReleaseResources();
     targetImage = image;
     if (image == nullptr)
@@ -229,6 +239,9 @@ void RenderContext::OpenNewTarget() {
 }
 
 void RenderContext::OpenDraw() {
+    // Also for a thread that waited for the draw lock while drawing ended.
+    if (DrawingEnded())
+        return;
     target_->BeginDraw();
     target_->SetTransform(D2D1::Matrix3x2F::Identity());
     drawing_ = true;
@@ -236,6 +249,8 @@ void RenderContext::OpenDraw() {
 }
 
 void RenderContext::BeginDraw() {
+    if (DrawingEnded())
+        return;  // not even a turn at the draw lock
     // Taken before looking at the state, so a second thread waits here until the draw closes.
     TargetLocks guard(lock_);
     if (drawing_)

@@ -433,7 +433,8 @@ void UIWindowsRoot::DrawCaption(RenderContext* context, const Rect<int>& r) {
 void UIWindowsRoot::Render() {
     TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     HWND window = hwnd;
-    if (!window)
+    // Shut-down: no picture is made any more, and no target for one.
+    if (!window || DrawingEnded())
         return;
     Rect<int> r = Inclusive(0, 0, size.x - 1, size.y - 1);
     if (size.x < 1 || size.y < 1) {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -31,9 +33,9 @@ class ProgramQuit : public ProgramTest {};
 
 // The quit waits for nothing that depends on what is set: with the bar shown or hidden, with the
 // access button and a look past the screen's edge, the windows go at once and the tracker server
-// with them. The goal is two seconds on a quiet machine and is not reached yet: a close still waits
-// its turn at the shared draw lock behind the other windows' draws (a second or more each under
-// Wine). The bound catches the old waits of ten seconds and more, with room for a loaded machine.
+// with them. The goal is two seconds on a quiet machine; the figure is printed and recorded with
+// the test's results. The bound only catches the old waits of ten seconds and more, with room for a
+// loaded machine, where a single full-screen draw under Wine can take seconds.
 TEST_F(ProgramQuit, EndsWithinSecondsWhateverIsSet) {
     const struct {
         const char* name;
@@ -67,6 +69,10 @@ TEST_F(ProgramQuit, EndsWithinSecondsWhateverIsSet) {
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
         std::cout << "[ measured ] quit with " << c.name << ": " << ms << " ms" << std::endl;
+        std::string key = std::string("quit_ms_") + c.name;
+        std::replace_if(
+            key.begin(), key.end(), [](char ch) { return !isalnum(static_cast<unsigned char>(ch)); }, '_');
+        RecordProperty(key, std::to_string(ms));
         EXPECT_LT(ms, 10000) << ReadProgramLog(temp);
         EXPECT_EQ(FindProcessByName(L"QuarvelNG-Server.exe", nullptr), 0u) << "the program ends its server";
     }
