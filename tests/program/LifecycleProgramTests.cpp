@@ -75,6 +75,8 @@ TEST_F(ProgramQuit, EndsWithinSecondsWhateverIsSet) {
         RecordProperty(key, std::to_string(ms));
         EXPECT_LT(ms, 10000) << ReadProgramLog(temp);
         EXPECT_EQ(FindProcessByName(L"QuarvelNG-Server.exe", nullptr), 0u) << "the program ends its server";
+        // Saved when the bar went with the quit (the first case shows it, the later ones keep it).
+        EXPECT_TRUE(TestRegistryKey::ValueExists(profileKey_, L"WindowSetupPLAY")) << "the bar's place was not saved";
     }
 }
 
