@@ -29,6 +29,7 @@
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/EyeTrackerQvl.h"
 #include "tracking/TrackerSettingValues.h"
+#include "ui/GraphicsFactories.h"
 #include "ui/GuiThreadCall.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsRoot.h"
@@ -203,8 +204,14 @@ void ServeRemoteControl() {
         return;
     ReachStartupMoment(StartupMoment::PipeServed);
     remote->SetApplicationActions(&lifecycle);
+}
+
+// Once the windows exist: the window commands that came before wait for this (a settings window
+// or a wizard asked for before it existed would otherwise be dropped).
+void HandWindowsToRemoteControl() {
     static RemoteWindowCommands windowCommands;
-    remote->SetWindowActions(&windowCommands);
+    if (RemoteControl* remote = RemoteControl::Existing(); remote && remote->IsServing())
+        remote->SetWindowActions(&windowCommands);
 }
 
 // A start that ends before it knew whether it is the instance that runs: its held log lines are
@@ -296,6 +303,7 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     DimBox::Instance();
     WizardWindow::Instance();     // its window and thread come with the first opening
     TheGrid2Support::Instance();  // made already when the overlay's window was created
+    HandWindowsToRemoteControl();
 
     ReachStartupMoment(StartupMoment::LastStep);
     if (!startedByUser) {
@@ -390,6 +398,10 @@ bool shutDownStarted = false;
 
 void ShutDown() {
     shutDownStarted = true;
+    // Nobody sees what is drawn from here on, and each window's close would otherwise wait for its
+    // turn at the shared draw lock behind the other windows' draws (a second or more each under
+    // software Direct2D).
+    EndDrawingForGood();
     StopSubsystems();
 }
 

@@ -7,7 +7,8 @@
 
 enum class StartupMoment {
     PipeServed,     // the pipe serves and the log is written; the program's actions not yet handed over
-    LastStep,       // the windows exist; the last step (the mode bar, or the mouse paused) not yet taken
+    LastStep,       // the windows exist and are handed to the remote control; the last step (the mode bar,
+                    // or the mouse paused) not yet taken
     AfterLastStep,  // the last step taken; the configuration not yet logged
 };
 

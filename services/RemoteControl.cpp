@@ -388,8 +388,7 @@ void RemoteControl::PurgeExitedProcesses() {
 }
 
 void RemoteControl::WithWindows(void (RemoteWindowActions::*action)()) {
-    if (windowActions.load())
-        windowQueue.Post(action);
+    windowQueue.Post(action);
 }
 
 void RemoteControl::SetApplicationActions(RemoteApplicationActions* actions) {

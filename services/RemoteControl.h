@@ -99,12 +99,13 @@ public:
     // this instance runs on without remote control.
     bool IsHeldByAnotherUser() const { return heldByAnotherUser; }
 
-    // The objects must outlive the connection threads (StopCommands or destruction). Until the
-    // window actions are set, window commands are logged and do nothing. A command that needs the
+    // The objects must outlive the connection threads (StopCommands or destruction). A window
+    // command waits in the window queue until the window actions are set, and is dropped with a
+    // warning when they do not come (services/RemoteWindowQueue.h). A command that needs the
     // application actions (a suspend, a resume, the last client's leave of a start on demand) waits
     // for them, and its reply with it: the pipe serves from early in the start-up, and a suspend
     // that came before the program could take it would be lost while its client heard it taken.
-    void SetWindowActions(RemoteWindowActions* actions) { windowActions.store(actions); }
+    void SetWindowActions(RemoteWindowActions* actions) { windowQueue.SetActions(actions); }
     void SetApplicationActions(RemoteApplicationActions* actions);
 
     // Client side of the hand-over: asks the serving instance to show its mode bar. True when the
@@ -155,7 +156,7 @@ private:
     Outcome ChangeMode(PipeChannel& channel);
     Outcome SaveCalibration(PipeChannel& channel);
     Outcome SuspendOrResume(PipeChannel& channel, uint8_t code);
-    // Queues action for the window actions, when there are any.
+    // Queues action for the window actions, which it waits for.
     void WithWindows(void (RemoteWindowActions::*action)());
     // Runs action once the application actions are set; dropped when the connection stops first.
     void WithApplication(void (RemoteApplicationActions::*action)());
@@ -172,8 +173,7 @@ private:
     CriticalSection roomLock;     // one decision at a time on whom to let go
     // Registered process ids with a handle to watch for their end; null when it could not be opened.
     std::map<uint32_t, UniqueKernelHandle> registered;
-    std::atomic<RemoteWindowActions*> windowActions{nullptr};
-    RemoteWindowQueue windowQueue{windowActions};
+    RemoteWindowQueue windowQueue;
     std::atomic<RemoteApplicationActions*> applicationActions{nullptr};
     UniqueEvent applicationActionsSet{CreateEventW(nullptr, TRUE, FALSE, nullptr)};  // manual reset
     bool serving = false;

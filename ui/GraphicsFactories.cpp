@@ -142,6 +142,18 @@ CriticalSection& SharedDrawLock() {
     return lock;
 }
 
+namespace {
+std::atomic<bool> drawingEnded{false};
+}  // namespace
+
+void EndDrawingForGood() {
+    drawingEnded.store(true);
+}
+
+bool DrawingEnded() {
+    return drawingEnded.load();
+}
+
 void DropSharedD3DDevice(ID3D10Device1* lost) {
     ScopedLock lock(factoryLock);
     if (d3dDevice.Get() == lost)

@@ -2,7 +2,8 @@
 // thread), the Direct3D 10.1 device behind layered windows, the DirectWrite factory and the WIC
 // imaging factory. Each is made on first use under a lock of its own and kept until the process
 // ends; a creation that fails is tried again on the next request and yields null meanwhile.
-// `SharedDrawLock` serialises drawing across every render target of the process.
+// `SharedDrawLock` serialises drawing across every render target of the process; shut-down ends
+// all drawing with `EndDrawingForGood`.
 #pragma once
 
 #include <d2d1.h>
@@ -33,6 +34,12 @@ IWICImagingFactory* SharedImagingFactory();
 // the fault in the window procedure, and Direct3D's own lock stays owned for ever: every later
 // draw of the process hangs. Taken before any render context's own lock (ui/RenderContext.h).
 CriticalSection& SharedDrawLock();
+
+// Shut-down: from this call on no draw of the process opens any more, for good. A draw already
+// open finishes; one waiting for the draw lock takes it only to give it back at once, so a window
+// that closes waits for that one draw at most, not for a queue of draws nobody will see.
+void EndDrawingForGood();
+bool DrawingEnded();
 
 // The device is handed out with a reference of the caller's own, because a lost device is
 // replaced (DropSharedD3DDevice) while textures made from it may still be alive.

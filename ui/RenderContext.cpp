@@ -77,6 +77,8 @@ void RenderContext::Resize(const Vector2<int>& size) {
 
 void RenderContext::CreateWindowTarget(HWND hwnd) {
     TargetLocks guard(lock_);
+    if (DrawingEnded())
+        return;  // a target that would never be drawn into
     ReleaseResources();
     ID2D1Factory* factory = SharedD2DFactory();
     if (factory == nullptr)
@@ -99,6 +101,8 @@ void RenderContext::CreateWindowTarget(HWND hwnd) {
 
 void RenderContext::CreateLayeredTarget() {
     TargetLocks guard(lock_);
+    if (DrawingEnded())
+        return;  // a target that would never be drawn into
     ReleaseResources();
     if (MakeTextureTarget({width_, height_}, SharedD2DFactory()))
         OpenNewTarget();
@@ -151,6 +155,8 @@ bool RenderContext::MakeTextureTarget(const Vector2<int>& size, ID2D1Factory* fa
 void RenderContext::BeginPicture(const Vector2<int>& size) {
     constexpr int kGrowthStep = 64;
     TargetLocks guard(lock_);
+    if (DrawingEnded())
+        return;  // a target that would never be drawn into
     if (drawing_)
         EndDraw();
     if (size.x < 1 || size.y < 1)
@@ -188,7 +194,11 @@ void RenderContext::BeginPicture(const Vector2<int>& size) {
 }
 
 void RenderContext::SetTargetImage(Image* image) {
+    if (DrawingEnded())
+        return;  // not even a turn at the draw lock
     TargetLocks guard(lock_);
+    if (DrawingEnded())
+        return;  // a target that would never be drawn into
     ReleaseResources();
     targetImage = image;
     if (image == nullptr)
@@ -218,6 +228,9 @@ void RenderContext::OpenNewTarget() {
 }
 
 void RenderContext::OpenDraw() {
+    // Also for a thread that waited for the draw lock while drawing ended.
+    if (DrawingEnded())
+        return;
     target_->BeginDraw();
     target_->SetTransform(D2D1::Matrix3x2F::Identity());
     drawing_ = true;
@@ -225,6 +238,8 @@ void RenderContext::OpenDraw() {
 }
 
 void RenderContext::BeginDraw() {
+    if (DrawingEnded())
+        return;  // not even a turn at the draw lock
     // Taken before looking at the state, so a second thread waits here until the draw closes.
     TargetLocks guard(lock_);
     if (drawing_)

@@ -22,6 +22,7 @@
 // draw lock (SharedDrawLock, ui/GraphicsFactories.h), because under Wine all targets share Direct3D
 // devices that only one Direct2D draw may use at a time, and then the context's own lock, so a
 // second thread waits for its turn. Making, resizing and releasing a target take the same two.
+// Once shut-down has ended drawing (EndDrawingForGood), no entry opens a draw or makes a target.
 // Lock order, never reversed:
 //   a root's element lock (its render pass) -> the draw lock -> a context's lock
 //     -> the element locks of the tree being drawn -> (the draw lock again, recursively, for a

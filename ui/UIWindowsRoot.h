@@ -165,7 +165,8 @@ public:
     int SetWindowSize(const Vector2<int>& newSize);
     // Places the window at wanted, fitted into the work area of the monitor nearest to it: the
     // minimum size (lowered to the work area where it is larger) applies before the move inside,
-    // so the far edge, and the caption's buttons there, stay on the screen.
+    // so the far edge, and the caption's buttons there, stay on the screen. The lowered minimum
+    // holds for this placement only: a later one where the window's own minimum fits restores it.
     void PlaceInsideWorkArea(const Rect<int>& wanted);
     // Puts this window right below other in the z-order; false unless both are shown.
     bool PlaceBelow(UIWindowsRoot* other);
@@ -285,4 +286,11 @@ private:
     // window that shows the content.
     Rect<int> transparentPlacement_ = Inclusive(0, 0, -1, -1);
     std::unique_ptr<LayeredContentWindow> contentWindow_;
+    // While a placement on a small screen has lowered minSize (PlaceInsideWorkArea): the minimum the
+    // window asks for and the lowered one, so the next placement where it fits brings it back.
+    struct LoweredMinimum {
+        Vector2<int> own;
+        Vector2<int> lowered;
+    };
+    std::optional<LoweredMinimum> loweredMinimum_;
 };

@@ -213,7 +213,13 @@ int UIWindowsRoot::SetMonitor(int which) {
 void UIWindowsRoot::PlaceInsideWorkArea(const Rect<int>& wanted) {
     const Rect<int> work = MonitorAreaNearest(wanted).workArea;
     const Vector2<int> room{work.right - work.left + 1, work.bottom - work.top + 1};
-    minSize = {std::min(minSize.x, room.x), std::min(minSize.y, room.y)};
+    // A minimum the window has set since the last lowering is its own.
+    const Vector2<int> own = loweredMinimum_ && loweredMinimum_->lowered == minSize ? loweredMinimum_->own : minSize;
+    minSize = {std::min(own.x, room.x), std::min(own.y, room.y)};
+    if (minSize == own)
+        loweredMinimum_.reset();
+    else
+        loweredMinimum_ = LoweredMinimum{own, minSize};
     const Vector2<int> extent{std::clamp(wanted.right - wanted.left + 1, minSize.x, room.x),
                               std::clamp(wanted.bottom - wanted.top + 1, minSize.y, room.y)};
     Rect<int> placed = Inclusive(wanted.left, wanted.top, wanted.left + extent.x - 1, wanted.top + extent.y - 1);
@@ -433,7 +439,8 @@ void UIWindowsRoot::DrawCaption(RenderContext* context, const Rect<int>& r) {
 void UIWindowsRoot::Render() {
     TESSIVO_CHECK_THREAD(OnGuiThreadOrDetached());
     HWND window = hwnd;
-    if (!window)
+    // Shut-down: no picture is made any more, and no target for one.
+    if (!window || DrawingEnded())
         return;
     Rect<int> r = Inclusive(0, 0, size.x - 1, size.y - 1);
     if (size.x < 1 || size.y < 1) {

@@ -67,8 +67,14 @@ bool UIWindowsRoot::OnDisplayChange(WPARAM, LPARAM, LRESULT*) {
 
 bool UIWindowsRoot::OnDpiChanged(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const int dpi = HIWORD(wParam);
-    if (dpi > 0 && windowDpi > 0 && dpi != windowDpi)
-        minSize = {MulDiv(minSize.x, dpi, windowDpi), MulDiv(minSize.y, dpi, windowDpi)};
+    if (dpi > 0 && windowDpi > 0 && dpi != windowDpi) {
+        const auto scaled = [&](const Vector2<int>& v) {
+            return Vector2<int>{MulDiv(v.x, dpi, windowDpi), MulDiv(v.y, dpi, windowDpi)};
+        };
+        minSize = scaled(minSize);
+        if (loweredMinimum_)
+            loweredMinimum_ = LoweredMinimum{scaled(loweredMinimum_->own), minSize};
+    }
     if (dpi > 0)
         windowDpi = dpi;
     if (const auto* suggested = reinterpret_cast<const RECT*>(lParam))

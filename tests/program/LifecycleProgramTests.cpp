@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -31,9 +33,9 @@ class ProgramQuit : public ProgramTest {};
 
 // The quit waits for nothing that depends on what is set: with the bar shown or hidden, with the
 // access button and a look past the screen's edge, the windows go at once and the tracker server
-// with them. The goal is two seconds on a quiet machine and is not reached yet: a close still waits
-// its turn at the shared draw lock behind the other windows' draws (a second or more each under
-// Wine). The bound catches the old waits of ten seconds and more, with room for a loaded machine.
+// with them. The goal is two seconds on a quiet machine; the figure is printed and recorded with
+// the test's results. The bound only catches the old waits of ten seconds and more, with room for a
+// loaded machine, where a single full-screen draw under Wine can take seconds.
 TEST_F(ProgramQuit, EndsWithinSecondsWhateverIsSet) {
     const struct {
         const char* name;
@@ -67,8 +69,14 @@ TEST_F(ProgramQuit, EndsWithinSecondsWhateverIsSet) {
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
         std::cout << "[ measured ] quit with " << c.name << ": " << ms << " ms" << std::endl;
+        std::string key = std::string("quit_ms_") + c.name;
+        std::replace_if(
+            key.begin(), key.end(), [](char ch) { return !isalnum(static_cast<unsigned char>(ch)); }, '_');
+        RecordProperty(key, std::to_string(ms));
         EXPECT_LT(ms, 10000) << ReadProgramLog(temp);
         EXPECT_EQ(FindProcessByName(L"QuarvelNG-Server.exe", nullptr), 0u) << "the program ends its server";
+        // Saved when the bar went with the quit (the first case shows it, the later ones keep it).
+        EXPECT_TRUE(TestRegistryKey::ValueExists(profileKey_, L"WindowSetupPLAY")) << "the bar's place was not saved";
     }
 }
 
@@ -140,6 +148,22 @@ protected:
     // the program was not held or the command not taken.
     std::string StartWithCommandAt(ChildProcess& program, TempFolder& temp, const wchar_t* commandLine,
                                    const Moment& moment, RemoteCode command, const char* receivedLine) {
+        const uint32_t pid = GetCurrentProcessId();
+        if (!StartWithMessageAt(program, temp, commandLine, moment,
+                                Code(kRegister) + Pid(pid) + Code(command) + Pid(pid), receivedLine))
+            return {};
+        const std::vector<std::string> replies = client_->ReceiveReplies(2);
+        EXPECT_EQ(replies.size(), 2u);
+        if (replies.size() == 2) {
+            EXPECT_EQ(remotetest::Hex(replies[1]), remotetest::Hex(Code(command + 1) + Code(1))) << "not taken";
+        }
+        return LogOnceStarted(temp);
+    }
+
+    // Starts the program held at the moment, sends the message there and lets the start-up go on
+    // once the program has read it (its log has receivedLine). False when it was not held or did not.
+    bool StartWithMessageAt(ChildProcess& program, TempFolder& temp, const wchar_t* commandLine, const Moment& moment,
+                            const std::string& message, const char* receivedLine) {
         static int holds = 0;
         const std::wstring prefix =
             L"tessivo-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++holds);
@@ -148,26 +172,22 @@ protected:
         const std::wstring hold =
             std::wstring(L"TESSIVO_STARTUP_HOLD=") + moment.hold + L";" + prefix + L"-held;" + prefix + L"-release";
         if (!held || !release || !program.Start(L"Tessivo.exe", commandLine, temp.TempEnvironment() + L"\n" + hold))
-            return {};
+            return false;
         if (WaitForSingleObject(held.Get(), kLifecycleExitWaitMs) != WAIT_OBJECT_0) {
             ADD_FAILURE() << "the start-up was not held";
-            return {};
+            return false;
         }
         client_.emplace(kRemotePipe);
-        const uint32_t pid = GetCurrentProcessId();
-        const bool sent = client_->Send(Code(kRegister) + Pid(pid) + Code(command) + Pid(pid));
+        const bool sent = client_->Send(message);
         const bool read = sent && WaitForLog(temp, receivedLine).find(receivedLine) != std::string::npos;
         SetEvent(release.Get());
-        if (!read) {
+        if (!read)
             ADD_FAILURE() << "the program did not read the command";
-            return {};
-        }
-        const std::vector<std::string> replies = client_->ReceiveReplies(2);
-        EXPECT_EQ(replies.size(), 2u);
-        if (replies.size() == 2) {
-            EXPECT_EQ(remotetest::Hex(replies[1]), remotetest::Hex(Code(command + 1) + Code(1))) << "not taken";
-        }
-        // The rest of the start-up, with room for a loaded machine.
+        return read;
+    }
+
+    // The log once the rest of the start-up has ended, with room for a loaded machine.
+    static std::string LogOnceStarted(TempFolder& temp) {
         std::string log;
         WaitUntil([&] { return (log = ReadProgramLog(temp)).find("Current Config:") != std::string::npos; },
                   kLifecycleExitWaitMs);
@@ -248,6 +268,37 @@ TEST_F(EarlyRemoteCommand, ASuspendJustAfterTheStartupCalibrationOpenedHidesTheW
     client_->Close();
     ASSERT_TRUE(PostQuitWhenQueueExists(program));
     EXPECT_EQ(program.Wait(kLifecycleExitWaitMs), 0);
+}
+
+// A client's window command that comes at any moment of the start-up, also before the windows
+// exist, opens its window once the start-up has made it: none is dropped.
+TEST_F(EarlyRemoteCommand, AWindowCommandDuringTheStartupOpensItsWindow) {
+    const struct {
+        const char* name;
+        RemoteCode command;
+        const char* receivedLine;
+        const wchar_t* windowClass;
+        const Moment& moment;
+    } cases[] = {
+        {"settings", kOpenConfig, "Remote Control: RCMD_CONFIG received.", L"ConfigWindow", kPipeServed},
+        {"settings", kOpenConfig, "Remote Control: RCMD_CONFIG received.", L"ConfigWindow", kBeforeTheLastStep},
+        {"settings", kOpenConfig, "Remote Control: RCMD_CONFIG received.", L"ConfigWindow", kAfterTheLastStep},
+        {"wizard", kOpenWizard, "Remote Control: RCMD_WIZARD received.", L"WizardWindow", kPipeServed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + c.moment.name);
+        TempFolder temp(L"tessivo-early-window");
+        ChildProcess program;
+        ASSERT_TRUE(StartWithMessageAt(program, temp, L"", c.moment, Code(c.command), c.receivedLine));
+        const std::string log = LogOnceStarted(temp);
+        ASSERT_NE(log.find("Current Config:"), std::string::npos) << log;
+        EXPECT_TRUE(BecomesShown(FindProgramWindow(program, c.windowClass, kLifecycleExitWaitMs), true))
+            << ReadProgramLog(temp);
+        EXPECT_EQ(ReadProgramLog(temp).find("window command(s) dropped"), std::string::npos);
+        client_->Close();
+        ASSERT_TRUE(PostQuitWhenQueueExists(program));
+        EXPECT_EQ(program.Wait(kLifecycleExitWaitMs), 0);
+    }
 }
 
 // A client changes the mouse mode while the program is suspended: the resume keeps that change

@@ -119,6 +119,9 @@ TEST_F(RemoteControlProcess, LogsEveryCommandAndEndsWithItsLastClient) {
         "Warning\tRemote Control: ...API process unregistration refused: the process id is not the client's.",
         "Info\tRemote Control: PCMD_UNREGISTER received...",
         "Info\tRemote Control: ...API process unregistered.",
+        // The host has no windows: its six window commands (the calibration page's reset after the
+        // save among them) waited for them and went with the host, not silently.
+        "Warning\tRemote Control: 6 window command(s) dropped: the program's windows never came.",
     };
     EXPECT_EQ(lines, expected);
 }

@@ -520,6 +520,40 @@ TEST_F(RemoteControlTest, AnswersComeWhileAWindowCommandIsStillBusy) {
     EXPECT_EQ(recorder_.Calls(), (Strings{"OpenConfig", "ShowModes"}));
 }
 
+// The pipe serves before the program's windows exist: a window command that comes then waits for
+// the window actions and runs once they are set, in order; none is dropped.
+TEST_F(RemoteControlTest, AWindowCommandBeforeTheWindowsWaitsForThem) {
+    remote_ = std::make_unique<RemoteControl>(name_);
+    remote_->SetApplicationActions(&recorder_);
+    RemoteClient client(name_);
+    ASSERT_TRUE(client.IsOpen());
+    // The marker's answer comes after both commands were taken.
+    EXPECT_EQ(Hex(Exchange(client, Code(RCMD_CONFIG) + Code(RCMD_WIZARD))), Hex(Strings{}));
+    EXPECT_EQ(recorder_.Calls(), Strings{}) << "ran without the windows";
+
+    remote_->SetWindowActions(&recorder_);
+    ASSERT_TRUE(recorder_.WaitFor("OpenWizard", kWait));
+    EXPECT_EQ(recorder_.Calls(), (Strings{"OpenConfig", "OpenWizard"}));
+}
+
+// A window command that waited for the windows longer than the queue's bound is dropped, not run
+// long after it was asked for; a command that comes once they are there runs, however busy the
+// queue's thread is.
+TEST(RemoteWindowQueue, ACommandThatWaitedTooLongForTheWindowsIsDropped) {
+    constexpr DWORD kBoundMs = 100;
+    Recorder recorder;
+    RemoteWindowQueue queue(kBoundMs);
+    ASSERT_TRUE(queue.Start());
+    queue.Post(&RemoteWindowActions::OpenConfig);
+    Sleep(3 * kBoundMs);  // the windows come late
+    queue.SetActions(&recorder);
+    queue.Post(&RemoteWindowActions::OpenWizard);
+    ASSERT_TRUE(recorder.WaitFor("OpenWizard", kWait));
+    // The queue keeps its order: the stale command would have run first.
+    EXPECT_EQ(recorder.Calls(), Strings{"OpenWizard"});
+    queue.Stop();
+}
+
 // More clients at once than the pipe has instances, each with one exchange: none is cut in the
 // middle of it, and every one is answered.
 TEST_F(RemoteControlTest, EveryClientOfACrowdIsAnswered) {

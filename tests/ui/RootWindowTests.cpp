@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -207,6 +208,52 @@ TEST(RootWindow, ADpiChangeTakesTheSuggestedRectangleInsideTheWorkAreaAndScalesT
         EXPECT_EQ(r.top, c.placed.top);
         EXPECT_EQ(r.right, c.placed.right);
         EXPECT_EQ(r.bottom, c.placed.bottom);
+    }
+}
+
+// A small screen lowers the minimum size for the placement there only: back on a screen where the
+// window's own minimum fits, it cannot be made smaller than its layout needs again. A minimum the
+// window sets itself meanwhile is its own.
+TEST(RootWindow, AMinimumLoweredForASmallScreenComesBackOnALargerOne) {
+    const MonitorArea small{Inclusive(0, 0, 799, 499), Inclusive(0, 0, 799, 459)};
+    const MonitorArea large{Inclusive(0, 0, 1919, 1079), Inclusive(0, 0, 1919, 1039)};
+    MonitorArea current = small;
+    OverrideMonitorAreas([&current](const Rect<int>&) { return current; });
+    struct Undo {
+        ~Undo() { OverrideMonitorAreas(nullptr); }
+    } undo;
+    const auto placedSize = [](HWND window) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        return Vector2<int>{static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top)};
+    };
+    const struct Case {
+        const char* what;
+        std::optional<Vector2<int>> setMeanwhile;  // by the window, while on the small screen
+        Vector2<int> restored;
+    } cases[] = {
+        {"its layout's minimum", std::nullopt, {500, 600}},
+        {"a minimum set while on the small screen", Vector2<int>{520, 640}, {520, 640}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRoot root(100, 100, 500, 600);
+        root.Show(ShowFramed);
+        ASSERT_TRUE(GuiCall::On(&root, [&] { root.SetMinSize({500, 600}); }));
+        current = small;
+        ASSERT_TRUE(GuiCall::On(&root, [&] { root.PlaceInsideWorkArea(Inclusive(100, 100, 599, 699)); }));
+        EXPECT_EQ(root.minSize, (Vector2<int>{500, 460}));
+        EXPECT_EQ(placedSize(root.hwnd), (Vector2<int>{500, 460}));
+        if (c.setMeanwhile) {
+            ASSERT_TRUE(GuiCall::On(&root, [&] { root.SetMinSize(*c.setMeanwhile); }));
+        }
+
+        current = large;
+        ASSERT_TRUE(GuiCall::On(&root, [&] { root.PlaceInsideWorkArea(Inclusive(100, 100, 599, 559)); }));
+        EXPECT_EQ(root.minSize, c.restored);
+        EXPECT_EQ(placedSize(root.hwnd), c.restored);
+        ASSERT_TRUE(GuiCall::On(&root, [&] { root.SetRect({100, 100}, {300, 300}, false); }));
+        EXPECT_EQ(placedSize(root.hwnd), c.restored) << "made smaller than its minimum";
     }
 }
 
