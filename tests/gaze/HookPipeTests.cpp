@@ -73,9 +73,12 @@ TEST_F(HookPipeTest, AListenerThatUnsubscribedHearsNoMoreRecords) {
 
     leaving.Unsubscribe();
     ASSERT_TRUE(client.SendRecord(HookMessage::KeyDown, 2));
-    ASSERT_TRUE(log.WaitForCount(3, kWait));
-    Sleep(kQuiet);
-    EXPECT_EQ(Describe(log.Entries()), (std::vector<std::string>{"staying:0/1", "leaving:0/1", "staying:0/2"}));
+    // Records are heard in order, each by every listener: once the next one is heard, the one
+    // before has reached all it ever will.
+    ASSERT_TRUE(client.SendRecord(HookMessage::KeyDown, 3));
+    ASSERT_TRUE(log.WaitForCount(4, kWait));
+    EXPECT_EQ(Describe(log.Entries()),
+              (std::vector<std::string>{"staying:0/1", "leaving:0/1", "staying:0/2", "staying:0/3"}));
 }
 
 std::wstring Hex(const std::vector<uint8_t>& bytes) {
@@ -125,8 +128,9 @@ TEST_F(HookPipeTest, EachMessageIsTakenWholeOrNotAtAll) {
     ChildProcess client;
     ASSERT_TRUE(client.Start(kClient, arguments));
     ASSERT_EQ(client.Wait(kWait), 0);
+    // The last record is one to hear: a record heard that should have been dropped shows among
+    // those before it.
     ASSERT_TRUE(log.WaitForCount(expected.size(), kWait));
-    Sleep(kQuiet);
     const std::vector<Heard> heard = log.Entries();
     EXPECT_EQ(Describe(heard, "listener"), expected);
     ASSERT_GE(heard.size(), 2u);
