@@ -16,6 +16,7 @@
 #include "support/ChildProcess.h"
 #include "support/Events.h"
 #include "support/KeyPress.h"
+#include "support/WaitUntil.h"
 
 using namespace hooktest;
 using test_events::kQuiet;
@@ -429,13 +430,17 @@ protected:
         return SendInput(1, &release, sizeof release) == 1;
     }
     // Hook code connects on its first event: releases until one arrives; those sent while the pipe
-    // was not up yet follow it. Returns how many were reported.
+    // was not up yet follow it, and a key pressed after them all comes last. Returns how many were
+    // reported, that key included.
     size_t ConnectTheHook() {
         for (const ULONGLONG deadline = GetTickCount64() + kWait; Reported().empty() && GetTickCount64() < deadline;) {
             EXPECT_TRUE(ReleaseLeftButton());
             WaitForReported(1, kQuiet);
         }
-        Sleep(kQuiet);
+        if (Reported().empty())
+            return 0;
+        EXPECT_TRUE(PressKeyForReal(VK_F24));
+        EXPECT_TRUE(WaitUntil([&] { return Reported().back() == otherUp; })) << "the key after the releases";
         return Reported().size();
     }
     // What was reported after the first count entries.
