@@ -19,7 +19,6 @@
 #include "support/WaitUntil.h"
 #include "tracking/EyeTracker.h"
 
-using test_events::kQuiet;
 using test_events::kWait;
 
 namespace {
@@ -27,10 +26,13 @@ namespace {
 // Waits end up to a millisecond early on a busy machine.
 constexpr double kTimerSlackMs = 3.0;
 
-// All inputs once count have come and nothing more followed for a while.
-std::vector<FakeMouse::Sent> Settled(const FakeMouse& mouse, size_t count) {
+// All inputs once count have come and the control has nothing left to perform (null: it is gone),
+// so that nothing more can follow.
+std::vector<FakeMouse::Sent> Settled(const FakeMouse& mouse, size_t count, const CursorControl* control) {
     mouse.WaitForInputs(count, kWait);
-    Sleep(kQuiet);
+    if (control) {
+        EXPECT_TRUE(WaitUntil([&] { return !control->HasPendingCommands(); })) << "commands still pending";
+    }
     return mouse.Inputs();
 }
 
@@ -97,7 +99,7 @@ TEST(CursorControl, ProducersQueueTheirCommandsInOrderWithTheirPauses) {
         const double start = FakeMouse::NowMs();
         c.produce(control);
 
-        const std::vector<FakeMouse::Sent> sent = Settled(mouse, c.expected.size());
+        const std::vector<FakeMouse::Sent> sent = Settled(mouse, c.expected.size(), &control);
         std::vector<std::string> expectedInputs;
         for (const CursorControlStep& step : c.expected)
             expectedInputs.push_back(step.input);
@@ -177,7 +179,7 @@ TEST(CursorControl, LongJumpsGoInStepsOfAtMost5000Pixels) {
         control.MoveTo(c.to);
         control.LeftDown();
 
-        const std::vector<FakeMouse::Sent> sent = Settled(mouse, c.expected.size());
+        const std::vector<FakeMouse::Sent> sent = Settled(mouse, c.expected.size(), &control);
         EXPECT_EQ(Describe(sent), c.expected);
         for (size_t i = 1; i + 1 < sent.size(); ++i)
             EXPECT_GE(sent[i].atMs - sent[i - 1].atMs, 10 - kTimerSlackMs) << "steps are 10 ms apart";
@@ -259,7 +261,7 @@ TEST(CursorControl, AfterTheUsersMoveTheLastPointAskedForIsSentAgain) {
         }
         control.MoveTo({1000, 1000});
         control.MoveTo({1000, 1000});
-        EXPECT_EQ(Describe(Settled(mouse, 2)), (std::vector<std::string>{"move 1000,1000", "move 1000,1000"}))
+        EXPECT_EQ(Describe(Settled(mouse, 2, &control)), (std::vector<std::string>{"move 1000,1000", "move 1000,1000"}))
             << "sent again once, then dropped as a repeat";
     }
 }
@@ -269,14 +271,15 @@ TEST(CursorControl, CommandsArePendingUntilTheLastHasBeenPerformedWithItsPause) 
     CursorControl control(mouse, nullptr, nullptr);
     EXPECT_FALSE(control.HasPendingCommands());
 
+    constexpr int kPauseMs = 1000;
     control.MoveTo({10, 20});
-    control.Delay(300);
+    control.Delay(kPauseMs);
     EXPECT_TRUE(control.HasPendingCommands());
     ASSERT_TRUE(mouse.WaitForInputs(1, kWait));
-    Sleep(100);
-    EXPECT_TRUE(control.HasPendingCommands()) << "the queue is empty but the pause is under way";
-
+    const double movedAt = mouse.Inputs().front().atMs;
+    // The queue empties as the pause begins; the commands stay pending until it has ended.
     EXPECT_TRUE(WaitUntil([&] { return !control.HasPendingCommands(); }));
+    EXPECT_GE(FakeMouse::NowMs() - movedAt, kPauseMs - kTimerSlackMs) << "no longer pending during the pause";
 }
 
 // The worker notes a press or release right after sending it, so a little after the fake saw it.
@@ -294,7 +297,7 @@ TEST(CursorControl, UserMovementReleasesAHeldButtonAndHoldsTheGazeActions) {
 
     mouse.SetPointer({600, 600});
     EXPECT_TRUE(control.DetectUserMove());
-    EXPECT_EQ(Describe(Settled(mouse, 2)), (std::vector<std::string>{"left down", "left up"}));
+    EXPECT_EQ(Describe(Settled(mouse, 2, &control)), (std::vector<std::string>{"left down", "left up"}));
     EXPECT_TRUE(WaitForHeld(control, false));
     EXPECT_TRUE(tracker.IsUserMouseHoldActive());
 }
@@ -332,7 +335,8 @@ TEST(CursorControl, HookEventsTellTheUsersMouseFromOurs) {
     ASSERT_TRUE(WaitForHeld(*control, true));
     mouse.SetPointer({600, 600});
     deliver(HookMessage::MouseMove);
-    EXPECT_EQ(Describe(Settled(mouse, 3)), (std::vector<std::string>{"left down", "left down", "left up"}))
+    EXPECT_EQ(Describe(Settled(mouse, 3, control.get())),
+              (std::vector<std::string>{"left down", "left down", "left up"}))
         << "the user's move releases the held button";
 
     CursorControl* gone = control.get();
@@ -350,7 +354,7 @@ TEST(CursorControl, DestroyingItCutsAPauseShortAndDropsTheQueue) {
     const double start = FakeMouse::NowMs();
     control.reset();
     EXPECT_LT(FakeMouse::NowMs() - start, 2000.0);
-    Sleep(kQuiet);
+    // Its worker has ended with it: whatever it did not send by now, it never sends.
     EXPECT_TRUE(mouse.Inputs().empty());
 }
 
@@ -360,7 +364,7 @@ TEST(CursorControl, DestroyingItReleasesAButtonItHolds) {
     control->LeftDown();
     ASSERT_TRUE(WaitForHeld(*control, true));
     control.reset();
-    EXPECT_EQ(Describe(Settled(mouse, 2)), (std::vector<std::string>{"left down", "left up"}));
+    EXPECT_EQ(Describe(Settled(mouse, 2, nullptr)), (std::vector<std::string>{"left down", "left up"}));
 }
 
 // The program's order: the hook pipe goes first at shutdown, cursor injection later.

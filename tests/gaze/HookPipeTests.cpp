@@ -16,6 +16,7 @@
 #include "support/ChildProcess.h"
 #include "support/Events.h"
 #include "support/KeyPress.h"
+#include "support/WaitUntil.h"
 
 using namespace hooktest;
 using test_events::kQuiet;
@@ -73,9 +74,12 @@ TEST_F(HookPipeTest, AListenerThatUnsubscribedHearsNoMoreRecords) {
 
     leaving.Unsubscribe();
     ASSERT_TRUE(client.SendRecord(HookMessage::KeyDown, 2));
-    ASSERT_TRUE(log.WaitForCount(3, kWait));
-    Sleep(kQuiet);
-    EXPECT_EQ(Describe(log.Entries()), (std::vector<std::string>{"staying:0/1", "leaving:0/1", "staying:0/2"}));
+    // Records are heard in order, each by every listener: once the next one is heard, the one
+    // before has reached all it ever will.
+    ASSERT_TRUE(client.SendRecord(HookMessage::KeyDown, 3));
+    ASSERT_TRUE(log.WaitForCount(4, kWait));
+    EXPECT_EQ(Describe(log.Entries()),
+              (std::vector<std::string>{"staying:0/1", "leaving:0/1", "staying:0/2", "staying:0/3"}));
 }
 
 std::wstring Hex(const std::vector<uint8_t>& bytes) {
@@ -125,8 +129,9 @@ TEST_F(HookPipeTest, EachMessageIsTakenWholeOrNotAtAll) {
     ChildProcess client;
     ASSERT_TRUE(client.Start(kClient, arguments));
     ASSERT_EQ(client.Wait(kWait), 0);
+    // The last record is one to hear: a record heard that should have been dropped shows among
+    // those before it.
     ASSERT_TRUE(log.WaitForCount(expected.size(), kWait));
-    Sleep(kQuiet);
     const std::vector<Heard> heard = log.Entries();
     EXPECT_EQ(Describe(heard, "listener"), expected);
     ASSERT_GE(heard.size(), 2u);
@@ -425,13 +430,17 @@ protected:
         return SendInput(1, &release, sizeof release) == 1;
     }
     // Hook code connects on its first event: releases until one arrives; those sent while the pipe
-    // was not up yet follow it. Returns how many were reported.
+    // was not up yet follow it, and a key pressed after them all comes last. Returns how many were
+    // reported, that key included.
     size_t ConnectTheHook() {
         for (const ULONGLONG deadline = GetTickCount64() + kWait; Reported().empty() && GetTickCount64() < deadline;) {
             EXPECT_TRUE(ReleaseLeftButton());
             WaitForReported(1, kQuiet);
         }
-        Sleep(kQuiet);
+        if (Reported().empty())
+            return 0;
+        EXPECT_TRUE(PressKeyForReal(VK_F24));
+        EXPECT_TRUE(WaitUntil([&] { return Reported().back() == otherUp; })) << "the key after the releases";
         return Reported().size();
     }
     // What was reported after the first count entries.

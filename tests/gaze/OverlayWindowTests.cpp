@@ -13,12 +13,12 @@
 #include "gaze/HookPipe.h"
 #include "support/Events.h"
 #include "support/WaitUntil.h"
+#include "ui/TreeSupport.h"
 #include "ui/ScreenGrab.h"
 #include "ui/TextEntryState.h"
 
 using overlaytest::FlagWindows;
 using overlaytest::OverlayFixture;
-using test_events::kQuiet;
 using test_events::kWait;
 
 namespace {
@@ -107,7 +107,10 @@ TEST_F(OverlayWindow, HidesWhileACalibrationRunsAndShowsAgainOnlyWhatItHid) {
     overlay.Hide();
     for (int32_t status : {EyeTrackerAPI::Calibrating, EyeTrackerAPI::Calibrated, EyeTrackerAPI::NotCalibrated})
         statusThenPass(status);
-    Sleep(kQuiet);
+    // Marshalled calls run in order: once this one has, so have the ticks of those passes.
+    bool shown = true;
+    ASSERT_TRUE(treetest::GuiCall::On(&overlay, [&] { shown = overlay.IsShown(); }));
+    EXPECT_FALSE(shown);
     EXPECT_FALSE(IsVisible(overlay));
 }
 

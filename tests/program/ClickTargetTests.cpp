@@ -20,7 +20,6 @@ using programtest::Near;
 
 constexpr RECT kTargetRect{700, 300, 1100, 600};
 constexpr DWORD kWaitMs = 5000;
-constexpr DWORD kQuietMs = 300;
 
 // As the program injects a move: absolute, scaled over the primary monitor.
 bool InjectMove(const POINT& p) {
@@ -88,7 +87,11 @@ TEST_P(ClickTargetRecords, InjectedInputComesBackAtItsScreenPoint) {
 
     target.WaitUntil([&](const std::vector<MouseRecord>&) { return target.Buttons().size() >= c.expected.size(); },
                      kWaitMs);
-    Sleep(kQuietMs);  // nothing more may come
+    // Input comes in the order it was injected: once a later move into the window has arrived,
+    // every button before it has reached the window or never will.
+    const POINT marker{kTargetRect.left + 12, kTargetRect.bottom - 12};
+    ASSERT_TRUE(InjectMove(marker));
+    ASSERT_TRUE(target.WaitUntil(movedTo(marker), kWaitMs)) << "the later move did not arrive";
     const std::vector<MouseRecord> buttons = target.Buttons();
     std::vector<std::string> received;
     for (const MouseRecord& record : buttons) {

@@ -33,7 +33,6 @@ constexpr DWORD kArrivalWaitMs = 30000;  // start-up, the tracker server's start
 constexpr DWORD kButtonWaitMs = kDwellMs + 10000;
 constexpr DWORD kGazePointerQuietMs = kDwellMs + 700;  // after a rest or a click: long enough for a dwell to end
 constexpr DWORD kExitWaitMs = 30000;
-constexpr DWORD kBarSettleMs = 300;  // a gaze tick already on its way when the bar showed
 constexpr DWORD kNoSwitchKey = 0;
 // The mode bar in the top left corner, clear of the gaze on the target; its move-and-click button
 // (the middle of the top row) is there.
@@ -47,6 +46,7 @@ struct ProfileSettings {
     // Started as a user starts it, the mode bar shows (and the pointer waits while it does); the
     // other tests start the program minimised, with the bar hidden.
     bool withModeBar = false;
+    DWORD dwellDurationMs = kDwellDurationMs;
 };
 
 std::string PointsCommand(const POINT& p) {
@@ -96,7 +96,7 @@ protected:
         TestRegistryKey::SetDword(profile, L"ActivationMethod", settings.activationMethod);
         TestRegistryKey::SetDword(profile, L"ShortcutKeycodeActivate", settings.activateKey);
         TestRegistryKey::SetDword(profile, L"MouseDwellStartDelay", kDwellStartDelayMs);
-        TestRegistryKey::SetDword(profile, L"MouseDwellDuration", kDwellDurationMs);
+        TestRegistryKey::SetDword(profile, L"MouseDwellDuration", settings.dwellDurationMs);
         TestRegistryKey::SetDword(profile, L"MouseMoveDeadArea", 0);
         // Wine's GetCursorPos falls back to the X pointer (parked) soon after an injected move, so a
         // late look at it takes the program's own move for the user's: with no idle delay that
@@ -143,13 +143,16 @@ protected:
         return *std::find_if(records.begin(), records.end(), isArrival);
     }
 
-    bool WaitForButton(const char* message) {
+    // The gaze has rested ms longer by the program's own samples.
+    bool WaitForGazeMs(DWORD ms) { return WaitForSimGazeMs(program_.ProcessId(), ms, kButtonWaitMs); }
+
+    bool WaitForButton(const char* message, DWORD waitMs = kButtonWaitMs) {
         return target_.WaitUntil(
             [&](const std::vector<MouseRecord>& records) {
                 return std::any_of(records.begin(), records.end(),
                                    [&](const MouseRecord& r) { return r.message == message; });
             },
-            kButtonWaitMs);
+            waitMs);
     }
 
     ClickTarget target_{kGazePointerTargetRect};
@@ -181,13 +184,14 @@ TEST_P(GazePointerDwell, OneDwellOnTheTargetDoesWhatTheMouseModeSays) {
     } else {
         const std::string log = WaitForLog(temp_, "ET Status Changed: The eye tracker is working.");
         ASSERT_NE(log.find("ET Status Changed: The eye tracker is working."), std::string::npos) << log;
-        Sleep(kGazePointerQuietMs);  // the gaze stream starts a little after the connection
+        // The gaze stream starts a little after the connection: the gaze rests long enough for a dwell.
+        ASSERT_TRUE(WaitForGazeMs(kGazePointerQuietMs));
     }
     if (!c.buttons.empty()) {
         target_.WaitUntil([&](const std::vector<MouseRecord>&) { return target_.Buttons().size() >= c.buttons.size(); },
                           kButtonWaitMs);
     }
-    Sleep(kGazePointerQuietMs);
+    ASSERT_TRUE(WaitForGazeMs(kGazePointerQuietMs));  // long enough for another dwell, which must not come
 
     const std::vector<MouseRecord> buttons = target_.Buttons();
     EXPECT_EQ(MessagesAsWindowsSeesThem(buttons), c.buttons) << Describe(buttons);
@@ -219,14 +223,16 @@ INSTANTIATE_TEST_SUITE_P(MouseModes, GazePointerDwell, testing::ValuesIn(kDwellC
                          [](const testing::TestParamInfo<DwellCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GazePointerProgram, DragPressesAtTheFirstDwellAndReleasesAtTheNext) {
-    ASSERT_NO_FATAL_FAILURE(Start({3}, kGaze));
+    // The gaze moves on before a second dwell on the first point could end the drag there: a long
+    // dwell leaves the test time for that on a loaded machine.
+    constexpr DWORD kDragDwellMs = 2000;  // the longest a dwell may be
+    ASSERT_NO_FATAL_FAILURE(Start({.mouseMode = 3, .dwellDurationMs = kDragDwellMs}, kGaze));
     ASSERT_TRUE(WaitForArrival(kGaze));
-    ASSERT_TRUE(WaitForButton("left-down")) << Seen(target_.Records());
-    // The gaze moves on before a second dwell on the first point could end the drag there.
+    ASSERT_TRUE(WaitForButton("left-down", kButtonWaitMs + kDragDwellMs)) << Seen(target_.Records());
     const uint64_t pressed = GetTickCount64();
     ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kDropPoint)), "ok");
     ASSERT_TRUE(WaitForArrival(kDropPoint, pressed));
-    ASSERT_TRUE(WaitForButton("left-up")) << Seen(target_.Records());
+    ASSERT_TRUE(WaitForButton("left-up", kButtonWaitMs + kDragDwellMs)) << Seen(target_.Records());
 
     const std::vector<MouseRecord> records = target_.Records();
     const std::vector<MouseRecord> buttons = target_.Buttons();
@@ -244,16 +250,16 @@ TEST_F(GazePointerProgram, DragPressesAtTheFirstDwellAndReleasesAtTheNext) {
 TEST_F(GazePointerProgram, SwitchKeyPressedAnywhereClicksAtTheGazePoint) {
     ASSERT_NO_FATAL_FAILURE(Start({2, 2, VK_F9}, kGaze));
     ASSERT_TRUE(WaitForArrival(kGaze));
-    Sleep(kGazePointerQuietMs);
+    ASSERT_TRUE(WaitForGazeMs(kGazePointerQuietMs));
     EXPECT_EQ(Describe(target_.Buttons()), "no button messages") << "a dwell clicked though the switch activates";
 
     ASSERT_TRUE(PressKeyForReal(VK_F8));
-    Sleep(kGazePointerQuietMs / 2);
+    ASSERT_TRUE(WaitForGazeMs(kGazePointerQuietMs / 2));
     EXPECT_EQ(Describe(target_.Buttons()), "no button messages") << "another key clicked";
 
     ASSERT_TRUE(PressKeyForReal(VK_F9));
     target_.WaitUntil([&](const std::vector<MouseRecord>&) { return target_.Buttons().size() >= 2; }, kButtonWaitMs);
-    Sleep(kGazePointerQuietMs / 2);
+    ASSERT_TRUE(WaitForGazeMs(kGazePointerQuietMs / 2));
     const std::vector<MouseRecord> buttons = target_.Buttons();
     EXPECT_EQ(Messages(buttons), (std::vector<std::string>{"left-down", "left-up"})) << Describe(buttons);
     for (const MouseRecord& button : buttons)
@@ -261,28 +267,33 @@ TEST_F(GazePointerProgram, SwitchKeyPressedAnywhereClicksAtTheGazePoint) {
 }
 
 TEST_F(GazePointerProgram, WhileTheModeBarIsShownThePointerStaysAndAModeChosenOnItByDwellLetsItFollow) {
-    ASSERT_NO_FATAL_FAILURE(Start({1, 0, kNoSwitchKey, true}, kGaze));
+    // Until the bar shows the pointer may follow the gaze, so the gaze rests elsewhere meanwhile:
+    // a move to kGaze can then only follow a look there while the bar is shown.
+    ASSERT_NO_FATAL_FAILURE(Start({1, 0, kNoSwitchKey, true}, kDropPoint));
     const std::string log = WaitForLog(temp_, "ET Status Changed: The eye tracker is working.");
     ASSERT_NE(log.find("ET Status Changed: The eye tracker is working."), std::string::npos) << log;
-    // The gaze overlay starts before the bar shows: until then the pointer may follow the gaze.
     const HWND bar = FindProgramWindow(program_, L"GazeControlWindow", kArrivalWaitMs);
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(BecomesShown(bar, true));
-    Sleep(kBarSettleMs);
-    const uint64_t barShown = GetTickCount64();
-    Sleep(2 * kGazePointerQuietMs);
-    const std::vector<MouseRecord> records = target_.Records();
-    EXPECT_TRUE(std::none_of(records.begin(), records.end(), [&](const MouseRecord& r) {
-        return r.tick >= barShown && IsMoveNear(r, kGaze);
-    })) << "the pointer followed the gaze while the mode bar was shown";
+    const uint64_t lookedAtTarget = GetTickCount64();
+    ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kGaze)), "ok");
+    // The gaze rests there for longer than a dwell of the tracker's own samples.
+    ASSERT_TRUE(WaitForGazeMs(2 * kGazePointerQuietMs)) << ReadProgramLog(temp_);
 
-    // A dwell on the bar's move-and-click button: the bar hides and the pointer is the gaze's.
+    // A dwell on the bar's move-and-click button: the bar hides and the pointer is the gaze's. The
+    // program takes the samples in order: once that dwell has chosen the mode, it has followed
+    // the look at kGaze wherever it would.
     ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kMoveAndClickButton)), "ok");
     ASSERT_TRUE(WaitUntil([&] { return TestRegistryKey::GetDword(kProductKey + L"\\default", L"MouseMode") == 2u; },
                           kButtonWaitMs))
         << "no mode chosen by a dwell on the bar; the program's log:\n"
         << ReadProgramLog(temp_);
     const uint64_t modeChosen = GetTickCount64();
+    const std::vector<MouseRecord> records = target_.Records();
+    EXPECT_TRUE(std::none_of(records.begin(), records.end(),
+                             [&](const MouseRecord& r) { return r.tick >= lookedAtTarget && IsMoveNear(r, kGaze); }))
+        << "the pointer followed the gaze while the mode bar was shown: " << Seen(records);
+
     ASSERT_EQ(AskSimPipe(program_.ProcessId(), PointsCommand(kGaze)), "ok");
     ASSERT_TRUE(WaitForArrival(kGaze, modeChosen));
     EXPECT_TRUE(WaitForButton("left-down")) << Seen(target_.Records());

@@ -202,7 +202,8 @@ TEST_F(ModeBarReach, TheAccessButtonAndALookPastTheChosenEdgeToggleTheBar) {
     ASSERT_EQ(AskSimPipe(program.ProcessId(), onButton), "ok");
     EXPECT_TRUE(WaitShown(program, L"GazeControlWindow", true, kScreenAccessStartWaitMs)) << Log();
     ASSERT_EQ(AskSimPipe(program.ProcessId(), away), "ok");
-    Sleep(300);  // the gaze leaves the button, so the next look is a new dwell
+    // The gaze leaves the button for a while by the program's own samples, so the next look is a new dwell.
+    ASSERT_TRUE(WaitForSimGazeMs(program.ProcessId(), 300, kDwellWaitMs));
     ASSERT_EQ(AskSimPipe(program.ProcessId(), onButton), "ok");
     EXPECT_TRUE(WaitShown(program, L"GazeControlWindow", false, kDwellWaitMs)) << "a second dwell hides the bar";
 

@@ -123,7 +123,8 @@ TEST_F(TheGrid2Program, ADwellClicksTheCentreOfTheGazedCellOnceAndFollowsTheGrid
     ASSERT_NO_FATAL_FAILURE(StartProgram(kGazeInMain));
 
     ASSERT_TRUE(standin_.WaitForClicks(1, kClickWaitMs)) << "no click reached The Grid 2\n" << Log();
-    Sleep(kTheGrid2QuietMs);  // long enough for a second dwell, which must not come
+    // The gaze rests, by the program's own samples, long enough for a second dwell, which must not come.
+    ASSERT_TRUE(WaitForSimGazeMs(program_.ProcessId(), kTheGrid2QuietMs, kClickWaitMs));
     std::vector<Grid2StandinProcess::Click> clicks = standin_.Clicks();
     ASSERT_EQ(clicks.size(), 1u) << TheGrid2Describe(clicks);
     EXPECT_EQ(clicks[0].grid, "Main");
@@ -142,7 +143,7 @@ TEST_F(TheGrid2Program, ADwellClicksTheCentreOfTheGazedCellOnceAndFollowsTheGrid
     ASSERT_TRUE(standin_.Command(L"grid Second 2 2"));
     ASSERT_EQ(AskSimPipe(program_.ProcessId(), TheGrid2PointsCommand(kGazeInSecond)), "ok");
     ASSERT_TRUE(standin_.WaitForClicks(2, kClickWaitMs)) << TheGrid2Describe(standin_.Clicks());
-    Sleep(kTheGrid2QuietMs);
+    ASSERT_TRUE(WaitForSimGazeMs(program_.ProcessId(), kTheGrid2QuietMs, kClickWaitMs));
     clicks = standin_.Clicks();
     ASSERT_EQ(clicks.size(), 2u) << TheGrid2Describe(clicks);
     EXPECT_EQ(clicks[1].grid, "Second");

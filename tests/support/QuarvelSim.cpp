@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "core/ModuleFiles.h"
@@ -140,4 +141,30 @@ std::string AskSimPipe(DWORD processId, const std::string& request) {
         return "transact failed, error " + std::to_string(GetLastError());
     answer.resize(read);
     return answer;
+}
+
+namespace {
+
+// A number of the stand-in's status ("... name=value ..."); 0 when it is not there.
+uint64_t SimStatusValue(DWORD processId, const std::string& name) {
+    const std::string status = AskSimPipe(processId, "status");
+    const size_t at = status.find(" " + name + "=");
+    return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + name.size() + 2, nullptr, 10);
+}
+
+}  // namespace
+
+bool WaitForSimGazeMs(DWORD processId, DWORD ms, DWORD slackMs) {
+    const uint64_t rate = SimStatusValue(processId, "rate");
+    if (rate == 0)
+        return false;
+    const uint64_t due = SimStatusValue(processId, "delivered") + (rate * ms + 999) / 1000;
+    const ULONGLONG deadline = GetTickCount64() + ms + slackMs;
+    for (;;) {
+        if (SimStatusValue(processId, "delivered") >= due)
+            return true;
+        if (GetTickCount64() >= deadline)
+            return false;
+        Sleep(20);
+    }
 }

@@ -63,3 +63,8 @@ QvSample MakeQvSample(int64_t timestamp, double x, double y);
 // One request over the control pipe of the stand-in loaded in another process (waiting up to five
 // seconds for the pipe to appear): the answer, or a text that says why there is none.
 std::string AskSimPipe(DWORD processId, const std::string& request);
+
+// Waits until the stand-in in another process has handed that program samples spanning ms of gaze
+// time from now (at its generator's rate), at most ms + slackMs: how long the gaze rested by the
+// program's own measure, which a loaded machine slows along with the program.
+bool WaitForSimGazeMs(DWORD processId, DWORD ms, DWORD slackMs);

@@ -305,7 +305,9 @@ TEST_F(GazeActivation, OneSwitchPressActivatesExactlyOneControlAmongTwoWindows) 
     ASSERT_TRUE(rig.tracker->RequestSwitchActivation());
     rig.Pass();  // both windows tick, each on its own thread
     ASSERT_TRUE(WaitUntil([&] { return root.log.Count() + second.log.Count() >= 2; }));
-    Sleep(100);
+    // Both windows' ticks of that pass have run, the later one too, before the next pass.
+    ASSERT_TRUE(root.FlushPosted());
+    ASSERT_TRUE(second.FlushPosted());
     rig.Pass();
     ASSERT_TRUE(root.FlushPosted());
     ASSERT_TRUE(second.FlushPosted());

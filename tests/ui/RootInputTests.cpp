@@ -259,7 +259,10 @@ TEST(RootEsc, EndsTheModalElementMinimisesOrFadesTheWindow) {
             EXPECT_EQ(root.previousModalElement, nullptr);
             EXPECT_TRUE(IsWindowVisible(root.hwnd));
         } else if (!(c.frameFlags & FrameEscCloses)) {
-            Sleep(100);
+            // A minimise happens within the message; a fade out has begun by its end.
+            bool fading = true;
+            ASSERT_TRUE(GuiCall::On(&root, [&] { fading = root.IsFadingOut() || !root.IsShown(); }));
+            EXPECT_FALSE(fading);
             EXPECT_TRUE(IsWindowVisible(root.hwnd));
             EXPECT_FALSE(IsIconic(root.hwnd));
         } else if (c.frameFlags & FrameCloseHides) {

@@ -237,12 +237,14 @@ TEST(RootPlacement, TheTrackerTickRunsTheTreeOnTheGuiThread) {
         EXPECT_TRUE(WaitUntil([&] { return probe->ticks > atShow; }));
         EXPECT_EQ(probe->thread, root.GuiThreadId());
         root.Close();
-        // Closed: unsubscribed, so a tick reaches nothing (and does not start the window again).
+        // Closed: unsubscribed, so a tick reaches nothing (and does not start the window again: a
+        // subscribed window's tick is queued, and its window started, within the firing itself).
         int atClose = probe->ticks;
         tracker->listeners.Fire(true);
-        Sleep(100);
-        EXPECT_EQ(probe->ticks, atClose);
         EXPECT_EQ(root.hwnd, nullptr);
+        EXPECT_FALSE(tracker->listeners.Remove(static_cast<UIWindowsRoot*>(&root)))
+            << "still subscribed after its close";
+        EXPECT_EQ(probe->ticks, atClose);
     }
     EyeTracker::DestroyInstance();
 }

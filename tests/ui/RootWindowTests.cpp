@@ -378,11 +378,13 @@ public:
     explicit Flood(UIWindowsRoot* root) : root(root) {}
     void Step() {
         Sleep(3);
+        ++steps;
         if (!stopped)
             root->PostCall(MakeMarshalledCallback(root, this, &Flood::Step).release());
     }
     UIWindowsRoot* root;
     std::atomic<bool> stopped{false};
+    std::atomic<int> steps{0};
 };
 
 TEST(MarshalledCalls, TimersStillFireWhilePostedCallsNeverLetTheQueueEmpty) {
@@ -396,11 +398,13 @@ TEST(MarshalledCalls, TimersStillFireWhilePostedCallsNeverLetTheQueueEmpty) {
         timer = root.StartTimer(element, 10);
     }));
     ASSERT_NE(timer, 0);
-    Sleep(500);
-    const int fired = element->fired;
+    // The flood runs until the end: every firing counted came while the queue never emptied.
+    const bool fired = WaitUntil([&] { return element->fired >= 10; });  // a starved timer fires not at all
+    const int steps = flood.steps;
     flood.stopped = true;
     GuiCall::On(&root, [&] { root.StopTimer(element, timer); });
-    EXPECT_GE(fired, 10);  // 50 are due; a starved timer fires not at all
+    EXPECT_TRUE(fired) << element->fired << " firings";
+    EXPECT_GE(steps, 10) << "the flood hardly ran";
 }
 
 TEST(MarshalledCalls, ACallSentFromAnotherThreadIsAnsweredWhilePostedCallsKeepComing) {
@@ -408,7 +412,7 @@ TEST(MarshalledCalls, ACallSentFromAnotherThreadIsAnsweredWhilePostedCallsKeepCo
     root.Show(ShowDefaultMode);
     Flood flood(&root);
     ASSERT_TRUE(GuiCall::On(&root, [&] { flood.Step(); }));
-    Sleep(100);
+    ASSERT_TRUE(WaitUntil([&] { return flood.steps >= 10; }));  // the flood is under way
     CallTarget target;
     auto answer = std::async(std::launch::async, [&] {
         int doubled = 0;

@@ -714,10 +714,21 @@ TEST_F(ConfigWindowTest, ProfileNamesThatAreTakenOrCannotBeKeyNamesAreRefusedWit
         EXPECT_EQ(ProfileNames(), before);
         EXPECT_EQ(store->GetString(CurrentUserProfile), StringW(L"Kids"));
         const bool blank = StringW(name).Trim().length == 0;
-        if (!blank)
-            EXPECT_NE(Modal<UIWindowsMessageBox>(), nullptr) << "no notice";
-        else
+        if (blank) {
             EXPECT_NE(Modal<UIWindowsList>(), nullptr) << "the profile list did not open again";
+            continue;
+        }
+        // This name's own notice, not one left from the name before: each is answered in turn.
+        auto* notice = Modal<UIWindowsMessageBox>();
+        ASSERT_NE(notice, nullptr) << "no notice";
+        OnGui([&] {
+            EXPECT_NE(std::wstring(notice->text->GetText().GetText().CStr()).find(StringW(name).Trim().CStr()),
+                      std::wstring::npos)
+                << NarrowName(notice->text->GetText().GetText());
+        });
+        Answer(true);
+        // Read, the notice asks for a name again.
+        EXPECT_TRUE(WaitUntil([&] { return Modal<UIWindowsInputBox>() != nullptr; })) << "no new name asked for";
     }
     EXPECT_FALSE(TestRegistryKey::KeyExists(ProfileKey(L"Home")));
 }

@@ -320,13 +320,20 @@ TEST_F(ModeBarShown, AModeChosenByADwellHidesTheBarNoSoonerThan300msLaterButNotW
 
 TEST_F(ModeBarShown, ASecondModeByGazeRestartsThePendingHideAndAnyOtherGazeActivationCancelsIt) {
     HideTiming timing(*bar);
+    UIWindowsButton* first = Button(Bar::kPauseCommand);
+    UIWindowsButton* second = Button(Bar::kDoubleClickCommand);
+    ASSERT_TRUE(first && second);
     int32_t firstTimer = 0;
-    Gaze(Bar::kPauseCommand);
-    OnGui([&] { firstTimer = bar->hideTimer; });
+    // Both choices in one turn of the bar's thread, half the delay apart: no timer can fire in
+    // between, however late the thread runs, and a hide kept from the first choice comes before
+    // the second's delay is over (at once, when the turn took longer than the delay).
+    OnGui([&] {
+        first->GazeActivate();
+        firstTimer = bar->hideTimer;
+        Sleep(Bar::kGazeHideDelayMs / 2);
+        second->GazeActivate();
+    });
     ASSERT_NE(firstTimer, 0);
-    // Half the delay later, so that a hide kept from the first choice would come before the second's.
-    Sleep(Bar::kGazeHideDelayMs / 2);
-    Gaze(Bar::kDoubleClickCommand);
     EXPECT_EQ(store.GetInt(MouseMode), 4);
     ASSERT_TRUE(Hidden());
     EXPECT_TRUE(WaitUntil([&] { return timing.DelayMs() >= 0; }));
