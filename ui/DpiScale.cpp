@@ -32,6 +32,7 @@ namespace {
 
 std::mutex scaleLock;
 std::optional<Vector2<double>> scaleOverride;
+thread_local std::optional<Vector2<double>> threadScale;
 
 }  // namespace
 
@@ -40,11 +41,17 @@ void OverrideScreenDpiScale(std::optional<Vector2<double>> factor) {
     scaleOverride = factor;
 }
 
+void SetThreadDpiScale(std::optional<Vector2<double>> factor) {
+    threadScale = factor;
+}
+
 Vector2<double> ScreenDpiScale() {
     static Vector2<double> cached;
     std::lock_guard guard(scaleLock);
     if (scaleOverride)
         return *scaleOverride;
+    if (threadScale)
+        return *threadScale;
     if (cached.x != 0.0 && cached.y != 0.0)
         return cached;
     HDC screen = GetDC(nullptr);

@@ -82,6 +82,7 @@ float Font::EmSize(double points, double verticalDpiFactor) {
 }
 
 IDWriteTextFormat* Font::GetTextFormat() {
+    DropCachesOfAnotherScale();
     if (textFormat)
         return textFormat.Get();
     IDWriteFactory* factory = SharedDWriteFactory();
@@ -115,6 +116,7 @@ Vector2<double> Font::MeasureLaid(const StringW& text, double maxWidth, bool wra
         return {};
     // The wrapping mode is part of the key: a wrapped and a single-line layout of one text at one
     // width measure differently.
+    DropCachesOfAnotherScale();
     if (textLayout && (layoutText != text || layoutWidth != maxWidth || layoutWraps != wrap))
         textLayout.Reset();
     if (!textLayout) {
@@ -139,4 +141,9 @@ Vector2<double> Font::MeasureLaid(const StringW& text, double maxWidth, bool wra
 void Font::DropCaches() {
     textLayout.Reset();
     textFormat.Reset();
+}
+
+void Font::DropCachesOfAnotherScale() {
+    if (textFormat && textFormat->GetFontSize() != EmSize(size, RenderContext::GetDpiScale().y))
+        DropCaches();
 }

@@ -56,6 +56,9 @@ public:
 
 private:
     void DropCaches();
+    // Drops a format made at another DPI factor than the calling thread's (a window that moved to
+    // a monitor of another DPI).
+    void DropCachesOfAnotherScale();
     Vector2<double> MeasureLaid(const StringW& text, double maxWidth, bool wrap);
 
     Microsoft::WRL::ComPtr<IDWriteTextFormat> textFormat;

@@ -495,7 +495,9 @@ Vector2<double> RenderContext::GetDpiScale() {
 Rect<int> RenderContext::GetImageRect(const Rect<int>& rect, Image* image) {
     if (image == nullptr)
         return rect;
-    Vector2<double> scale = GetDpiScale();
-    return FitImageWhole(rect, image->width * RoundToInt(scale.x), image->height * RoundToInt(scale.y),
+    // The exact factor, as DrawImage uses it: a factor rounded to a whole number left pictures at
+    // their 96-DPI size at 125 % and made room for twice their size at 150 %.
+    const Vector2<double> scale = GetDpiScale();
+    return FitImageWhole(rect, RoundToInt(image->width * scale.x), RoundToInt(image->height * scale.y),
                          image->imageFlags);
 }

@@ -33,7 +33,7 @@
 //
 // Rectangles are inclusive: a rectangle covers its right column and bottom row. Every colour's
 // alpha, and every picture, is multiplied by `opacity` / 255. Targets work at 96 DPI: the toolkit
-// applies the DPI factor of GetDpiScale itself, to layout values and font sizes.
+// applies the DPI factor of GetDpiScale itself, to layout values, font sizes and pictures.
 #pragma once
 
 #include <d2d1.h>
@@ -118,7 +118,7 @@ public:
     ID2D1SolidColorBrush* CreateBrush(const Color32i& color);
     static Color32i ScaleAlpha(const Color32i& color, uint8_t opacity);
     static Vector2<double> GetDpiScale();
-    // Where DrawImage puts the picture, in whole pixels with the DPI factors rounded.
+    // Where DrawImage puts the picture, in whole pixels: its size times the DPI factors, rounded.
     static Rect<int> GetImageRect(const Rect<int>& rect, Image* image);
 
     // Closed draws an unused cached bitmap outlives.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Rounding.h"
 #include "ui/ControlGeometry.h"
 #include "ui/Palette.h"
 #include "ui/RenderContext.h"
@@ -80,7 +81,10 @@ Rect<int> UIWindowsButton::DrawIndicator(RenderContext* context, const Rect<int>
     const bool indicator = HasButtonFlag(ButtonIndicator1) || HasButtonFlag(ButtonIndicator2);
     if (!indicator && !HasButtonFlag(ButtonInnerMargin))
         return content;
-    const int pad = std::clamp(std::min(WidthOf(content), HeightOf(content)) / 4, kMinIndicator, kMaxIndicator);
+    // The indicator's bounds are layout pixels: they grow with the DPI factor like the button.
+    const double dpi = std::min(RenderContext::GetDpiScale().x, RenderContext::GetDpiScale().y);
+    const int pad = std::clamp(std::min(WidthOf(content), HeightOf(content)) / 4, RoundToInt(kMinIndicator * dpi),
+                               RoundToInt(kMaxIndicator * dpi));
     if (indicator) {
         const int e = pad / 10;
         Rect<int> square;

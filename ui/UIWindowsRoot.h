@@ -15,6 +15,11 @@
 // draw may wait for another GUI thread (a marshalled SendCall, Show, Hide, SendMessage): that
 // thread may itself be waiting to paint.
 //
+// The DPI factor (ui/DpiScale.h) is the process's until the window moves to a monitor of another
+// DPI (WM_DPICHANGED): from then on its GUI thread, where the tree is laid out and drawn, has that
+// monitor's factor. Values a window computed from the factor while it was built (outside the
+// layout, apart from the caption strip) keep the old one.
+//
 // A derived window that overrides handler slots calls `Close` in its own destructor, so that no
 // message reaches it while it is being taken apart.
 #pragma once
@@ -100,7 +105,8 @@ public:
     virtual bool OnGetMinMaxInfo(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnDisplayChange(WPARAM wParam, LPARAM lParam, LRESULT* result);
     // WM_DPICHANGED: the minimum size follows the new scale, and the window takes the rectangle
-    // the system suggests, fitted into that monitor's work area.
+    // the system suggests, fitted into that monitor's work area. Its contents (layout values,
+    // fonts, pictures, the caption strip) take that monitor's DPI factor (FollowMonitorScale).
     virtual bool OnDpiChanged(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnWindowPosChanging(WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual bool OnWindowPosChanged(WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -261,6 +267,9 @@ private:
     void DrawLayeredContent(RenderContext* context, HWND window, const Rect<int>& r, const Rect<int>& content);
     // Where the position or size is not set yet, the window's own rectangle gives it.
     void TakeUnsetPlacementFromWindow(HWND window);
+    // GUI thread: the factor of a monitor of that DPI near onMonitor becomes this GUI thread's
+    // (ui/DpiScale.h), so the whole tree follows it; the caption strip is scaled to match.
+    void FollowMonitorScale(const Vector2<int>& dpi, const Rect<int>& onMonitor);
     // A hidden window keeps no picture: its targets and bitmaps go until it is drawn again.
     void ReleasePicture();
     void DestroyRetired();

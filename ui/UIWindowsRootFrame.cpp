@@ -422,12 +422,14 @@ void UIWindowsRoot::DrawBackground(RenderContext* context, const Rect<int>& rect
 
 void UIWindowsRoot::DrawCaption(RenderContext* context, const Rect<int>& r) {
     const int caption = borderWidths.top;
+    const Vector2<double> dpi = RenderContext::GetDpiScale();
     int box = -1;
     if (image.width > 0 && image.height > 0) {
-        box = std::max(std::max(image.width, image.height), caption) + 5;
+        // The icon's room grows with the icon, which DrawImage scales.
+        const int iconExtent = std::max(RoundToInt(image.width * dpi.x), RoundToInt(image.height * dpi.y));
+        box = std::max(iconExtent, caption) + 5;
         context->DrawImage(Inclusive(r.left + 5, r.top - 2, r.left + box, r.top + caption - 2), &image);
     }
-    const Vector2<double> dpi = RenderContext::GetDpiScale();
     Rect<int> title =
         Inclusive(r.left + box + RoundToInt(16 * dpi.x), r.top + RoundToInt(5 * dpi.y),
                   r.left + size.x - RoundToInt(kCaptionButtonsWidth * dpi.x), r.top + caption - RoundToInt(5 * dpi.y));

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#include "core/Rounding.h"
+#include "ui/DpiScale.h"
+#include "ui/MonitorArea.h"
+#include "ui/RenderContext.h"
 #include "ui/UIWindowsRoot.h"
 
 namespace {
@@ -66,8 +70,13 @@ bool UIWindowsRoot::OnDisplayChange(WPARAM, LPARAM, LRESULT*) {
 }
 
 bool UIWindowsRoot::OnDpiChanged(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const int dpiX = LOWORD(wParam);
     const int dpi = HIWORD(wParam);
-    if (dpi > 0 && windowDpi > 0 && dpi != windowDpi) {
+    const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+    const Rect<int> wanted =
+        suggested ? Inclusive(suggested->left, suggested->top, suggested->right - 1, suggested->bottom - 1) : GetRect();
+    const bool changed = dpiX > 0 && dpi > 0 && dpi != windowDpi;
+    if (changed && windowDpi > 0) {
         const auto scaled = [&](const Vector2<int>& v) {
             return Vector2<int>{MulDiv(v.x, dpi, windowDpi), MulDiv(v.y, dpi, windowDpi)};
         };
@@ -75,12 +84,33 @@ bool UIWindowsRoot::OnDpiChanged(WPARAM wParam, LPARAM lParam, LRESULT* result) 
         if (loweredMinimum_)
             loweredMinimum_ = LoweredMinimum{scaled(loweredMinimum_->own), minSize};
     }
+    if (changed)
+        FollowMonitorScale({dpiX, dpi}, wanted);
     if (dpi > 0)
         windowDpi = dpi;
-    if (const auto* suggested = reinterpret_cast<const RECT*>(lParam))
-        PlaceInsideWorkArea(Inclusive(suggested->left, suggested->top, suggested->right - 1, suggested->bottom - 1));
+    if (suggested)
+        PlaceInsideWorkArea(wanted);
+    if (changed) {
+        // The size may not have changed, so the tree is laid out again for the new factor here.
+        Layout();
+        Invalidate();
+    }
     *result = 0;
     return true;
+}
+
+void UIWindowsRoot::FollowMonitorScale(const Vector2<int>& dpi, const Rect<int>& onMonitor) {
+    const Vector2<double> before = RenderContext::GetDpiScale();
+    const Rect<int> monitor = MonitorAreaNearest(onMonitor).bounds;
+    SetThreadDpiScale(ComputeDpiScale(dpi.x, dpi.y, [&monitor] {
+        return Vector2<int>(monitor.right - monitor.left + 1, monitor.bottom - monitor.top + 1);
+    }));
+    const Vector2<double> after = RenderContext::GetDpiScale();
+    // The caption strip is a layout value the window set at the factor it was built with.
+    if (HasFrame(FrameCustom) && HasBehaviour(WindowHasCaption) && before.y > 0.0 && after.y != before.y) {
+        ScopedLock lock(elementLock);
+        borderWidths.top = RoundToInt(borderWidths.top * after.y / before.y);
+    }
 }
 
 bool UIWindowsRoot::OnWindowPosChanging(WPARAM, LPARAM, LRESULT*) {

@@ -1,5 +1,6 @@
-// The settings window: each of its five pages, the profile header with two profiles and the
-// shortcuts page with keys set. Each picture starts from settings of its own in the registry.
+// The settings window: each of its five pages, also on a 1920 x 1080 screen at 150 %, the profile
+// header with two profiles and the shortcuts page with keys set. Each picture starts from settings
+// of its own in the registry.
 #include <windows.h>
 
 #include <functional>
@@ -45,20 +46,29 @@ ConfigWindow* MakeWindow(gallery::Stage& stage, const std::function<void(ConfigS
     return window;
 }
 
-// The window shown over the picture's window on page tab.
+// The window shown over the picture's window on page tab, at its minimum size for the screen's
+// DPI factor.
 void ComposeWindow(gallery::Stage& stage, int tab, const std::function<void(ConfigStore&)>& prepare) {
     ConfigWindow* window = MakeWindow(stage, prepare);
     if (!window)
         return;
     stage.Show();
     const Vector2<int> origin = stage.ScreenOrigin();
+    const Vector2<int> size = kWindowSize * ScreenDpiScale();
     treetest::GuiCall::On(window, [&] {
-        window->SetRect(origin, kWindowSize, false);
+        window->SetRect(origin, size, false);
         window->OnCommand(nullptr, tab);
     });
     window->Show(ShowDefaultMode);
-    treetest::GuiCall::On(window, [&] { window->SetRect(origin, kWindowSize, false); });
+    treetest::GuiCall::On(window, [&] { window->SetRect(origin, size, false); });
     stage.AdvanceClock(1000);
+}
+
+// Page tab on a 1920 x 1080 screen at 150 %: pictures, texts and layout grow together.
+gallery::Picture PageAt150Percent(const char* name, int tab) {
+    const Vector2<double> factor = gallery::FullHdAt150Percent();
+    return {name, kWindowSize * factor,
+            gallery::AtScreenScale(factor, [tab](gallery::Stage& s) { ComposeWindow(s, tab, [](ConfigStore&) {}); })};
 }
 
 // A 1366 x 768 screen at 150 %, whose taskbar leaves a work area 728 px high. The window comes up
@@ -126,6 +136,11 @@ const gallery::Registration configPictures{
      [](gallery::Stage& s) { ComposeWindow(s, ConfigWindow::TabGeneral, NoChange); }},
     {"config-access-page", kWindowSize, [](gallery::Stage& s) { ComposeWindow(s, ConfigWindow::TabAccess, NoChange); }},
     {"config-on-1366x768-at-150-percent", {1366, 768}, ComposeSmallScreen},
+    PageAt150Percent("config-calibration-page-at-150-percent", ConfigWindow::TabCalibration),
+    PageAt150Percent("config-mouse-page-at-150-percent", ConfigWindow::TabMouse),
+    PageAt150Percent("config-shortcuts-page-at-150-percent", ConfigWindow::TabShortcuts),
+    PageAt150Percent("config-general-page-at-150-percent", ConfigWindow::TabGeneral),
+    PageAt150Percent("config-access-page-at-150-percent", ConfigWindow::TabAccess),
     {"config-two-profiles-locked", kWindowSize,
      [](gallery::Stage& s) {
          ComposeWindow(s, ConfigWindow::TabCalibration, [](ConfigStore& store) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
+#include "ui/DpiScale.h"
 #include "ui/TreeSupport.h"
 #include "ui/UIWindowsStatic.h"
 #include "ui/UiClock.h"
@@ -36,6 +38,19 @@ std::vector<Picture> AllPictures() {
     std::vector<Picture> pictures = Registered();
     std::sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) { return a.name < b.name; });
     return pictures;
+}
+
+Vector2<double> FullHdAt150Percent() {
+    return ComputeDpiScale(144, 144, [] { return Vector2<int>{1920, 1080}; });
+}
+
+std::function<void(Stage&)> AtScreenScale(Vector2<double> factor, std::function<void(Stage&)> compose) {
+    return [factor, compose](Stage& stage) {
+        OverrideScreenDpiScale(factor);
+        // Registered first, so it runs last: after the windows built at this factor are gone.
+        stage.AtEnd([] { OverrideScreenDpiScale(std::nullopt); });
+        compose(stage);
+    };
 }
 
 Stage::Stage(UIWindowsRoot& root, const Vector2<int>& screenOrigin) : root_(root), origin_(screenOrigin) {}

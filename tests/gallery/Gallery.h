@@ -46,6 +46,13 @@ public:
 // Every registered picture, by name.
 std::vector<Picture> AllPictures();
 
+// The DPI factor of a 1920 x 1080 screen at 150 % (144 DPI): 1.35 on both axes, shrunk from 1.5
+// so that the screen still holds 800 scaled pixels in height.
+Vector2<double> FullHdAt150Percent();
+// compose on a screen of that DPI factor (ui/DpiScale.h); the measured factor is back once the
+// picture has been taken. Only windows built inside compose take the factor.
+std::function<void(Stage&)> AtScreenScale(Vector2<double> factor, std::function<void(Stage&)> compose);
+
 // The window of one picture and what a compose function does with it.
 class Stage {
 public:

@@ -4,6 +4,7 @@
 // was taken and passed its own checks, 1 otherwise.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -29,6 +30,11 @@ constexpr int kTop = 60;
 constexpr DWORD kSettleMs = 5000;
 constexpr DWORD kGrabIntervalMs = 50;
 constexpr int kStableGrabs = 3;
+
+// A picture too tall for the room below kTop (a window at 150 %) moves up just enough to fit.
+Vector2<int> OriginFor(const Vector2<int>& size) {
+    return {kLeft, std::max(0, std::min(kTop, GetSystemMetrics(SM_CYSCREEN) - size.y))};
+}
 
 std::wstring Widen(const std::string& text) {
     return std::wstring(text.begin(), text.end());
@@ -93,7 +99,8 @@ std::optional<ScreenGrab> SettledPicture(gallery::Stage& stage, const Vector2<in
         if (round % 20 == 0)
             stage.OnGui([&] { root.Render(); });
         Pause(kGrabIntervalMs);
-        ScreenGrab grab(kLeft, kTop, size.x, size.y);
+        const Vector2<int> origin = OriginFor(size);
+        ScreenGrab grab(origin.x, origin.y, size.x, size.y);
         agreeing = previous && SamePixels(*previous, grab) ? agreeing + 1 : 0;
         if (agreeing + 1 >= kStableGrabs && !Uniform(grab))
             return grab;
@@ -109,11 +116,12 @@ std::optional<ScreenGrab> SettledPicture(gallery::Stage& stage, const Vector2<in
 // Takes one picture; the reasons it failed, none when it passed.
 std::vector<std::string> Take(const gallery::Picture& picture, const std::wstring& folder) {
     std::vector<std::string> failures;
-    treetest::TestRoot root(kLeft, kTop, picture.size.x, picture.size.y);
+    const Vector2<int> origin = OriginFor(picture.size);
+    treetest::TestRoot root(origin.x, origin.y, picture.size.x, picture.size.y);
     root.title = L"gallery";
     root.backgroundColor = {255, 255, 255, 255};
     {
-        gallery::Stage stage(root, {kLeft, kTop});
+        gallery::Stage stage(root, origin);
         picture.compose(stage);
         stage.Show();
         std::optional<ScreenGrab> grab;

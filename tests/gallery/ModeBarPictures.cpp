@@ -1,5 +1,6 @@
 // The mode bar in each mouse mode, with the settings locked, with the update notice, at a larger
-// floating size and while the tracker connects; and the tray icon's menu.
+// floating size, on a 1920 x 1080 screen at 150 % and while the tracker connects; and the tray
+// icon's menu.
 #include <functional>
 #include <memory>
 
@@ -119,6 +120,13 @@ BarSetting Connecting() {
     return setting;
 }
 
+// The bar at its minimum size on a 1920 x 1080 screen at 150 %.
+gallery::Picture BarAt150Percent(const char* name) {
+    const Vector2<double> factor = gallery::FullHdAt150Percent();
+    const Vector2<int> size = kBarSize * factor;
+    return {name, size, gallery::AtScreenScale(factor, ComposeBar(Mode(2), size))};
+}
+
 const gallery::Registration modeBarPictures{
     {"modebar-paused", kBarSize, ComposeBar(Mode(0))},
     {"modebar-move-only", kBarSize, ComposeBar(Mode(1))},
@@ -129,6 +137,7 @@ const gallery::Registration modeBarPictures{
     {"modebar-update-notice", kBarSize, ComposeBar(WithUpdate())},
     {"modebar-connecting", kBarSize, ComposeBar(Connecting())},
     {"modebar-floating-wide", kWideSize, ComposeBar(Mode(2), kWideSize)},
+    BarAt150Percent("modebar-at-150-percent"),
     {"tray-menu", {260, 200}, ComposeTrayMenu},
 };
 

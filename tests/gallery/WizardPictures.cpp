@@ -1,7 +1,7 @@
 // The set-up and calibration wizard, shrunk from the whole monitor to the picture's window: its
-// set-up page with the tracker ready, without a tracker, and with the result of a calibration
-// (five good points and two to improve, a named profile and the lock), and its calibration page
-// with the target halfway to its point.
+// set-up page with the tracker ready (also on a 1920 x 1080 screen at 150 %), without a tracker,
+// and with the result of a calibration (five good points and two to improve, a named profile and
+// the lock), and its calibration page with the target halfway to its point.
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +10,7 @@
 #include "core/ConfigStore.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
+#include "ui/DpiScale.h"
 #include "ui/TreeSupport.h"
 #include "ui/UIWindowsCalibration.h"
 #include "windows/WizardWindow.h"
@@ -71,7 +72,7 @@ WizardWindow* ShowWizard(gallery::Stage& stage, const WizardScene& scene) {
     wizard->Show(ShowFullMonitor);
     const Vector2<int> origin = stage.ScreenOrigin();
     treetest::GuiCall::On(wizard, [&] {
-        wizard->SetRect(origin, kWizardSize, false);
+        wizard->SetRect(origin, kWizardSize * ScreenDpiScale(), false);
         wizard->lastTrackerState = EyeTracker::None;
         wizard->GazeTick();
     });
@@ -102,10 +103,18 @@ void ComposeCalibrationPage(gallery::Stage& stage) {
         stage.Fail("the target is not on its way");
 }
 
+// The set-up page with the tracker ready, the wizard as large as on a 1920 x 1080 screen at 150 %.
+gallery::Picture SetupAt150Percent(const char* name) {
+    const Vector2<double> factor = gallery::FullHdAt150Percent();
+    return {name, kWizardSize * factor,
+            gallery::AtScreenScale(factor, ComposeSetupPage({EyeTracker::Tracking, nullptr, L"default", false}))};
+}
+
 const gallery::Registration wizardPictures{
     {"wizard-setup-tracker-ready", kWizardSize, ComposeSetupPage({EyeTracker::Tracking, nullptr, L"default", false})},
     {"wizard-setup-no-tracker", kWizardSize, ComposeSetupPage({EyeTracker::NoDevice, nullptr, L"default", false})},
     {"wizard-setup-result-row", kWizardSize, ComposeSetupPage({EyeTracker::Tracking, "ggbggbg", L"Anna", true})},
+    SetupAt150Percent("wizard-setup-at-150-percent"),
     {"wizard-calibration-point-travelling", kWizardSize, ComposeCalibrationPage},
 };
 

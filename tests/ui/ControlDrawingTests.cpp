@@ -1,15 +1,19 @@
 // What labels, buttons and the image element draw, read back from a canvas: the highlight frame,
 // captions in the current language shrunk onto one line, the button's face, frame and corner
-// indicator in each state, its picture above or beside the caption, its tinted silhouette (the
+// indicator in each state, its picture above or beside the caption (scaled with the DPI factor),
+// its tinted silhouette (the
 // caption buttons' icons), and a fitted picture.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "CanvasSupport.h"
 #include "core/LocalizedText.h"
+#include "core/Rounding.h"
 #include "core/ResourceStrings.h"
 #include "ui/Alignment.h"
+#include "ui/DpiScale.h"
 #include "ui/FittedCaption.h"
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsImage.h"
@@ -251,6 +255,54 @@ TEST(ButtonDrawing, TheCaptionGoesBelowTheOrBesideAPictureByItsAlignment) {
             EXPECT_GT(caption.top, picture.bottom);
         else
             EXPECT_GT(caption.left, picture.right);
+    }
+}
+
+struct ScaledPictureCase {
+    const char* name;
+    double factor;
+    uint8_t captionAlignment;
+    bool captionBelow;  // else to the right
+};
+
+// The settings window's page buttons and the wizard's buttons: at 125 % and 150 % their picture
+// grows as their text does, and the caption stands beside the picture as drawn, not beside room
+// made for a picture of another size.
+TEST(ButtonDrawing, APictureWithACaptionGrowsWithTheDpiFactor) {
+    const ScaledPictureCase cases[] = {
+        {"100 %, caption below", 1.0, kAlignCentre, true},
+        {"125 %, caption below", 1.25, kAlignCentre, true},
+        {"150 %, caption below", 1.5, kAlignCentre, true},
+        {"100 %, caption beside", 1.0, kAlignLeft | kAlignCentreY, false},
+        {"125 %, caption beside", 1.25, kAlignLeft | kAlignCentreY, false},
+        {"150 %, caption beside", 1.5, kAlignLeft | kAlignCentreY, false},
+    };
+    struct RestoreScale {
+        ~RestoreScale() { OverrideScreenDpiScale(std::nullopt); }
+    } restore;
+    for (const ScaledPictureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OverrideScreenDpiScale(Vector2<double>(c.factor, c.factor));
+        UIWindowsButton button;
+        button.captionFont.SetAlignment(c.captionAlignment);
+        button.SetText(StringW(L"OK"));
+        button.captionImage = SolidPicture(32, kRed);
+        PixelGrid pixels = DrawnAlone(button, 200, 200);
+        Rect<int> picture = pixels.Bounds([](const Color32i& p) { return p == kRed; });
+        Rect<int> caption = pixels.Bounds(IsWhiteInk);
+        ASSERT_LE(picture.left, picture.right) << "no picture drawn";
+        ASSERT_LE(caption.left, caption.right) << "no caption drawn";
+        const int scaled = RoundToInt(32 * c.factor);
+        // The edges of a picture drawn at a fraction of a pixel blend with the face.
+        EXPECT_NEAR(picture.right - picture.left + 1, scaled, 1);
+        EXPECT_NEAR(picture.bottom - picture.top + 1, scaled, 1);
+        if (c.captionBelow) {
+            EXPECT_GT(caption.top, picture.bottom);
+        } else {
+            // The gap of 5 pixels and the first letter's side bearing.
+            EXPECT_GT(caption.left, picture.right);
+            EXPECT_LE(caption.left - picture.right, button.imageTextGap + 4);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "core/Color.h"
 #include "core/Rect.h"
@@ -91,6 +92,28 @@ TEST(ImageFit, TheWholePixelFormTruncatesEveryDivision) {
     Image picture;
     picture.SetSize({32, 32});
     EXPECT_EQ(RenderContext::GetImageRect(kWide, &picture), Rect<int>(39, -1, 59, 19));
+}
+
+// GetImageRect places a control's caption beside its picture: it must give the room the picture
+// takes when DrawImage draws it at the exact factor, not at the factor rounded to a whole number.
+TEST(ImageFit, TheRoomOfAControlsPictureGrowsByTheExactDpiFactor) {
+    struct Case {
+        double factor;
+        int extent;  // of a 32 x 32 picture
+    };
+    const Case cases[] = {{1.0, 32}, {1.25, 40}, {1.35, 43}, {1.5, 48}, {0.98415, 31}};
+    struct RestoreScale {
+        ~RestoreScale() { OverrideScreenDpiScale(std::nullopt); }
+    } restore;
+    Image picture;
+    picture.SetSize({32, 32});
+    picture.imageFlags = kAlignLeft | kAlignTop;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
+        OverrideScreenDpiScale(Vector2<double>(c.factor, c.factor));
+        EXPECT_EQ(RenderContext::GetImageRect(Rect<int>(10, 20, 209, 219), &picture),
+                  Rect<int>(10, 20, 10 + c.extent, 20 + c.extent));
+    }
 }
 
 struct AlphaCase {

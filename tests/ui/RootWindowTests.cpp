@@ -17,10 +17,13 @@
 #include "core/CriticalSection.h"
 #include "core/ScreenInfo.h"
 #include "support/Events.h"
+#include "ui/Font.h"
 #include "ui/MonitorArea.h"
+#include "ui/RenderContext.h"
 #include "ui/RootWindowRegistry.h"
 
 using namespace treetest;
+using layoutrules::Pixels;
 
 namespace {
 
@@ -255,6 +258,68 @@ TEST(RootWindow, AMinimumLoweredForASmallScreenComesBackOnALargerOne) {
         ASSERT_TRUE(GuiCall::On(&root, [&] { root.SetRect({100, 100}, {300, 300}, false); }));
         EXPECT_EQ(placedSize(root.hwnd), c.restored) << "made smaller than its minimum";
     }
+}
+
+// Moved to a 2560 x 1440 monitor at 150 %: the window's contents take that monitor's factor on its
+// GUI thread (layout pixels, font sizes, the caption strip); another window and other threads keep
+// the screen's factor of 1.
+TEST(RootWindow, ADpiChangeScalesTheWindowsContentsAndNothingElse) {
+    const Rect<int> monitor = Inclusive(0, 0, 2559, 1439);
+    OverrideMonitorAreas([monitor](const Rect<int>&) { return MonitorArea{monitor, monitor}; });
+    struct Undo {
+        ~Undo() { OverrideMonitorAreas(nullptr); }
+    } undo;
+    TestRoot root(100, 100, 400, 300);
+    TestRoot other(600, 100, 100, 100);
+    root.frameFlags |= FrameCustom;
+    root.behaviourFlags |= WindowHasCaption;
+    root.borderWidths = Rect<int>(0, 40, 0, 0);
+    auto box = std::make_unique<UIWindows>();
+    box->layout.x = Pixels(10);
+    box->layout.y = Pixels(0);
+    box->layout.width = Pixels(100);
+    box->layout.height = Pixels(50);
+    box->Show(ShowDefaultMode);
+    UIWindows* child = root.AddChild(std::move(box));
+    root.Show(ShowDefaultMode);
+    other.Show(ShowDefaultMode);
+    ASSERT_NE(root.hwnd, nullptr);
+    ASSERT_NE(other.hwnd, nullptr);
+
+    struct Seen {
+        Vector2<double> factor;
+        Vector2<int> childSize;
+        int caption = 0;
+        float emSize = 0;
+    };
+    auto look = [&](TestRoot& at) {
+        Seen seen;
+        EXPECT_TRUE(GuiCall::On(&at, [&] {
+            seen.factor = RenderContext::GetDpiScale();
+            seen.childSize = child->size;
+            seen.caption = root.borderWidths.top;
+            Font font(15.0, L"Helvetica");
+            if (IDWriteTextFormat* format = font.GetTextFormat())
+                seen.emSize = format->GetFontSize();
+        }));
+        return seen;
+    };
+    const Seen before = look(root);
+    EXPECT_TRUE(before.factor.x == 1.0 && before.factor.y == 1.0);
+    EXPECT_EQ(before.childSize, Vector2<int>(100, 50));
+
+    const RECT suggested{100, 100, 700, 550};
+    SendMessageW(root.hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    const Seen after = look(root);
+    EXPECT_TRUE(after.factor.x == 1.5 && after.factor.y == 1.5);
+    EXPECT_EQ(after.childSize, Vector2<int>(150, 75));
+    EXPECT_EQ(after.caption, 60);
+    EXPECT_FLOAT_EQ(after.emSize, Font::EmSize(15.0, 1.5));
+
+    const Seen elsewhere = look(other);
+    EXPECT_TRUE(elsewhere.factor.x == 1.0 && elsewhere.factor.y == 1.0);
+    EXPECT_FLOAT_EQ(elsewhere.emSize, Font::EmSize(15.0, 1.0));
+    EXPECT_EQ(RenderContext::GetDpiScale().y, 1.0);
 }
 
 TEST(RootWindow, FramedClientSizeMatchesTheWindowsClientArea) {
