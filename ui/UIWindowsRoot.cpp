@@ -323,10 +323,6 @@ bool UIWindowsRoot::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
     case WM_CAPTURECHANGED: return OnCaptureChangedMessage(wParam, lParam, result);
     case WM_CLOSE: return OnClose(wParam, lParam, result);
     case WM_MARSHALLED_CALL: return OnMarshalledCall(wParam, lParam, result);
-    case WM_GAZE_TICK:
-        RunQueuedGazeTick();
-        *result = 0;
-        return true;
     case WM_SETFOCUS: return OnSetFocusMessage(wParam, lParam, result);
     case WM_KILLFOCUS: return OnKillFocusMessage(wParam, lParam, result);
     case WM_CUT: return OnCutMessage(wParam, lParam, result);
@@ -351,12 +347,10 @@ void UIWindowsRoot::TakeGazeTicks(EyeTracker* tracker) {
 // GazeTick reads the tracker's state as it is when it runs, so a tick queued behind another adds
 // nothing; and a queue that never empties, when ticks come faster than a loaded thread draws,
 // would hold back the window's timers (and with them every fade) for as long as the ticks come.
-// A message of its own rather than a marshalled call: a tick per sample then allocates nothing.
 void UIWindowsRoot::QueueGazeTick() {
     if (!ticksWanted_.load(std::memory_order_relaxed) || gazeTickQueued.exchange(true))
         return;
-    HWND window = hwnd.load();
-    if (!window || !PostMessageW(window, WM_GAZE_TICK, 0, 0))
+    if (!PostCall(MakeDirectCallback(this, &UIWindowsRoot::RunQueuedGazeTick).release()))
         gazeTickQueued = false;
 }
 

@@ -60,9 +60,6 @@ constexpr uint8_t WindowHasCaption = 0x01;
 constexpr uint8_t WindowActivateOnShow = 0x02;
 constexpr uint8_t WindowTicksWhileHidden = 0x04;  // the gaze tick runs also while the window is hidden
 
-// Posted by QueueGazeTick; WM_USER + 2 is the tray icon's.
-constexpr UINT WM_GAZE_TICK = WM_USER + 3;
-
 class UIWindowsRoot : public UIWindows {
 public:
     UIWindowsRoot();
