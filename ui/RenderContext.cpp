@@ -188,6 +188,8 @@ void RenderContext::BeginPicture(const Vector2<int>& size) {
     }
     width_ = size.x;
     height_ = size.y;
+    if (!drawing_)
+        return;  // drawing has ended for good
     target_->PushAxisAlignedClip(D2D1::RectF(0, 0, static_cast<float>(size.x), static_cast<float>(size.y)),
                                  D2D1_ANTIALIAS_MODE_ALIASED);
     pictureClipped_ = true;
