@@ -14,7 +14,10 @@ MarshalQueue::Entry::~Entry() {
 void MarshalQueue::Entry::Finish(bool ran) {
     // The call is deleted before the sender is released: after SetEvent its stack (the result
     // variable and the completion) may be gone.
-    call.reset();
+    if (owned) {
+        owned.reset();
+        call = nullptr;
+    }
     if (Completion* waiting = std::exchange(completion, nullptr)) {
         waiting->ran = ran;
         SetEvent(waiting->done);
@@ -46,7 +49,7 @@ bool MarshalQueue::Post(Callback* call, HWND window) {
     std::list<Entry> dropped;
     {
         ScopedLock lock(lock_);
-        if (std::any_of(queue_.begin(), queue_.end(), [call](const Entry& e) { return e.call.get() == call; }))
+        if (std::any_of(queue_.begin(), queue_.end(), [call](const Entry& e) { return e.call == call; }))
             return true;
         queue_.emplace_back(call, nullptr, GetCurrentThreadId());
         if (window && PostMessageW(window, WM_MARSHALLED_CALL, 0, 0))
@@ -95,9 +98,8 @@ bool MarshalQueue::RunQueued(DWORD sender, bool (*targetGone)(const void*), cons
     if (sender != 0 && InSendMessage()) {
         for (std::list<Entry> taken = TakeFirst(sender); !taken.empty(); taken = TakeFirst(sender)) {
             handled = true;
-            Entry& entry = taken.front();
-            const bool waiting = entry.completion != nullptr;
-            entry.Finish(entry.call->Invoke(false));
+            const bool waiting = taken.front().completion != nullptr;
+            RunTaken(taken);
             if (waiting) {
                 ReplyMessage(0);
                 break;
@@ -117,10 +119,46 @@ bool MarshalQueue::RunQueued(DWORD sender, bool (*targetGone)(const void*), cons
         if (taken.empty())
             break;
         handled = true;
-        Entry& entry = taken.front();
-        entry.Finish(entry.call->Invoke(false));
+        RunTaken(taken);
     }
     return handled;
+}
+
+void MarshalQueue::RunTaken(std::list<Entry>& taken) {
+    Entry& entry = taken.front();
+    entry.Finish(entry.call->Invoke(false));
+    if (entry.Repeating()) {
+        ScopedLock lock(lock_);
+        repeatingStore_.splice(repeatingStore_.end(), taken);
+    }
+}
+
+void MarshalQueue::SetRepeating(std::unique_ptr<Callback> call) {
+    ScopedLock lock(lock_);
+    // Nodes of an earlier call still queued or running would point at a deleted call.
+    if (repeating_ || !call)
+        return;
+    repeating_ = std::move(call);
+    // One waiting in the queue, one running: the most there can be at once.
+    repeatingStore_.emplace_back(repeating_.get());
+    repeatingStore_.emplace_back(repeating_.get());
+}
+
+bool MarshalQueue::PostRepeating(HWND window) {
+    ScopedLock lock(lock_);
+    if (repeatingQueued_)
+        return true;
+    if (repeatingStore_.empty() || !window)
+        return false;
+    queue_.splice(queue_.end(), repeatingStore_, repeatingStore_.begin());
+    // As any posted call: a sender's own calls run in their order, this one among them.
+    queue_.back().thread = GetCurrentThreadId();
+    if (PostMessageW(window, WM_MARSHALLED_CALL, 0, 0)) {
+        repeatingQueued_ = true;
+        return true;
+    }
+    repeatingStore_.splice(repeatingStore_.end(), queue_, std::prev(queue_.end()));
+    return false;
 }
 
 std::list<MarshalQueue::Entry> MarshalQueue::TakeFirst(DWORD thread) {
@@ -129,8 +167,11 @@ std::list<MarshalQueue::Entry> MarshalQueue::TakeFirst(DWORD thread) {
     auto first = thread == 0 ? queue_.begin() : std::find_if(queue_.begin(), queue_.end(), [thread](const Entry& e) {
         return e.thread == thread;
     });
-    if (first != queue_.end())
+    if (first != queue_.end()) {
+        if (first->Repeating())
+            repeatingQueued_ = false;
         taken.splice(taken.end(), queue_, first);
+    }
     return taken;
 }
 
@@ -138,6 +179,12 @@ void MarshalQueue::DropAll() {
     std::list<Entry> dropped;
     {
         ScopedLock lock(lock_);
+        for (auto it = queue_.begin(); it != queue_.end();) {
+            auto entry = it++;
+            if (entry->Repeating())
+                repeatingStore_.splice(repeatingStore_.end(), queue_, entry);
+        }
+        repeatingQueued_ = false;
         dropped.splice(dropped.end(), queue_);
     }
 }

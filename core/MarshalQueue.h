@@ -47,8 +47,17 @@ public:
     // a window that is no more, and some would wait on other windows' threads for nothing.
     bool RunQueued(DWORD sender = 0, bool (*targetGone)(const void*) = nullptr, const void* target = nullptr);
 
-    // Deletes every queued call unexecuted; for a window that is going away.
+    // Deletes every queued call unexecuted; for a window that is going away. The repeating call
+    // is not deleted: it goes back to be posted again.
     void DropAll();
+
+    // A call posted again and again (the gaze tick): its queue nodes are made once and move between
+    // the queue and the queue's own store, so posting it allocates nothing. It may be queued once
+    // while an earlier posting runs. Set it before it is first posted.
+    void SetRepeating(std::unique_ptr<Callback> call);
+    // Queues the repeating call and posts window's message; true when it is queued (also when it
+    // already was), false when there is none or the message could not be posted.
+    bool PostRepeating(HWND window);
 
 private:
     // A sending thread waits on this until its call has run or been dropped.
@@ -59,20 +68,30 @@ private:
     // Deleting an entry that carries a completion releases its waiting sender.
     struct Entry {
         Entry(Callback* call, Completion* completion, DWORD thread)
-            : call(call), completion(completion), thread(thread) {}
+            : owned(call), call(call), completion(completion), thread(thread) {}
+        // An entry of the repeating call, which the queue owns.
+        explicit Entry(Callback* repeating) : call(repeating), completion(nullptr), thread(0) {}
         Entry(const Entry&) = delete;
         Entry& operator=(const Entry&) = delete;
         ~Entry();
         void Finish(bool ran);
+        bool Repeating() const { return call && !owned; }
 
-        std::unique_ptr<Callback> call;
+        std::unique_ptr<Callback> owned;  // null for the repeating call
+        Callback* call;
         Completion* completion;  // on the sender's stack; null for posted calls
-        DWORD thread;            // the thread that queued the call
+        DWORD thread;            // the thread that queued the call (last queued, for the repeating one)
     };
 
     // The first queued entry (of thread, unless 0), taken off the queue; empty when there is none.
     std::list<Entry> TakeFirst(DWORD thread);
+    // Runs the entry taken and, when it is the repeating call's, gives its node back to the store.
+    void RunTaken(std::list<Entry>& taken);
 
-    CriticalSection lock_;    // guards queue_ only, never held while a call runs or is deleted
+    std::unique_ptr<Callback> repeating_;
+    CriticalSection lock_;    // guards queue_, repeatingStore_ and repeatingQueued_; never held while
+                              // a call runs or is deleted
     std::list<Entry> queue_;  // entries leave by splicing, so they are deleted outside the lock
+    std::list<Entry> repeatingStore_;  // the repeating call's nodes while not queued or running
+    bool repeatingQueued_ = false;     // a node of the repeating call waits in queue_
 };

@@ -49,6 +49,7 @@ UIWindowsRoot::UIWindowsRoot() : screen(0), contentWindow_(std::make_unique<Laye
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     windowClass.lpszClassName = L"Root Window";
+    marshalQueue.SetRepeating(MakeDirectCallback(this, &UIWindowsRoot::RunQueuedGazeTick));
 
     font.SetSize(15.0);
     font.SetAlignment(kAlignLeft | kAlignCentreY);
@@ -350,7 +351,8 @@ void UIWindowsRoot::TakeGazeTicks(EyeTracker* tracker) {
 void UIWindowsRoot::QueueGazeTick() {
     if (!ticksWanted_.load(std::memory_order_relaxed) || gazeTickQueued.exchange(true))
         return;
-    if (!PostCall(MakeDirectCallback(this, &UIWindowsRoot::RunQueuedGazeTick).release()))
+    // The tick's queue node is reused: a tick allocates nothing.
+    if (!marshalQueue.PostRepeating(hwnd))
         gazeTickQueued = false;
 }
 
