@@ -52,8 +52,10 @@ void UIWindowsDwellIcon::Arm(bool repeat) {
     // A new animation starts from the full circle: a finished one left its progress at the maximum,
     // which in step mode would end the next one at its first tick.
     progress = 0;
+    // Armed while out of sight, it starts when shown (OnShow): a hidden icon's timer would wake its
+    // thread 50 times a second for nothing.
     UIWindowsRoot* root = GetRoot();
-    if (root && IsShown()) {
+    if (root && IsShown() && AreAncestorsVisible()) {
         if (delay == 0)
             tickTimerId = root->StartTimer(this, static_cast<int>(tickInterval));
         else
@@ -107,6 +109,9 @@ int UIWindowsDwellIcon::OnTimer(int timerId) {
             else
                 TickStepMode();
             Invalidate();
+        } else {
+            // Hidden with a parent: armed stays, and the parent's showing restarts the animation.
+            StopTimer(tickTimerId);
         }
     }
     const int byDefault = UIWindows::OnTimer(timerId);  // a fade may share the id
