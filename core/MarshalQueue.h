@@ -89,9 +89,9 @@ private:
     void RunTaken(std::list<Entry>& taken);
 
     std::unique_ptr<Callback> repeating_;
-    CriticalSection lock_;    // guards queue_, repeatingStore_ and repeatingQueued_; never held while
-                              // a call runs or is deleted
-    std::list<Entry> queue_;  // entries leave by splicing, so they are deleted outside the lock
+    // Guards the lists and repeatingQueued_; never held while a call runs or is deleted.
+    CriticalSection lock_;
+    std::list<Entry> queue_;           // entries leave by splicing, so they are deleted outside the lock
     std::list<Entry> repeatingStore_;  // the repeating call's nodes while not queued or running
     bool repeatingQueued_ = false;     // a node of the repeating call waits in queue_
 };
