@@ -19,6 +19,7 @@
 #include "tracking/EyeTrackerAPI.h"
 #include "tracking/TrackerSettingValues.h"
 #include "ui/LayeredContentWindow.h"
+#include "ui/PixelArea.h"
 #include "ui/RenderContext.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsImage.h"
@@ -335,6 +336,21 @@ void TessivoOverlay::OnGridChanged() {
 }
 
 // ---- Drawing ----
+
+std::optional<Rect<int>> TessivoOverlay::GetLayeredContent() {
+    Rect<int> content = NoArea();
+    if (!gazeMarker.HasNaN()) {
+        const Vector2<int> centre = gazeMarker.Round();
+        const int reach = static_cast<int>(kMarkerDiameter / 2) + 2;  // the smoothed edge too
+        content = Inclusive(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach);
+    }
+    if (gridImage && gridImage->IsShown() && gridImage->ownedImage) {
+        const Image& cells = *gridImage->ownedImage;
+        if (cells.width > 0 && cells.height > 0)
+            content = BoundingUnion(content, gridImage->GetRect());
+    }
+    return content;
+}
 
 void TessivoOverlay::Draw(RenderContext* context, const Rect<int>& rect) {
     if (gazeMarker.HasNaN())

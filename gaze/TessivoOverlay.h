@@ -58,6 +58,8 @@ public:
     ~TessivoOverlay() override;
 
     void Draw(RenderContext* context, const Rect<int>& rect) override;
+    // The marker and the grid's cells: all the monitor-wide window shows.
+    std::optional<Rect<int>> GetLayeredContent() override;
     int GazeTick() override;
     int OnTimer(int timerId) override;
     StringW GetWindowTitle() override;

@@ -128,6 +128,9 @@ TEST_F(OverlayWindow, DrawsAGazeMarkerOnlyWhileTheDimmingBoxIsShown) {
 
     FlagWindows::SetShown(f.windows.dimmingBox, true);
     f.Fixate({static_cast<double>(gaze.x), static_cast<double>(gaze.y)}, 0, 100);  // each pass ticks the overlay
+    // After the pass's tick: the marker's first draw makes the overlay's drawing device, which
+    // takes seconds under load.
+    ASSERT_TRUE(treetest::GuiCall::On(&overlay, [&] { overlay.Render(); }));
     EXPECT_TRUE(screentest::WaitForScreen(reddened, repaint)) << "a 15 px translucent red dot at the gaze";
 
     FlagWindows::SetShown(f.windows.dimmingBox, false);
