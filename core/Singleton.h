@@ -6,6 +6,9 @@
 //   };
 //   ConfigStore::Instance()->...;   ConfigStore::DestroyInstance();
 //
+// A class without a default constructor is made by InstanceWith(its collaborators) at start-up
+// and reached by Existing() from then on.
+//
 // A window singleton goes with its window's life instead: its destructor calls ForgetInstance(this),
 // and DestroyInstance is not used for it.
 //
@@ -15,6 +18,7 @@
 
 #include <atomic>
 #include <new>
+#include <utility>
 
 #include "core/CriticalSection.h"
 
@@ -22,13 +26,18 @@ template <typename T>
 class Singleton {
 public:
     // The instance, created when there is none; null only when the allocation failed.
-    static T* Instance() {
+    static T* Instance() { return InstanceWith(); }
+
+    // The same, for a class whose creator hands it its collaborators: a new instance is made from
+    // these arguments, an existing one is returned as it is.
+    template <typename... Args>
+    static T* InstanceWith(Args&&... args) {
         if (T* existing = instance_.load(std::memory_order_acquire))
             return existing;
         ScopedLock lock(lock_);
         T* current = instance_.load(std::memory_order_relaxed);
         if (!current) {
-            current = new (std::nothrow) T();
+            current = new (std::nothrow) T(std::forward<Args>(args)...);
             instance_.store(current, std::memory_order_release);
         }
         return current;

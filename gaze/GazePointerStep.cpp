@@ -33,9 +33,7 @@ class TessivoOverlay::PointerSurroundings final : public GazePointer::Surroundin
 public:
     explicit PointerSurroundings(TessivoOverlay& overlay) : overlay_(overlay) {}
     bool IsOwnWindowAt(const VirtualPixel& p) override { return overlay_.environment_->IsOwnWindowAt(p.xy); }
-    bool IsAccessButtonAt(const VirtualPixel& p) override {
-        return ProgramWindows::Current().AccessButtonHitTest(p.xy);
-    }
+    bool IsAccessButtonAt(const VirtualPixel& p) override { return overlay_.windows_->AccessButtonHitTest(p.xy); }
     bool GridTakesGaze() override {
         TheGrid2Support* grid = overlay_.Grid();
         return grid && grid->HandleGaze();
@@ -74,7 +72,7 @@ void TessivoOverlay::ReadFrame(EyeTracker& tracker, PointerFrame& frame) {
     frame.msSinceValidGaze = frame.gazeValid ? 0 : tracker.GetMsSinceValidGaze();
     frame.lastUserInput = cursor.GetLastUserActivity();
     frame.leftButtonHeld = cursor.IsLeftButtonHeld();
-    ProgramWindows& windows = ProgramWindows::Current();
+    ProgramWindows& windows = *windows_;
     frame.windowInTheWay =
         IsWindowShown(windows.Wizard()) || IsWindowShown(windows.SettingsWindow()) || IsWindowShown(windows.ModeBar());
     frame.dwellIconVisible = dwell_->IsIconVisible();
@@ -155,7 +153,7 @@ void TessivoOverlay::UpdateGazeMarker(bool valid, const Vector2<double>& gaze) {
     if (!valid && gazeMarker.HasNaN())
         return;
     const bool owned = dwell_->IsOwner(nullptr);
-    if (valid && IsWindowShown(ProgramWindows::Current().DimmingBox()) && !owned) {
+    if (valid && IsWindowShown(windows_->DimmingBox()) && !owned) {
         if (gaze != gazeMarker && (gazeMarker.HasNaN() || Distance(gaze, gazeMarker) > kMarkerMoveThreshold)) {
             gazeMarker = gaze;
             Invalidate();

@@ -1,6 +1,11 @@
-// The program's other windows as gaze pointer control sees them. The windows themselves live in
-// a higher layer, which hands this view over at start-up; until then, and for every window that
-// does not exist yet, the answers are "not there". No accessor ever creates a window.
+// The program's other windows as gaze pointer control and each window see them: the window
+// directory. The windows themselves live in a higher layer, whose start-up hands its directory to
+// every object that asks these questions (in its constructor or its services). The directory
+// answers "not there" until the windows are registered in it, for every window that does not exist
+// yet and again once the windows are gone. No accessor ever creates a window. This class itself is
+// a directory in which no window ever exists (tests, and objects made without windows).
+//
+// Threads: any thread may ask; the answers are the windows as they are at that moment.
 #pragma once
 
 #include "core/Vector.h"
@@ -37,11 +42,6 @@ public:
     // back or stays away), and the program's end (an update is installed as it ends).
     virtual void UpdateModeBarPlacement() {}
     virtual void QuitProgram() {}
-
-    // The view handed over (null: none again); it must outlive every reader.
-    static void Set(ProgramWindows* windows);
-    // The view handed over, or one in which no window exists.
-    static ProgramWindows& Current();
 
     // Mode bar: its update notice opens the settings window on its update command. Until the
     // settings window offers that, it opens the settings window.

@@ -68,7 +68,7 @@ void TessivoOverlay::CheckOffScreenActivation(bool gazeValid, const Vector2<doub
     const int64_t sinceLast = now.MillisecondsSince(lastOffScreenActivation);
     if (sinceLast < 0 || sinceLast <= kOffScreenPauseMs || !gazeValid)
         return;
-    ProgramWindows& windows = ProgramWindows::Current();
+    ProgramWindows& windows = *windows_;
     if (IsWindowShown(windows.Wizard()) || tracker->IsUserMouseHoldActive())
         return;
     const Rect<int>& m = screen.bounds;
@@ -121,7 +121,7 @@ void TessivoOverlay::OnHookKey(int32_t key) {
         matches(ShortcutKeycodeActivate) && GetActivationMethod(store) == EActivationMethod::Switch;
     if (!switchClick && (ShortcutRecorderActive.load() != 0 || VisibleEditCount.load() != 0))
         return;
-    ProgramWindows& windows = ProgramWindows::Current();
+    ProgramWindows& windows = *windows_;
 
     if (matches(ShortcutKeycodePause)) {
         SetMouseMode(store, GetMouseMode(store) == EMouseMode::Paused ? EMouseMode::MoveOnly : EMouseMode::Paused);
@@ -161,7 +161,7 @@ void TessivoOverlay::SwitchActivation() {
         return;
     const TrackedScreen tracked = GetTrackedScreen();
     const TrackedPixel gazePixel = tracked.Round({gaze});
-    ProgramWindows& windows = ProgramWindows::Current();
+    ProgramWindows& windows = *windows_;
     if (IsWindowShown(windows.SettingsWindow()) || IsWindowShown(windows.Wizard()) ||
         IsWindowShown(windows.ModeBar()) || windows.AccessButtonHitTest(tracked.ToVirtual(gazePixel).xy)) {
         // The control under the gaze takes the request on its next tick.

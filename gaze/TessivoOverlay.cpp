@@ -48,15 +48,16 @@ bool IsDimmingTo(UIWindowsRoot* box, uint8_t opacity) {
 
 }  // namespace
 
-TessivoOverlay::TessivoOverlay() : TessivoOverlay(Services{}) {}
-
 TessivoOverlay::TessivoOverlay(const Services& services) : services_(services) {
     if (!services_.dwell)
         ownDwell_ = std::make_unique<DwellOverlayDisplay>();
     if (!services_.environment)
         ownEnvironment_ = std::make_unique<GazeEnvironment>();
+    if (!services_.windows)
+        noWindows_ = std::make_unique<ProgramWindows>();
     dwell_ = services_.dwell ? services_.dwell : ownDwell_.get();
     environment_ = services_.environment ? services_.environment : ownEnvironment_.get();
+    windows_ = services_.windows ? services_.windows : noWindows_.get();
 
     windowClass.lpszClassName = L"TessivoOverlay";
     frameFlags = static_cast<uint8_t>((frameFlags & ~FrameCustom) | FrameTopmostTool | FrameCloseHides | FrameLayered);
@@ -277,7 +278,7 @@ int TessivoOverlay::OnTimer(int timerId) {
 // ---- Stacking and dimming ----
 
 void TessivoOverlay::UpdateStacking() {
-    ProgramWindows& windows = ProgramWindows::Current();
+    ProgramWindows& windows = *windows_;
     if (UIWindowsRoot* dimmingBox = windows.DimmingBox()) {
         const bool dim = IsShownForDimming(windows.SettingsWindow()) || IsShownForDimming(windows.ModeBar());
         const uint8_t opacity = dim ? kDimmedOpacity : 0;

@@ -5,8 +5,9 @@
 // pointer's step and hands the actions to cursor injection and the dwell display. At each change
 // notice it reads the gaze settings once into a typed snapshot for the pointer and hands them to
 // the tracker manager and the dwell icon. It also hears raw mouse input (the user's own moves),
-// display, power and device changes, keeps the program's windows in their z-order and fades the
-// dimming box, and draws a small gaze marker while the dimming box is shown.
+// display, power and device changes, keeps the program's windows (the directory it is handed) in
+// their z-order and fades the dimming box, and draws a small gaze marker while the dimming box is
+// shown.
 //
 // Threads: everything runs on the overlay's GUI thread (the tick and every listener are marshalled
 // there), except the settings handler's first run on the constructing thread. Pointer input goes
@@ -32,6 +33,7 @@ class EyeTracker;
 class GazeEnvironment;
 class HookPipe;
 class PowerSourceRecorder;
+class ProgramWindows;
 class TheGrid2Support;
 class UIWindowsImage;
 
@@ -48,12 +50,13 @@ public:
         HookPipe* hookPipe = nullptr;
         TheGrid2Support* grid = nullptr;
         PowerSourceRecorder* powerRecorder = nullptr;  // null: the usage recorder's factory
+        // The program's window directory, which must outlive the overlay; null: no other windows.
+        ProgramWindows* windows = nullptr;
     };
 
-    // The process-wide overlay is Instance() (created on first call; null only when out of memory)
-    // or Existing(); it goes with its window, not by DestroyInstance.
+    // The process-wide overlay is made by start-up with InstanceWith(services) (null only when out
+    // of memory) and reached by Existing(); it goes with its window, not by DestroyInstance.
 
-    TessivoOverlay();
     explicit TessivoOverlay(const Services& services);
     ~TessivoOverlay() override;
 
@@ -126,8 +129,10 @@ private:
     Services services_;
     std::unique_ptr<DwellDisplay> ownDwell_;
     std::unique_ptr<GazeEnvironment> ownEnvironment_;
+    std::unique_ptr<ProgramWindows> noWindows_;
     DwellDisplay* dwell_;
     GazeEnvironment* environment_;
+    ProgramWindows* windows_;
     bool stackingRunning_ = false;
     bool hiddenForCalibration_ = false;  // the overlay was hidden because a calibration runs
     GazeSettings settings_;

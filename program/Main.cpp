@@ -15,13 +15,13 @@
 #include "gaze/CursorControl.h"
 #include "gaze/HookPipe.h"
 #include "gaze/PowerSourceRecorder.h"
-#include "gaze/ProgramWindows.h"
 #include "gaze/TessivoOverlay.h"
 #include "gaze/TheGrid2Support.h"
 #include "program/Lifecycle.h"
 #include "program/RemoteWindowCommands.h"
 #include "program/SessionEnd.h"
 #include "program/StartupMoments.h"
+#include "program/WindowsOfTheProgram.h"
 #include "services/ProgramUpdate.h"
 #include "services/RemoteControl.h"
 #include "services/UsageDataFeedbackCollector.h"
@@ -33,7 +33,6 @@
 #include "ui/GuiThreadCall.h"
 #include "ui/UIWindowsDwellOverlay.h"
 #include "ui/UIWindowsRoot.h"
-#include "windows/AboutWindow.h"
 #include "windows/AccessButtonWindow.h"
 #include "windows/ConfigWindow.h"
 #include "windows/DimBox.h"
@@ -62,57 +61,9 @@ void EnablePerMonitorDpiAwareness() {
     SetProcessDPIAware();
 }
 
-// The windows that gaze pointer control looks at, as far as they exist.
-class WindowsOfTheProgram final : public ProgramWindows {
-public:
-    UIWindowsRoot* DimmingBox() override { return DimBox::Existing(); }
-    UIWindowsRoot* AccessButton() override { return AccessButtonWindow::Existing(); }
-    bool AccessButtonHitTest(const Vector2<int>& screenPoint) override {
-        AccessButtonWindow* button = AccessButtonWindow::Existing();
-        return button && button->HitTest(screenPoint);
-    }
-    UIWindowsRoot* SettingsWindow() override { return ConfigWindow::Existing(); }
-    void OpenSettingsWindow() override {
-        if (ConfigWindow* settings = ConfigWindow::Existing())
-            settings->FadeIn();
-    }
-    void QuitProgram() override { QuitApplication(); }
-
-    UIWindowsRoot* ModeBar() override { return GazeControlWindow::Existing(); }
-    UIWindowsRoot* AboutWindow() override { return ::AboutWindow::Existing(); }
-    void ShowModeBar() override {
-        if (GazeControlWindow* bar = GazeControlWindow::Existing())
-            bar->FadeIn();
-    }
-    void HideModeBar() override {
-        if (GazeControlWindow* bar = GazeControlWindow::Existing())
-            bar->FadeTo(0);
-    }
-    void OpenAboutWindow() override {
-        if (::AboutWindow* about = ::AboutWindow::Instance())
-            about->FadeIn();
-    }
-    void UpdateModeBarPlacement() override {
-        if (GazeControlWindow* bar = GazeControlWindow::Existing())
-            bar->UpdatePlacement();
-    }
-    void OpenSettingsUpdatePage() override {
-        if (ConfigWindow* settings = ConfigWindow::Existing()) {
-            settings->FadeIn();
-            settings->ShowUpdatePage();
-        }
-    }
-    UIWindowsRoot* Wizard() override { return WizardWindow::Existing(); }
-    void OpenWizard(bool standalone) override {
-        if (WizardWindow* wizard = WizardWindow::Instance())
-            wizard->OpenSetup(standalone);
-    }
-    void OpenWizardAtPositionGuide() override { OpenWizard(false); }
-    void OpenWizardCalibration() override {
-        if (WizardWindow* wizard = WizardWindow::Instance())
-            wizard->OpenCalibration(false);
-    }
-};
+// The window directory, handed to every object that asks about the other windows. It outlives them
+// all: the windows go before the process ends, and it answers "not there" from then on.
+WindowsOfTheProgram programWindows;
 
 // The tracker starts on the provisional calibration, and the wizard asks the user to calibrate. The
 // wizard is open when this returns: a suspend that came while its queued opening had not yet run
@@ -120,7 +71,7 @@ public:
 void StartStartupCalibration(EyeTracker& tracker) {
     if (EyeTrackerAPI* api = tracker.Api())
         api->calibrate(EyeTrackerAPI::kProvisionalCalibration);
-    if (WizardWindow* wizard = WizardWindow::Instance()) {
+    if (WizardWindow* wizard = programWindows.Wizard()) {
         wizard->Open();
         // Runs behind the opening: a thread's own calls run in their order.
         int shown = 0;
@@ -209,7 +160,7 @@ void ServeRemoteControl() {
 // Once the windows exist: the window commands that came before wait for this (a settings window
 // or a wizard asked for before it existed would otherwise be dropped).
 void HandWindowsToRemoteControl() {
-    static RemoteWindowCommands windowCommands;
+    static RemoteWindowCommands windowCommands(programWindows);
     if (RemoteControl* remote = RemoteControl::Existing(); remote && remote->IsServing())
         remote->SetWindowActions(&windowCommands);
 }
@@ -283,26 +234,27 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
     if (EyeTrackerAPI* api = tracker->Api())
         api->setTrackingMode(TrackingModeOfSetting(store.GetInt(TrackingMode)));
 
-    static WindowsOfTheProgram programWindows;
-    ProgramWindows::Set(&programWindows);
+    programWindows.RegisterWindows();
     PowerSourceRecorder::SetFactory(&UsageRecorder);
-    TessivoOverlay* overlay = TessivoOverlay::Instance();
+    TessivoOverlay::Services overlayServices;
+    overlayServices.windows = &programWindows;
+    TessivoOverlay* overlay = TessivoOverlay::InstanceWith(overlayServices);
     overlay->Start();
     UIWindowsDwellOverlay* dwellOverlay = UIWindowsDwellOverlay::Instance();
     dwellOverlay->Start();
     ShowOverlaysAtStartUnlessSuspended();
-    AccessButtonWindow::Instance();
+    AccessButtonWindow::InstanceWith(programWindows);
     ProgramUpdate::Instance();  // before the mode bar and the settings window, which follow its state
-    GazeControlWindow::Instance();
+    GazeControlWindow::InstanceWith(programWindows);
     Notification::applicationActions = &lifecycle;
-    Notification::Instance();
-    if (ConfigWindow* settings = ConfigWindow::Instance())
+    Notification::InstanceWith(programWindows);
+    if (ConfigWindow* settings = ConfigWindow::InstanceWith(programWindows))
         settings->Start();
 
     CursorControl::Instance();
     DimBox::Instance();
-    WizardWindow::Instance();     // its window and thread come with the first opening
-    TheGrid2Support::Instance();  // made already when the overlay's window was created
+    WizardWindow::InstanceWith(programWindows);  // its window and thread come with the first opening
+    TheGrid2Support::Instance();                 // made already when the overlay's window was created
     HandWindowsToRemoteControl();
 
     ReachStartupMoment(StartupMoment::LastStep);
@@ -319,7 +271,10 @@ void StartSubsystems(ConfigStore& store, bool startedByUser, int showCommand) {
             const bool quitWaiting = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
             if (!quitWaiting &&
                 (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOW || showCommand == SW_SHOWDEFAULT))
-                ShowAtStartUnlessSuspended([] { GazeControlWindow::Instance()->Show(ShowDefaultMode); });
+                ShowAtStartUnlessSuspended([] {
+                    if (GazeControlWindow* bar = programWindows.ModeBar())
+                        bar->Show(ShowDefaultMode);
+                });
         }
     }
     ReachStartupMoment(StartupMoment::AfterLastStep);
@@ -369,7 +324,8 @@ void StopSubsystems() {
     }
     UIWindowsRoot::CloseAll();
     TheGrid2Support::DestroyInstance();
-    ProgramWindows::Set(nullptr);
+    // The windows are gone: whoever still holds the directory finds none of them from here on.
+    programWindows.ForgetWindows();
     CursorControl::DestroyInstance();
     EyeTracker::DestroyInstance();
     GiveBackSettingsAtQuit();

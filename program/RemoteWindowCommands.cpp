@@ -1,34 +1,29 @@
 #include "program/RemoteWindowCommands.h"
 
-#include <cstdint>
-
-#include "gaze/ProgramWindows.h"
-#include "windows/ConfigWindow.h"
-#include "windows/DimBox.h"
-#include "windows/WizardWindow.h"
+#include "program/WindowsOfTheProgram.h"
 
 namespace {
 
 constexpr uint8_t HalfDark = 128;
 
-void FadeDimBox(uint8_t opacity) {
-    if (DimBox* box = DimBox::Existing())
+}  // namespace
+
+void RemoteWindowCommands::FadeDimmingBox(uint8_t opacity) {
+    if (DimBox* box = windows_.DimmingBox())
         box->FadeTo(opacity);
 }
 
-}  // namespace
-
 void RemoteWindowCommands::ShowModes() {
-    FadeDimBox(HalfDark);
-    ProgramWindows::Current().ShowModeBar();
+    FadeDimmingBox(HalfDark);
+    windows_.ShowModeBar();
 }
 
 void RemoteWindowCommands::OpenWizard() {
-    ProgramWindows::Current().OpenWizard(true);
+    windows_.OpenWizard(true);
 }
 
 void RemoteWindowCommands::OpenConfig() {
-    ConfigWindow* settings = ConfigWindow::Existing();
+    ConfigWindow* settings = windows_.SettingsWindow();
     if (!settings)
         return;
     // A minimised window is not started again; it is only shown.
@@ -39,18 +34,18 @@ void RemoteWindowCommands::OpenConfig() {
 }
 
 void RemoteWindowCommands::OpenCalibration() {
-    if (WizardWindow* wizard = WizardWindow::Instance())
+    if (WizardWindow* wizard = windows_.Wizard())
         wizard->OpenCalibration(true);
 }
 
 void RemoteWindowCommands::Minimize() {
-    if (ConfigWindow* settings = ConfigWindow::Existing())
+    if (ConfigWindow* settings = windows_.SettingsWindow())
         settings->FadeTo(0);
-    FadeDimBox(0);
+    FadeDimmingBox(0);
 }
 
 void RemoteWindowCommands::ResetCalibrationPage() {
     // The row showed the calibration the client has just replaced.
-    if (WizardWindow* wizard = WizardWindow::Existing())
+    if (WizardWindow* wizard = windows_.Wizard())
         wizard->ResetCalibrationPage();
 }

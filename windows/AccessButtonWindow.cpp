@@ -35,8 +35,8 @@ enum Placement : int32_t { Hidden = 0, Top = 1, Bottom = 2, Left = 3, Right = 4 
 // The icon of each mouse mode, by mode (0 paused ... 4 double click).
 constexpr unsigned kModeIcons[] = {107, 103, 105, 132, 106};
 
-bool WizardShown() {
-    return IsWindowShown(ProgramWindows::Current().Wizard());
+bool WizardShown(ProgramWindows& windows) {
+    return IsWindowShown(windows.Wizard());
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ void AccessButton::GazeActivate() {
     cursorControl->MoveTo({(tracked.left + tracked.right) / 2, tracked.top});
 }
 
-AccessButtonWindow::AccessButtonWindow() {
+AccessButtonWindow::AccessButtonWindow(ProgramWindows& windows) : windows_(windows) {
     windowClass.lpszClassName = L"AccessButtonWindow";
     frameFlags = FrameCustom | FrameTopmostTool | FrameCloseHides | FrameResizable | FrameLayered;
     behaviourFlags &= static_cast<uint8_t>(~(WindowHasCaption | WindowActivateOnShow));
@@ -182,7 +182,7 @@ void AccessButtonWindow::ShowModeIcon(int32_t mouseMode) {
 }
 
 void AccessButtonWindow::UpdateOpacity() {
-    if (WizardShown())
+    if (WizardShown(windows_))
         return;
     ConfigStore* store = ExistingStore();
     if (!store || store->GetInt(AccessButton) == Hidden) {
@@ -215,7 +215,7 @@ bool AccessButtonWindow::OnDisplayChange(WPARAM wParam, LPARAM lParam, LRESULT* 
 }
 
 int AccessButtonWindow::GazeTick() {
-    if (WizardShown()) {
+    if (WizardShown(windows_)) {
         CancelDwell();
         return 0;
     }
@@ -246,7 +246,7 @@ int AccessButtonWindow::OnCommand(UIWindowsControl*, int commandId) {
     // A drag held by the gaze pointer ends before the bar comes or goes.
     if (CursorControl* cursor = CursorControl::Existing(); cursor && cursor->IsLeftButtonHeld())
         cursor->LeftUp();
-    ProgramWindows& windows = ProgramWindows::Current();
+    ProgramWindows& windows = windows_;
     UIWindowsRoot* modeBar = windows.ModeBar();
     if (!IsWindowShown(modeBar)) {
         windows.ShowModeBar();

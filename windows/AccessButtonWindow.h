@@ -16,6 +16,7 @@
 #include "ui/UIWindowsButton.h"
 #include "ui/UIWindowsRoot.h"
 
+class ProgramWindows;
 class UIWindowsImage;
 
 // The setting `AccessButton` (core/Settings.h) shares the name: where both are seen, the class is
@@ -28,15 +29,16 @@ public:
     void GazeActivate() override;
 };
 
-// The process-wide window is Instance() (created with its window on first call; null when out of
-// memory); it goes with its window, not by DestroyInstance.
+// The process-wide window is made by start-up with InstanceWith(windows) (with its window; null when
+// out of memory) and reached by Existing(); it goes with its window, not by DestroyInstance.
 class AccessButtonWindow : public UIWindowsRoot, public Singleton<AccessButtonWindow> {
 public:
     static constexpr int kButtonCommand = 1;
     // The dwell area, and the area of HitTest, reaches this far above the button.
     static constexpr int kReachAbove = 100;
 
-    AccessButtonWindow();
+    // The program's window directory, which must outlive the window.
+    explicit AccessButtonWindow(ProgramWindows& windows);
     ~AccessButtonWindow() override;
 
     // Whether a screen point lies on the shown button or up to kReachAbove px above it. Any thread.
@@ -68,4 +70,5 @@ private:
 
     CriticalSection hitAreaLock_;
     Rect<int> hitArea_{0.0, 0.0, -1.0, -1.0};  // screen pixels, inclusive; empty: no button
+    ProgramWindows& windows_;
 };

@@ -78,7 +78,7 @@ StringW SliderValueText(ValueText format, int value) {
 
 }  // namespace
 
-ConfigWindow::ConfigWindow() {
+ConfigWindow::ConfigWindow(ProgramWindows& windows) : windows_(windows) {
     windowClass.lpszClassName = L"ConfigWindow";
     frameFlags |= FrameCustom | FrameTopmostTool | FrameCloseHides | FrameHideWhenMinimised | FrameLayered;
     image.LoadIcon(kWindowIcon);
@@ -305,7 +305,7 @@ int ConfigWindow::OnCommand(UIWindowsControl* source, int commandId) {
     case CloseWindow: return CloseByCommand(source);
     case HideButton: Hide(); return 0;
     case HelpButton: return OpenHelp();
-    case AboutButton: ProgramWindows::Current().OpenAboutWindow(); return 0;
+    case AboutButton: windows_.OpenAboutWindow(); return 0;
     case CalibrateButton: return Calibrate(source);
     case ShortcutRecorder: return StoreRecordedKey(source);
     case LockButton: return ToggleLock();
@@ -427,7 +427,7 @@ UIWindowsMessageBox* ConfigWindow::ShowMessage(bool withFirstButton, unsigned ti
 // ---- Showing and closing ----
 
 int ConfigWindow::OnShow() {
-    modeBarWasVisible = IsWindowShown(ProgramWindows::Current().ModeBar());
+    modeBarWasVisible = IsWindowShown(windows_.ModeBar());
     UIWindowsRoot::OnShow();
     ApplySettings();
     profileChanged = false;
@@ -440,7 +440,7 @@ int ConfigWindow::OnHide() {
     FlushPendingSave();
     // The root drops an open popup or message box here, after the current message is done.
     UIWindowsRoot::OnHide();
-    ProgramWindows::Current().UpdateModeBarPlacement();
+    windows_.UpdateModeBarPlacement();
     return 0;
 }
 
@@ -457,7 +457,7 @@ int ConfigWindow::CloseByCommand(UIWindowsControl* source) {
     }
     if (profileChanged && store.GetBool(StartupCalibration)) {
         Hide();
-        ProgramWindows::Current().OpenWizard(false);
+        windows_.OpenWizard(false);
         return 0;
     }
     HideAndRestoreModeBar();
@@ -467,9 +467,9 @@ int ConfigWindow::CloseByCommand(UIWindowsControl* source) {
 void ConfigWindow::HideAndRestoreModeBar() {
     Hide();
     if (modeBarWasVisible)
-        ProgramWindows::Current().ShowModeBar();
+        windows_.ShowModeBar();
     else
-        ProgramWindows::Current().UpdateModeBarPlacement();
+        windows_.UpdateModeBarPlacement();
 }
 
 // ---- Page building ----

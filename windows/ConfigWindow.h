@@ -20,6 +20,7 @@
 #include "core/Time.h"
 #include "ui/UIWindowsRoot.h"
 
+class ProgramWindows;
 class UIWindowsButton;
 class UIWindowsCheckbox;
 class UIWindowsDwellIcon;
@@ -31,8 +32,9 @@ namespace configbinding {
 struct Binding;
 }
 
-// The process-wide window is Instance() (null when out of memory) or Existing(); it goes with its
-// window (UIWindowsRoot::CloseAll), not by DestroyInstance.
+// The process-wide window is made by start-up with InstanceWith(windows) (null when out of memory)
+// and reached by Existing(); it goes with its window (UIWindowsRoot::CloseAll), not by
+// DestroyInstance.
 class ConfigWindow : public UIWindowsRoot, public Singleton<ConfigWindow> {
 public:
     // Command ids of the window's controls.
@@ -89,7 +91,8 @@ public:
         InstallNoticeAnswered = 155,
     };
 
-    ConfigWindow();
+    // The program's window directory, which must outlive the window.
+    explicit ConfigWindow(ProgramWindows& windows);
     ~ConfigWindow() override;
 
     // Reads every bound setting into its control. Any thread: elsewhere it is sent to the GUI
@@ -211,4 +214,5 @@ private:
     bool refreshQueued_ = false;
     bool savePending_ = false;
     Time lastDragSave_;
+    ProgramWindows& windows_;
 };

@@ -45,7 +45,7 @@ int ConfigWindow::Calibrate(UIWindowsControl* source) {
     if (dynamic_cast<UIWindowsMessageBox*>(source)) {
         Hide();
         Sleep(kHideBeforeNextWindowMs);
-        ProgramWindows::Current().ShowModeBar();
+        windows_.ShowModeBar();
         return 0;
     }
     ConfigStore& store = Store();
@@ -53,7 +53,7 @@ int ConfigWindow::Calibrate(UIWindowsControl* source) {
     if (method != 0) {
         Hide();
         Sleep(kHideBeforeNextWindowMs);
-        ProgramWindows::Current().OpenWizardCalibration();
+        windows_.OpenWizardCalibration();
         return 0;
     }
     auto* notice = new UIWindowsMessageBox(false, LocalizedText());
@@ -187,7 +187,7 @@ int ConfigWindow::OfferUpdateInstall(UIWindowsControl* source) {
         FadeTo(0);
         if (ProgramUpdate* update = FollowedUpdate())
             update->SetInstallAtExit(true);
-        ProgramWindows::Current().QuitProgram();
+        windows_.QuitProgram();
         return 0;
     }
     if (!box) {

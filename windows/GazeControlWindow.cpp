@@ -131,7 +131,7 @@ bool ParsePlacement(const StringW& text, Rect<int>& out) {
 
 }  // namespace
 
-GazeControlWindow::GazeControlWindow() {
+GazeControlWindow::GazeControlWindow(ProgramWindows& windows) : windows_(windows) {
     windowClass.lpszClassName = L"GazeControlWindow";
     image.LoadIcon(kGazeControlWindowIcon);
     gazeActivationEnabled = true;
@@ -461,7 +461,7 @@ void GazeControlWindow::ChangeMouseMode(int commandId) {
 }
 
 int GazeControlWindow::OnCommand(UIWindowsControl*, int commandId) {
-    ProgramWindows& windows = ProgramWindows::Current();
+    ProgramWindows& windows = windows_;
     switch (commandId) {
     case kHideCommand: Hide(); return 0;
     case kAboutCommand: windows.OpenAboutWindow(); return 0;
@@ -527,7 +527,7 @@ int GazeControlWindow::GazeTick() {
         ShowOrFade(trackingMonitor, tracking);
     }
     // Nothing on the bar takes the gaze while the wizard is shown.
-    if (IsWindowShown(ProgramWindows::Current().Wizard())) {
+    if (IsWindowShown(windows_.Wizard())) {
         CancelDwell();
         return 0;
     }
@@ -604,7 +604,7 @@ void GazeControlWindow::UpdatePlacement() {
             RunOnGuiThread(this, this, &GazeControlWindow::UpdatePlacement);
         return;
     }
-    if (IsWindowShown(ProgramWindows::Current().SettingsWindow())) {
+    if (IsWindowShown(windows_.SettingsWindow())) {
         if (IsShown())
             Hide();
         return;

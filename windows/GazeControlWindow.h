@@ -17,6 +17,7 @@
 #include "ui/UIWindowsRoot.h"
 
 class EyeTrackingStatusStatic;
+class ProgramWindows;
 class UIWindowsButton;
 class UIWindowsProgressIndicator;
 class UIWindowsStatic;
@@ -40,7 +41,8 @@ public:
     static constexpr uint8_t kNotPlaced = 0;
     static constexpr uint8_t kFloating = 1;
 
-    GazeControlWindow();
+    // The program's window directory, which must outlive the window.
+    explicit GazeControlWindow(ProgramWindows& windows);
     ~GazeControlWindow() override;
 
     // Every settings change: the monitor, the placement, the mode buttons and the settings lock.
@@ -94,4 +96,5 @@ private:
     void FlashUpdateButton();
     void StopTimerOf(int32_t& timerId);
     void Unsubscribe();
+    ProgramWindows& windows_;
 };

@@ -63,7 +63,7 @@ bool UpdateEntry(ProgramUpdate* update, StringW& text, UINT& flags) {
 
 }  // namespace
 
-Notification::Notification() {
+Notification::Notification(ProgramWindows& windows) : windows_(windows) {
     windowClass.lpszClassName = L"Notification Window";
     programIcon = LoadIconW(GetOwnModuleHandle(), MAKEINTRESOURCEW(kProgramIconResource));
     iconData.uID = kIconId;
@@ -172,7 +172,7 @@ bool Notification::UpdateBalloon() {
         // One balloon per notice, whatever the severity: an unchanged state shows none again.
         iconData.uFlags &= ~NIF_INFO;
     }
-    if (IsWindowShown(ProgramWindows::Current().Wizard()))
+    if (IsWindowShown(windows_.Wizard()))
         iconData.uFlags &= ~(NIF_INFO | NIF_SHOWTIP);
     return changed;
 }
@@ -214,7 +214,7 @@ bool Notification::OnTrayMessage(WPARAM wParam, LPARAM lParam, LRESULT* result) 
 }
 
 bool Notification::OnMenuCommand(WPARAM wParam, LPARAM, LRESULT*) {
-    ProgramWindows& windows = ProgramWindows::Current();
+    ProgramWindows& windows = windows_;
     switch (LOWORD(wParam)) {
     case kShowModeBar:
         windows.ShowModeBar();

@@ -14,6 +14,7 @@
 #include "ui/UIWindowsNotification.h"
 
 class Image;
+class ProgramWindows;
 class RemoteApplicationActions;
 
 class Notification : public UIWindowsNotification, public Singleton<Notification> {
@@ -29,7 +30,8 @@ public:
     // Resume and quit of the program, handed over by start-up (null: the entries do nothing more).
     static inline std::atomic<RemoteApplicationActions*> applicationActions{nullptr};
 
-    Notification();
+    // The program's window directory, which must outlive the window.
+    explicit Notification(ProgramWindows& windows);
     ~Notification() override;
 
     void OnCreate() override;
@@ -52,4 +54,5 @@ private:
     bool RedrawIcon();
     bool UpdateBalloon();
     void UpdateMenuEntry(HMENU menu);
+    ProgramWindows& windows_;
 };

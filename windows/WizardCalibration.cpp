@@ -104,7 +104,7 @@ void WizardWindow::StartCalibrationHere() {
     if (standalone)
         standalone = false;
     else
-        ProgramWindows::Current().ShowModeBar();
+        windows_.ShowModeBar();
     if (api)
         api->saveCalibration(CalibrationName());
     PlayCalibrationSound();
@@ -172,9 +172,9 @@ void WizardWindow::FinishCalibration(EyeTrackerAPI& api) {
     if (standalone) {
         standalone = false;
     } else {
-        if (UIWindowsRoot* dimmingBox = ProgramWindows::Current().DimmingBox())
+        if (UIWindowsRoot* dimmingBox = windows_.DimmingBox())
             dimmingBox->FadeTo(kDimmedBehind);
-        ProgramWindows::Current().ShowModeBar();
+        windows_.ShowModeBar();
     }
     api.saveCalibration(CalibrationName());
 }

@@ -78,7 +78,7 @@ bool IsBusyState(int32_t state) {
 
 }  // namespace
 
-WizardWindow::WizardWindow() {
+WizardWindow::WizardWindow(ProgramWindows& windows) : windows_(windows) {
     windowClass.lpszClassName = L"WizardWindow";
     frameFlags |= FrameLayered | FrameTopmostTool | FrameCloseHides;
     backgroundColor = palette::kGrey;
@@ -444,7 +444,7 @@ int WizardWindow::OnCommand(UIWindowsControl* source, int commandId) {
     case kCloseCommand: CloseByButton(api); break;
     case kSettingsCommand:
         Hide();
-        ProgramWindows::Current().OpenSettingsWindow();
+        windows_.OpenSettingsWindow();
         break;
     case kImproveCommand: Improve(api); break;
     case kCalibrateCommand: Calibrate(source); break;
@@ -514,7 +514,7 @@ void WizardWindow::Calibrate(UIWindowsControl* source) {
     if (method <= 0) {
         calibrating = false;
         Hide();
-        ProgramWindows::Current().ShowModeBar();
+        windows_.ShowModeBar();
         api->saveCalibration(CalibrationName());
         PlayCalibrationSound();
     }
@@ -538,5 +538,5 @@ void WizardWindow::CloseByButton(EyeTrackerAPI* api) {
     if (standalone)
         standalone = false;
     else
-        ProgramWindows::Current().ShowModeBar();
+        windows_.ShowModeBar();
 }

@@ -20,6 +20,7 @@
 
 class EyeTrackerAPI;
 class EyeTrackingStatusStatic;
+class ProgramWindows;
 class UIWindowsButton;
 class UIWindowsCalibration;
 class UIWindowsImage;
@@ -27,8 +28,8 @@ class UIWindowsProgressIndicator;
 class UIWindowsStatic;
 class UIWindowsTrackingMonitor;
 
-// The process-wide window is Instance(); it goes with its window (UIWindowsRoot::CloseAll), not by
-// DestroyInstance.
+// The process-wide window is made by start-up with InstanceWith(windows) and reached by Existing();
+// it goes with its window (UIWindowsRoot::CloseAll), not by DestroyInstance.
 class WizardWindow : public UIWindowsRoot, public Singleton<WizardWindow> {
 public:
     // Command ids of the buttons.
@@ -42,7 +43,8 @@ public:
     static constexpr int32_t kLastQualityPoint = 13;
     static constexpr size_t kResultIconCount = 9;
 
-    WizardWindow();
+    // The program's window directory, which must outlive the window.
+    explicit WizardWindow(ProgramWindows& windows);
     ~WizardWindow() override;
 
     // Any thread; each does nothing while the wizard is shown. The argument of the last two:
@@ -135,6 +137,7 @@ private:
     // one from before.
     bool redoAwaitingReport_ = false;
     Vector2<int> shownPlace_;  // where shownPoint was reported
+    ProgramWindows& windows_;
 };
 
 // The tracker's current point, its ended-point mark (-1) read as 0 and taken back, so that a report

@@ -10,6 +10,7 @@
 #include "Gallery.h"
 #include "core/ConfigStore.h"
 #include "core/ResourceStrings.h"
+#include "gaze/ProgramWindows.h"
 #include "ui/DpiScale.h"
 #include "ui/MonitorArea.h"
 #include "ui/TreeSupport.h"
@@ -32,7 +33,8 @@ ConfigWindow* MakeWindow(gallery::Stage& stage, const std::function<void(ConfigS
     // The dwell preview stands still at a third of its circle.
     stage.FreezeClock(Time::Now());
 
-    ConfigWindow* window = ConfigWindow::Instance();
+    static ProgramWindows noOtherWindows;  // the picture shows this window alone
+    ConfigWindow* window = ConfigWindow::InstanceWith(noOtherWindows);
     if (!window) {
         stage.Fail("no settings window");
         return nullptr;

@@ -6,6 +6,7 @@
 
 #include "Gallery.h"
 #include "core/ConfigStore.h"
+#include "gaze/ProgramWindows.h"
 #include "support/WaitUntil.h"
 #include "tracking/EyeTracker.h"
 #include "ui/TreeSupport.h"
@@ -38,8 +39,9 @@ std::function<void(gallery::Stage&)> ComposeBar(BarSetting setting, Vector2<int>
         store->SetString(WindowSetupPLAY, StringW(L"%d;%d;%d;%d", origin.x, origin.y, size.x, size.y));
         EyeTracker* tracker = EyeTracker::Instance();
         tracker->SetState(setting.state);
-        stage.FreezeClock(Time::Now());  // the busy ring stands still
-        GazeControlWindow* bar = GazeControlWindow::Instance();
+        stage.FreezeClock(Time::Now());        // the busy ring stands still
+        static ProgramWindows noOtherWindows;  // the picture shows this window alone
+        GazeControlWindow* bar = GazeControlWindow::InstanceWith(noOtherWindows);
         if (!bar) {
             stage.Fail("no mode bar");
             return;
@@ -75,7 +77,8 @@ std::function<void(gallery::Stage&)> ComposeBar(BarSetting setting, Vector2<int>
 }
 
 void ComposeTrayMenu(gallery::Stage& stage) {
-    Notification* tray = Notification::Instance();
+    static ProgramWindows noOtherWindows;  // the picture shows this window alone
+    Notification* tray = Notification::InstanceWith(noOtherWindows);
     if (!tray) {
         stage.Fail("no tray icon");
         return;

@@ -7,6 +7,7 @@
 
 #include "Gallery.h"
 #include "core/ConfigStore.h"
+#include "gaze/ProgramWindows.h"
 #include "ui/CanvasSupport.h"
 #include "ui/TreeSupport.h"
 #include "ui/UIWindowsSlider.h"
@@ -42,7 +43,8 @@ void ComposeAccessButton(gallery::Stage& stage, int edge, bool lookedAt) {
     // The desktop first: on a display without a window manager, Wine stacks a window mapped later
     // above one mapped earlier, whatever their topmost flags say.
     stage.Show();
-    AccessButtonWindow* window = AccessButtonWindow::Instance();
+    static ProgramWindows noOtherWindows;  // the picture shows this window alone
+    AccessButtonWindow* window = AccessButtonWindow::InstanceWith(noOtherWindows);
     if (!window) {
         stage.Fail("no access button window");
         return;

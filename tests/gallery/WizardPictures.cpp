@@ -8,6 +8,7 @@
 
 #include "Gallery.h"
 #include "core/ConfigStore.h"
+#include "gaze/ProgramWindows.h"
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "ui/DpiScale.h"
@@ -62,7 +63,8 @@ WizardWindow* ShowWizard(gallery::Stage& stage, const WizardScene& scene) {
         ConfigStore::Instance()->SetString(CurrentUserProfile, L"default");
     });
 
-    WizardWindow* wizard = WizardWindow::Instance();
+    static ProgramWindows noOtherWindows;  // the picture shows this window alone
+    WizardWindow* wizard = WizardWindow::InstanceWith(noOtherWindows);
     if (!wizard) {
         stage.Fail("no wizard");
         return nullptr;

@@ -98,14 +98,6 @@ void RecordingApi::ForgetName() {
     calibrationName = StringW();
 }
 
-FlagWindows::FlagWindows() {
-    ProgramWindows::Set(this);
-}
-
-FlagWindows::~FlagWindows() {
-    ProgramWindows::Set(nullptr);
-}
-
 void FlagWindows::SetShown(UIWindowsRoot& window, bool shown) {
     if (shown)
         window.flags |= ElementVisible;
@@ -158,6 +150,7 @@ TessivoOverlay& OverlayFixture::Overlay() {
         services.dwell = &dwell;
         services.environment = &environment;
         services.hookPipe = hookPipe;
+        services.windows = &windows;
         if (!grid) {
             TheGrid2Support::Services gridServices = GridServices();
             gridServices.documents = L"C:\\no-such-folder";  // its worker never runs

@@ -92,8 +92,6 @@ public:
 // The program windows of a test: roots that are never started, shown by their visible flag.
 class FlagWindows final : public ProgramWindows {
 public:
-    FlagWindows();
-    ~FlagWindows() override;
     UIWindowsRoot* ModeBar() override { return &modeBar; }
     UIWindowsRoot* SettingsWindow() override { return &settings; }
     UIWindowsRoot* Wizard() override { return &wizard; }

@@ -30,8 +30,6 @@ constexpr int kTop = 1, kBottom = 2, kLeft = 3, kRight = 4;
 // The other windows as the access button sees them: flags only, and a count of each opener's calls.
 class ModeBarWindows final : public ProgramWindows {
 public:
-    ModeBarWindows() { Set(this); }
-    ~ModeBarWindows() override { Set(nullptr); }
     UIWindowsRoot* ModeBar() override { return &modeBar; }
     UIWindowsRoot* SettingsWindow() override { return &settings; }
     UIWindowsRoot* Wizard() override { return &wizard; }
@@ -87,7 +85,7 @@ protected:
         Set(AccessButton, kTop);
         Set(AccessButtonSize, 0);
         Set(MouseMode, 1);
-        window = AccessButtonWindow::Instance();
+        window = AccessButtonWindow::InstanceWith(windows);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window->hwnd) && Settled(128); }));
     }
@@ -127,7 +125,9 @@ protected:
     void CheckEdges(std::initializer_list<EdgeCase> cases) {
         for (const EdgeCase& c : cases) {
             SCOPED_TRACE("edge " + std::to_string(c.edge) + ", size " + std::to_string(c.size));
-            ModeBarWindows windows;
+            ModeBarWindows::SetShown(windows.modeBar, false);
+            const int shownBefore = windows.shown.load();
+            const int hiddenBefore = windows.hidden.load();
             Set(AccessButtonSize, c.size);
             Set(AccessButton, c.edge);
             EXPECT_TRUE(WaitUntil([&] { return At(c.expected); })) << Describe(AccessButtonRect(window->hwnd));
@@ -135,17 +135,19 @@ protected:
 
             const RECT button = ButtonRect();
             ClickAt((button.left + button.right) / 2, (button.top + button.bottom) / 2);
-            EXPECT_TRUE(WaitUntil([&] { return windows.shown.load() == 1; })) << "a click shows the mode bar";
+            EXPECT_TRUE(WaitUntil([&] { return windows.shown.load() == shownBefore + 1; }))
+                << "a click shows the mode bar";
             EXPECT_TRUE(windows.modeBar.IsShown());
             SetCursorPos(700, 700);
 
             windows.modeBar.gazeActivationEnabled = true;
             OnGui([&] { window->button->GazeActivate(); });
-            EXPECT_EQ(windows.hidden.load(), 1) << "a dwell hides the mode bar that takes the gaze";
+            EXPECT_EQ(windows.hidden.load(), hiddenBefore + 1) << "a dwell hides the mode bar that takes the gaze";
             EXPECT_FALSE(windows.modeBar.IsShown());
         }
     }
 
+    ModeBarWindows windows;  // outlives the window
     AccessButtonWindow* window = nullptr;
 };
 
@@ -206,7 +208,6 @@ TEST_F(AccessButtonShown, IsHitOnTheButtonAndUpToAHundredPixelsAboveIt) {
 }
 
 TEST_F(AccessButtonShown, TogglesOnlyAModeBarThatTakesTheGazeAndHidesTheSettingsWindow) {
-    ModeBarWindows windows;
     windows.modeBar.gazeActivationEnabled = false;
     ModeBarWindows::SetShown(windows.modeBar, true);
     OnGui([&] { window->button->GazeActivate(); });
@@ -279,7 +280,6 @@ TEST_F(AccessButtonShown, AModeChangeShowsItsIconBrieflyAndThePausedModeKeepsIt)
 }
 
 TEST_F(AccessButtonShown, TurnsOpaqueWhileLitAndIsLeftAloneWhileTheWizardIsShown) {
-    ModeBarWindows windows;
     OnGui([&] {
         window->button->highlightLevel = 255;
         window->button->highlightTimer = 0;

@@ -125,14 +125,12 @@ protected:
         canvastest::LoadResourceLibrary();
         ResourceStrings::Instance()->SetLanguage(1);
         RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
-        ProgramWindows::Set(&windows);
         api = EyeTracker::Instance()->SetApi(std::make_unique<RecordingApi>());
         StartProgram();
     }
     void TearDown() override {
         StopProgram();
         EyeTracker::Instance()->SetApi(std::unique_ptr<EyeTrackerAPI>());
-        ProgramWindows::Set(nullptr);
         RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
         ResourceStrings::Instance()->SetLanguage(1);
     }
@@ -141,7 +139,7 @@ protected:
     void StartProgram() {
         store = ConfigStore::Instance();
         store->Load(true, true);
-        window = ConfigWindow::Instance();
+        window = ConfigWindow::InstanceWith(windows);
         ASSERT_NE(window, nullptr);
         window->Start();
     }

@@ -21,9 +21,6 @@ inline const std::wstring kProfileKey = L"Software\\Norvale\\Quarvel Tessivo\\de
 
 class RecordingWindows : public ProgramWindows, public RemoteApplicationActions, public CallLog {
 public:
-    RecordingWindows() { ProgramWindows::Set(this); }
-    ~RecordingWindows() override { ProgramWindows::Set(nullptr); }
-
     UIWindowsRoot* SettingsWindow() override { return settings; }
     UIWindowsRoot* Wizard() override { return wizard; }
     UIWindowsRoot* ModeBar() override { return modeBar; }

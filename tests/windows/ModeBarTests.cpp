@@ -77,7 +77,7 @@ protected:
     }
 
     void CreateBar() {
-        bar = Bar::Instance();
+        bar = Bar::InstanceWith(windows);
         ASSERT_NE(bar, nullptr);
         ASSERT_NE(bar->hwnd, nullptr);
     }

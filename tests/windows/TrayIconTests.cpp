@@ -83,7 +83,7 @@ protected:
         controltest::ParkPointer();
         modebartest::ResetSettings();
         Notification::applicationActions = &windows;
-        tray = Notification::Instance();
+        tray = Notification::InstanceWith(windows);
         ASSERT_NE(tray, nullptr);
         ASSERT_NE(tray->hwnd, nullptr);
         // The test runs the status passes itself, one at a time.

@@ -49,15 +49,13 @@ protected:
         tracker = EyeTracker::Instance();
         api = tracker->SetApi(std::make_unique<QualityApi>());
         tracker->SetState(EyeTracker::Tracking);
-        ProgramWindows::Set(&windows);
-        wizard = WizardWindow::Instance();
+        wizard = WizardWindow::InstanceWith(windows);
         ASSERT_NE(wizard, nullptr);
         wizard->OpenSetup(false);
         ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(wizard->hwnd) != FALSE; }));
     }
     void TearDown() override {
         delete wizard;
-        ProgramWindows::Set(nullptr);
         tracker->SetApi(nullptr);
         tracker->SetState(EyeTracker::None);
     }
@@ -144,7 +142,7 @@ TEST_F(WizardSetup, ImproveRecalibratesTheFirstFlaggedPointAndWithoutOneChangesN
     delete wizard;
 
     // Points that count as bad but carry no flag for a tracked eye: nothing to calibrate again.
-    wizard = WizardWindow::Instance();
+    wizard = WizardWindow::InstanceWith(windows);
     wizard->OpenSetup(false);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(wizard->hwnd) != FALSE; }));
     OnGui([&] {

@@ -102,9 +102,7 @@ protected:
         static const bool workerStarted = tracker->StartWorker();
         ASSERT_TRUE(workerStarted);
         ASSERT_NO_FATAL_FAILURE(ConnectTracker());
-        ProgramWindows::Set(&windows);
-
-        wizard = WizardWindow::Instance();
+        wizard = WizardWindow::InstanceWith(windows);
         ASSERT_NE(wizard, nullptr);
         wizard->Start();
         probe.wizard_ = wizard;
@@ -114,7 +112,6 @@ protected:
     }
     void TearDown() override {
         delete wizard;
-        ProgramWindows::Set(nullptr);
         tracker->SetApi(nullptr);
         tracker->SetState(EyeTracker::None);
         tracker->OnCalibrationPoint(0, 0, 0);
