@@ -86,8 +86,10 @@ void ComposeTrayMenu(gallery::Stage& stage) {
     stage.Show();
     const Vector2<int> origin = stage.ScreenOrigin();
     SetCursorPos(origin.x + 10, origin.y + 10);
-    // The menu opens at the pointer, as after a right click on the icon.
+    // The menu opens at the pointer, as after a right click on the icon: the shell sends the
+    // release with the old icon protocol and the context-menu notice with the new one.
     PostMessageW(tray->hwnd, WM_TRAY_CALLBACK, 1, WM_RBUTTONUP);
+    PostMessageW(tray->hwnd, WM_TRAY_CALLBACK, 1, WM_CONTEXTMENU);
     if (!WaitUntil([&] { return FindWindowW(L"#32768", nullptr) != nullptr; }))
         stage.Fail("the menu did not open");
     stage.AtEnd([tray] {
