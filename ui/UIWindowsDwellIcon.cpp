@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/RenderContext.h"
+#include "ui/SoftwarePicture.h"
 #include "ui/UIWindowsRoot.h"
 #include "ui/UiClock.h"
 
@@ -165,15 +166,28 @@ void UIWindowsDwellIcon::SetDiameter(int newDiameter) {
     Invalidate();
 }
 
-void UIWindowsDwellIcon::Draw(RenderContext* context, const Rect<int>& rect) {
+UIWindowsDwellIcon::Circle UIWindowsDwellIcon::CircleToShow(const Rect<int>& rect) {
+    Circle circle;
     if (delayTimerId == 0 && GetStyle() == DwellStyleCircle) {
-        const double d = CurrentCircleDiameter();
-        if (d > 0) {
-            Vector2<int> centre{(rect.left + rect.right + 1) / 2, (rect.top + rect.bottom + 1) / 2};
-            context->FillEllipse(centre, {d, d}, kCircleColor, 0.0);
-        }
+        circle.centre = {(rect.left + rect.right + 1) / 2, (rect.top + rect.bottom + 1) / 2};
+        circle.diameter = CurrentCircleDiameter();
     }
     RestartIfArmedAndIdle();
+    return circle;
+}
+
+void UIWindowsDwellIcon::Draw(RenderContext* context, const Rect<int>& rect) {
+    const Circle circle = CircleToShow(rect);
+    if (circle.diameter > 0) {
+        const double d = circle.diameter;
+        context->FillEllipse(circle.centre, {d, d}, kCircleColor, 0.0);
+    }
+}
+
+void UIWindowsDwellIcon::PaintInto(SoftwarePicture& picture, const Rect<int>& rect, uint8_t opacity) {
+    const Circle circle = CircleToShow(rect);
+    if (circle.diameter > 0)
+        picture.FillCircle(circle.centre, circle.diameter, kCircleColor, opacity);
 }
 
 int UIWindowsDwellIcon::OnShow() {

@@ -12,6 +12,8 @@
 #include "core/Time.h"
 #include "ui/UIWindows.h"
 
+class SoftwarePicture;
+
 // Bits of `UIWindowsDwellIcon::dwellFlags`.
 constexpr uint8_t DwellArmed = 0x01;      // an animation was started and not stopped
 constexpr uint8_t DwellRepeat = 0x02;     // start again after the end
@@ -25,6 +27,8 @@ public:
     ~UIWindowsDwellIcon() override;
 
     void Draw(RenderContext* context, const Rect<int>& rect) override;
+    // What Draw shows, painted by the processor into picture (the dwell overlay's frames).
+    void PaintInto(SoftwarePicture& picture, const Rect<int>& rect, uint8_t opacity);
     int OnTimer(int timerId) override;
     int OnShow() override;
     int OnHide() override;
@@ -58,6 +62,13 @@ public:
     Time startTime;
 
 private:
+    // The circle the icon shows in rect now (diameter 0: none); an armed icon that stopped is
+    // restarted, as every draw does.
+    struct Circle {
+        Vector2<int> centre;
+        uint32_t diameter = 0;
+    };
+    Circle CircleToShow(const Rect<int>& rect);
     void Arm(bool repeat);
     void RestartIfArmedAndIdle();
     void TickTimeMode();

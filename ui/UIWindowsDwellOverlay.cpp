@@ -47,6 +47,18 @@ std::optional<Rect<int>> UIWindowsDwellOverlay::GetLayeredContent() {
     return icon->GetRect().Grow({1, 1, 1, 1});  // the circle's smoothed edge
 }
 
+HDC UIWindowsDwellOverlay::PaintLayeredContent(RenderContext*, const Vector2<int>& extent, const Rect<int>& moved) {
+    if (!picture_.Begin(extent))
+        return nullptr;
+    if (icon && icon->IsShown()) {
+        const int left = moved.left + icon->position.x;
+        const int top = moved.top + icon->position.y;
+        icon->PaintInto(picture_, Inclusive(left, top, left + icon->size.x - 1, top + icon->size.y - 1),
+                        icon->currentOpacity);
+    }
+    return picture_.DC();
+}
+
 void UIWindowsDwellOverlay::NoteCall(const Vector2<int>& point, void* requester, bool move) {
     ScopedLock lock(lastCallLock_);
     lastCall_ = {point.x, point.y, requester, move};

@@ -20,6 +20,7 @@
 #include "core/CriticalSection.h"
 #include "core/Singleton.h"
 #include "core/Vector.h"
+#include "ui/SoftwarePicture.h"
 #include "ui/UIWindowsDwellIcon.h"
 #include "ui/UIWindowsRoot.h"
 
@@ -34,6 +35,9 @@ public:
     void OnCreate() override;
     // Only the icon has pixels: a frame of its animation draws and shows the icon's square alone.
     std::optional<Rect<int>> GetLayeredContent() override;
+    // The icon's circle is painted by the processor: a frame every 20 ms through a drawing device
+    // would cost a texture, a read-back and the device's own thread for a few thousand pixels.
+    HDC PaintLayeredContent(RenderContext* context, const Vector2<int>& extent, const Rect<int>& moved) override;
 
     // Takes the icon, shows it centred at point and starts a dwell animation.
     void StartDwellAt(Vector2<int> point, void* newOwner);
@@ -71,6 +75,7 @@ private:
     // The party of the latest StartDwellAt or ShowMarkerAt, set as the call is made; null once a
     // hide was asked for it.
     std::atomic<void*> claimant_{nullptr};
+    SoftwarePicture picture_;  // GUI thread, under the element lock as every render
     CriticalSection lastCallLock_;
     LastCall lastCall_;
 };

@@ -148,6 +148,11 @@ public:
     // that part is drawn, and shown through a small window of its own (ui/LayeredContentWindow.h).
     // Empty: the whole window is drawn every time.
     virtual std::optional<Rect<int>> GetLayeredContent();
+    // The layered content's picture of extent, the whole window's rectangle being moved (so that
+    // the content's corner is the picture's origin); null when it could not be made this time. By
+    // default the tree draws it through the context; a root whose content is a simple shape may
+    // draw it without a drawing device.
+    virtual HDC PaintLayeredContent(RenderContext* context, const Vector2<int>& extent, const Rect<int>& moved);
     // WM_CREATE on the GUI thread: windows build their elements here and call the base, which
     // subscribes the tree to the tracker manager's tick (`TakeGazeTicks`).
     virtual void OnCreate();

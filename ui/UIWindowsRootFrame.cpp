@@ -521,21 +521,25 @@ void UIWindowsRoot::DrawLayeredContent(RenderContext* context, HWND window, cons
         contentWindow_->Hide();
         return;
     }
-    const Vector2<int> extent{now.right - now.left + 1, now.bottom - now.top + 1};
+    const Rect<int> moved = Inclusive(r.left - now.left, r.top - now.top, r.right - now.left, r.bottom - now.top);
+    const HDC picture = PaintLayeredContent(context, {now.right - now.left + 1, now.bottom - now.top + 1}, moved);
+    if (!picture)
+        return;  // no picture now; the next paint tries again
+    const Rect<int> onScreen =
+        Inclusive(position.x + now.left, position.y + now.top, position.x + now.right, position.y + now.bottom);
+    contentWindow_->Show(window, exStyle, picture, onScreen, currentOpacity);
+}
+
+HDC UIWindowsRoot::PaintLayeredContent(RenderContext* context, const Vector2<int>& extent, const Rect<int>& moved) {
     context->BeginPicture(extent);
     if (!context->IsDrawing())
-        return;  // no target now; the next paint tries again
+        return nullptr;
     context->Clear({0, 0, 0, 0});
     context->opacity = 255;
-    const Rect<int> moved = Inclusive(r.left - now.left, r.top - now.top, r.right - now.left, r.bottom - now.top);
     DrawTree(context, moved);
     DrawModalLayer(context, modalElement, moved);
     DrawModalLayer(context, previousModalElement, moved);
-    if (!context->EndDraw())
-        return;
-    const Rect<int> onScreen =
-        Inclusive(position.x + now.left, position.y + now.top, position.x + now.right, position.y + now.bottom);
-    contentWindow_->Show(window, exStyle, context->PictureDC(), onScreen, currentOpacity);
+    return context->EndDraw() ? context->PictureDC() : nullptr;
 }
 
 void UIWindowsRoot::ReleasePicture() {
