@@ -96,11 +96,6 @@ protected:
         ASSERT_NE(button, nullptr);
         OnGui([&] { button->Activate(); });
     }
-    void Gaze(int commandId) {
-        UIWindowsButton* button = Button(commandId);
-        ASSERT_NE(button, nullptr);
-        OnGui([&] { button->GazeActivate(); });
-    }
     bool Hidden() {
         return WaitUntil([&] { return !IsWindowVisible(bar->hwnd) && !bar->IsShown(); });
     }
