@@ -90,6 +90,9 @@ public:
     // Layered targets only, inside a draw: shows the picture drawn so far as the window's content
     // at screenRect, faded as a whole by `opacity`.
     bool UpdateLayered(HWND hwnd, const Rect<int>& screenRect);
+    // Layered targets only, inside a draw after UpdateLayered: the DC of the picture it showed;
+    // null otherwise.
+    HDC LayeredPictureDC() const { return CanDraw() ? interopDC_ : nullptr; }
 
     bool HasTarget() const { return target_ != nullptr; }
     bool IsDrawing() const { return drawing_; }

@@ -15,6 +15,7 @@
 #include "tracking/EyeTracker.h"
 #include "ui/DwmFunctions.h"
 #include "ui/GuiThreadCall.h"
+#include "ui/KeptLayeredPicture.h"
 #include "ui/LayeredContentWindow.h"
 #include "ui/MonitorArea.h"
 #include "ui/RenderContext.h"
@@ -37,7 +38,10 @@ void ResetOrCreate(UniqueEvent& event) {
 
 }  // namespace
 
-UIWindowsRoot::UIWindowsRoot() : screen(0), contentWindow_(std::make_unique<LayeredContentWindow>()) {
+UIWindowsRoot::UIWindowsRoot()
+    : screen(0),
+      keptPicture_(std::make_unique<KeptLayeredPicture>()),
+      contentWindow_(std::make_unique<LayeredContentWindow>()) {
     windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = &UIWindowsRoot::WindowProc;
@@ -636,6 +640,19 @@ int UIWindowsRoot::OnChar(wchar_t ch) {
 }
 
 void UIWindowsRoot::Invalidate() {
+    pictureStale_ = true;
+    if (HWND window = hwnd)
+        InvalidateRect(window, nullptr, FALSE);
+}
+
+void UIWindowsRoot::SetCurrentOpacity(uint8_t alpha) {
+    if (!HasFrame(FrameLayered)) {
+        UIWindows::SetCurrentOpacity(alpha);
+        return;
+    }
+    if (alpha == currentOpacity)
+        return;
+    currentOpacity = alpha;
     if (HWND window = hwnd)
         InvalidateRect(window, nullptr, FALSE);
 }

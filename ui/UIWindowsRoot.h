@@ -42,6 +42,7 @@
 #include "ui/UIWindows.h"
 
 class EyeTracker;
+class KeptLayeredPicture;
 class LayeredContentWindow;
 class RenderContext;
 
@@ -88,6 +89,8 @@ public:
     int OnHide() override;
     void Invalidate() override;
     void Layout() override;
+    // A layered window's opacity changes only the alpha its picture is shown with (no new draw).
+    void SetCurrentOpacity(uint8_t alpha) override;
 
     // The root's own slots. Message handlers return true when they handled the message (with
     // *result set); false lets the window procedure call DefWindowProcW.
@@ -296,6 +299,10 @@ private:
     // A window that names its layered content: where its own window was made transparent, and the
     // window that shows the content.
     Rect<int> transparentPlacement_ = Inclusive(0, 0, -1, -1);
+    // Set by every Invalidate, taken by the paint that draws the tree again: while it is clear, a
+    // fading layered window's paint shows its kept picture with the new alpha instead.
+    std::atomic<bool> pictureStale_{true};
+    std::unique_ptr<KeptLayeredPicture> keptPicture_;  // GUI thread, under the element lock
     std::unique_ptr<LayeredContentWindow> contentWindow_;
     // While a placement on a small screen has lowered minSize (PlaceInsideWorkArea): the minimum the
     // window asks for and the lowered one, so the next placement where it fits brings it back.

@@ -9,6 +9,7 @@
 #include "ui/DwmFunctions.h"
 #include "core/ThreadCheck.h"
 #include "ui/GuiThreadCall.h"
+#include "ui/KeptLayeredPicture.h"
 #include "ui/LayeredContentWindow.h"
 #include "ui/MonitorArea.h"
 #include "ui/PixelArea.h"
@@ -480,6 +481,11 @@ std::optional<Rect<int>> UIWindowsRoot::GetLayeredContent() {
 
 void UIWindowsRoot::DrawWhole(RenderContext* context, HWND window, const Rect<int>& r) {
     const Vector2<int> extent{r.right - r.left + 1, r.bottom - r.top + 1};
+    const bool layered = HasFrame(FrameLayered);
+    const bool stale = pictureStale_.exchange(false);
+    if (layered && !stale && keptPicture_->Show(window, position, extent, currentOpacity))
+        return;
+    keptPicture_->Drop();
     if (context->GetSize() != extent)
         context->Resize(extent);
     if (!context->HasTarget()) {
@@ -501,8 +507,11 @@ void UIWindowsRoot::DrawWhole(RenderContext* context, HWND window, const Rect<in
         context->opacity = currentOpacity;
         // The picture's own size: a larger one would reach past the drawn surface, which the
         // system refuses.
-        context->UpdateLayered(window,
-                               Inclusive(position.x, position.y, position.x + extent.x - 1, position.y + extent.y - 1));
+        const bool shown = context->UpdateLayered(
+            window, Inclusive(position.x, position.y, position.x + extent.x - 1, position.y + extent.y - 1));
+        // Only while fading: the next paints are likely to change the alpha alone.
+        if (shown && fadeTimer != 0)
+            keptPicture_->Keep(context->LayeredPictureDC(), extent);
     }
     context->EndDraw();
 }
@@ -546,6 +555,7 @@ void UIWindowsRoot::ReleasePicture() {
     ScopedLock lock(elementLock);
     if (renderContext)
         renderContext->ReleaseResources();
+    keptPicture_->Drop();
     contentWindow_->Destroy();
     transparentPlacement_ = NoArea();
 }

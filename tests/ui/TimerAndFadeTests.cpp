@@ -379,6 +379,59 @@ TEST(FadesOfHiddenRoots, FadingOutAHiddenRootLeavesItsNextShowingSeen) {
     }
 }
 
+// Counts the draws of the tree it is in.
+class DrawCounter : public UIWindows {
+public:
+    void Draw(RenderContext* context, const Rect<int>& rect) override {
+        ++draws;
+        UIWindows::Draw(context, rect);
+    }
+    std::atomic<int> draws{0};
+};
+
+// A step of a layered window's fade shows the picture it has with the step's alpha and does not
+// draw the tree again: a whole window's draw costs tens of milliseconds under Wine, and on a loaded
+// machine a fade that drew at every step went on for seconds.
+TEST(LayeredFades, AStepShowsTheKeptPictureAtTheStepsAlphaWithoutDrawingTheTreeAgain) {
+    const Color32i green{30, 160, 40, 255};
+    TestRoot root(640, 200, 100, 80);
+    root.frameFlags |= FrameLayered;
+    root.backgroundColor = green;
+    root.fadeStep = 10;
+    DrawCounter* counter = root.AddChild(std::make_unique<DrawCounter>());
+    counter->size = {10, 10};
+    counter->flags |= ElementVisible;
+    root.Show(ShowDefaultMode);
+    auto greenAt = [&](int level) {
+        const Color32i expected{static_cast<uint8_t>(green.r * level / 255),
+                                static_cast<uint8_t>(green.g * level / 255),
+                                static_cast<uint8_t>(green.b * level / 255), 255};
+        return screentest::Near(screentest::ScreenGrab(640, 200, 100, 80).At(50, 40), expected, 12);
+    };
+    ASSERT_TRUE(screentest::WaitForScreen([&] { return greenAt(255); },
+                                          [&] { GuiCall::On(&root, [&] { root.Invalidate(); }); }));
+    const int drawsBefore = counter->draws;
+
+    root.FadeTo(0);
+    // Half way, on the root's thread, where no step comes in between: what shows is the picture at
+    // the step's alpha (over black: no compositor blends it).
+    bool checked = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        GuiCall::On(&root, [&] {
+            const int level = root.currentOpacity;
+            if (level > 160 || level < 60 || root.fadeTimer == 0)
+                return;
+            checked = true;
+            root.Render();
+            EXPECT_TRUE(WaitUntil([&] { return greenAt(level); }, 1000)) << "at opacity " << level;
+        });
+        return checked;
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(root.hwnd); }));
+    // The first step draws the picture that the others show; the hide asks for a draw of its own.
+    EXPECT_LE(counter->draws - drawsBefore, 2);
+}
+
 // A fade-out asked right after a show still queued for the GUI thread acts on the shown root.
 TEST(FadesOfHiddenRoots, AFadeOutAfterAQueuedShowHidesTheRoot) {
     TestRoot root(640, 200, 100, 80);

@@ -96,11 +96,6 @@ protected:
         ASSERT_NE(button, nullptr);
         OnGui([&] { button->Activate(); });
     }
-    void Gaze(int commandId) {
-        UIWindowsButton* button = Button(commandId);
-        ASSERT_NE(button, nullptr);
-        OnGui([&] { button->GazeActivate(); });
-    }
     bool Hidden() {
         return WaitUntil([&] { return !IsWindowVisible(bar->hwnd) && !bar->IsShown(); });
     }
@@ -340,13 +335,24 @@ TEST_F(ModeBarShown, ASecondModeByGazeRestartsThePendingHideAndAnyOtherGazeActiv
     EXPECT_GE(timing.DelayMs(), Bar::kGazeHideDelayMs - 20) << "measured from the second choice";
 
     ShowBar();
-    Gaze(Bar::kDragCommand);
-    Gaze(Bar::kAboutCommand);
+    // Again in one turn: from separate calls, a late test thread would come after the delay.
+    UIWindowsButton* about = Button(Bar::kAboutCommand);
+    UIWindowsButton* drag = Button(Bar::kDragCommand);
+    ASSERT_TRUE(about && drag);
+    OnGui([&] {
+        drag->GazeActivate();
+        about->GazeActivate();
+    });
     EXPECT_EQ(windows.Calls(), std::vector<std::string>{"about"});
-    // The hide comes only from the timer: none pending, none to come.
+    // The hide comes only from the timer: none pending, none to come, none begun.
     int32_t timer = -1;
-    OnGui([&] { timer = bar->hideTimer; });
+    bool fading = true;
+    OnGui([&] {
+        timer = bar->hideTimer;
+        fading = bar->IsFadingOut();
+    });
     EXPECT_EQ(timer, 0);
+    EXPECT_FALSE(fading);
     EXPECT_TRUE(IsWindowVisible(bar->hwnd));
 }
 
