@@ -310,4 +310,43 @@ TEST_F(DwellIconAnimation, ADwellArmedWhileHiddenStartsWhenShown) {
     EXPECT_EQ(Read<uint32_t>([&] { return icon->progress; }), 200u);
 }
 
+// The settings window's preview repeats inside a page: while the page or the window is hidden its
+// timer would wake the window's thread for nothing.
+TEST_F(DwellIconAnimation, AnIconOutOfSightWithItsParentRunsNoTimerUntilTheParentShows) {
+    UIWindows* panel = nullptr;
+    RecordingIcon* preview = nullptr;
+    OnGui([&] {
+        panel = root.AddChild(std::make_unique<UIWindows>());
+        panel->SetRect({0, 0}, {100, 100}, true);
+        auto ownedPreview = std::make_unique<RecordingIcon>();
+        ownedPreview->SetStyle(1);
+        ownedPreview->SetDiameter(40);
+        preview = panel->AddChild(std::move(ownedPreview));
+        preview->Show(0);
+        preview->StartRepeating();
+        EXPECT_TRUE(preview->IsArmed());
+        EXPECT_FALSE(preview->IsRunning()) << "started in a panel that was never shown";
+        panel->Show(0);
+        EXPECT_TRUE(preview->IsRunning());
+    });
+    ASSERT_TRUE(WaitUntil([&] { return Read<size_t>([&] { return preview->ticks.size(); }) >= 2; }));
+    OnGui([&] {
+        panel->Hide();
+        EXPECT_FALSE(preview->IsRunning());
+        EXPECT_TRUE(preview->IsArmed());
+    });
+    // The window hidden with the panel shown: no timer either, until the window shows again.
+    OnGui([&] { panel->Show(0); });
+    root.Hide();
+    OnGui([&] {
+        EXPECT_FALSE(preview->IsRunning());
+        preview->Stop();
+        preview->StartRepeating();
+        EXPECT_FALSE(preview->IsRunning()) << "armed while the window is hidden";
+    });
+    root.Show(ShowDefaultMode);
+    OnGui([&] { EXPECT_TRUE(preview->IsRunning()); });
+    OnGui([&] { preview->Stop(); });
+}
+
 }  // namespace
