@@ -42,8 +42,7 @@ bool SoftwarePicture::Begin(const Vector2<int>& extent) {
     return true;
 }
 
-void SoftwarePicture::FillCircle(const Vector2<int>& centre, double diameter, const Color32i& colour,
-                                 uint8_t opacity) {
+void SoftwarePicture::FillCircle(const Vector2<int>& centre, double diameter, const Color32i& colour, uint8_t opacity) {
     if (!pixels_ || diameter <= 0)
         return;
     const double radius = diameter / 2;

@@ -28,6 +28,7 @@ struct CircleCase {
 };
 
 TEST(SoftwarePicture, ACircleLooksAsTheDrawingDeviceDrawsIt) {
+    // clang-format off
     const CircleCase cases[] = {
         {"full icon", {40, 40}, {20, 20}, 40, 255},
         {"shrunk, off the middle", {40, 40}, {17, 23}, 13, 255},
@@ -35,6 +36,7 @@ TEST(SoftwarePicture, ACircleLooksAsTheDrawingDeviceDrawsIt) {
         {"reaching past the edge", {20, 20}, {4, 10}, 20, 255},
         {"one pixel", {8, 8}, {4, 4}, 1, 255},
     };
+    // clang-format on
     for (const CircleCase& c : cases) {
         SCOPED_TRACE(c.name);
         SoftwarePicture picture;
