@@ -1,5 +1,6 @@
 #include "support/ChildProcess.h"
 
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -62,8 +63,12 @@ bool ChildProcess::Start(const std::wstring& exe, const std::wstring& arguments,
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(showCommand);
-    return CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                          environment.data(), nullptr, &startup, info_.Put()) != FALSE;
+    if (CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                       environment.data(), nullptr, &startup, info_.Put()))
+        return true;
+    // Seen once in many runs under Wine: the error says whether the system or the test is at fault.
+    std::fwprintf(stderr, L"CreateProcessW of %ls failed: error %lu\n", path.c_str(), GetLastError());
+    return false;
 }
 
 int ChildProcess::Wait(DWORD milliseconds) {
