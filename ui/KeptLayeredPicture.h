@@ -10,9 +10,8 @@
 
 #include <cstdint>
 
-#include "core/UniqueHandle.h"
 #include "core/Vector.h"
-#include "ui/RenderContext.h"
+#include "ui/SoftwarePicture.h"
 
 class KeptLayeredPicture {
 public:
@@ -25,7 +24,5 @@ public:
     void Drop();
 
 private:
-    UniqueMemoryDC dc_;
-    UniqueGdiObject bitmap_;  // selected into dc_
-    Vector2<int> size_;
+    SoftwarePicture copy_;
 };

@@ -32,10 +32,10 @@ public:
     Vector2<int> Extent() const { return extent_; }
     // The pixel at (x, y) as BGRA, premultiplied.
     uint32_t PixelAt(int x, int y) const;
-
-private:
+    // Gives the bitmap back; the next Begin makes a new one.
     void Release();
 
+private:
     UniqueMemoryDC dc_;
     UniqueGdiObject bitmap_;
     HGDIOBJ previous_ = nullptr;  // what the memory DC held before the bitmap
