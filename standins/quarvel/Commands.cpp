@@ -118,17 +118,18 @@ Answer Status() {
     TrackerState& tracker = Tracker();
     std::scoped_lock lock(tracker.lock);
     char text[512];
-    std::snprintf(text, sizeof text,
-                  "connected=%d server-pid=%lu server-window-closed=%d calibration-status=%d calibration-method=%d "
-                  "delivered=%llu "
-                  "serial=%s tracked-eyes=%d speed=%d filter=%d low-power=%d resolution=%dx%d generator=%s rate=%d",
-                  tracker.IsConnected() ? 1 : 0, static_cast<unsigned long>(tracker.server.ProcessId()),
-                  tracker.server.WindowClosed() ? 1 : 0, tracker.calibration.Status(),
-                  tracker.calibration.Active().method,
-                  static_cast<unsigned long long>(Delivery::Instance().DeliveredSamples()),
-                  tracker.serialNumber.c_str(), tracker.trackedEyes, tracker.speedMode, tracker.gazeFilter ? 1 : 0,
-                  tracker.lowPowerPickUp ? 1 : 0, tracker.generator.screenWidth, tracker.generator.screenHeight,
-                  tracker.generator.enabled ? "on" : "off", tracker.generator.rateHz);
+    std::snprintf(
+        text, sizeof text,
+        "connected=%d server-pid=%lu server-window-closed=%d calibration-status=%d calibration-method=%d "
+        "delivered=%llu "
+        "serial=%s tracked-eyes=%d speed=%d filter=%d low-power=%d resolution=%dx%d generator=%s rate=%d "
+        "presence-queries=%llu",
+        tracker.IsConnected() ? 1 : 0, static_cast<unsigned long>(tracker.server.ProcessId()),
+        tracker.server.WindowClosed() ? 1 : 0, tracker.calibration.Status(), tracker.calibration.Active().method,
+        static_cast<unsigned long long>(Delivery::Instance().DeliveredSamples()), tracker.serialNumber.c_str(),
+        tracker.trackedEyes, tracker.speedMode, tracker.gazeFilter ? 1 : 0, tracker.lowPowerPickUp ? 1 : 0,
+        tracker.generator.screenWidth, tracker.generator.screenHeight, tracker.generator.enabled ? "on" : "off",
+        tracker.generator.rateHz, static_cast<unsigned long long>(tracker.presenceQueries));
     return Ok(text);
 }
 
@@ -216,6 +217,7 @@ Answer RunCommand(const std::string& name, const std::string& arguments) {
     if (name == "presence") {
         std::scoped_lock lock(tracker.lock);
         if (arguments.empty()) {
+            ++tracker.presenceQueries;
             char text[64];
             std::snprintf(text, sizeof text, "camera=%d sola=%d", tracker.cameraPresence, tracker.solaPresence);
             return Ok(text);

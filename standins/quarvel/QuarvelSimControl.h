@@ -37,7 +37,8 @@
 //                              from now on; reset goes back to QuarvelNG-Server.exe
 //   stop-server                ends the server process the library started
 //   status                     "ok connected=1 server-pid=... server-window-closed=0 ..." (with
-//                              calibration-method, the method of the calibration in use)
+//                              calibration-method, the method of the calibration in use, and
+//                              presence-queries, how often "presence" alone was asked)
 //   journal                    "ok" and one line per recorded call, oldest first
 //   clear-journal
 //   calibrations               "ok" and the names of the stored calibrations

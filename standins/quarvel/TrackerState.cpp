@@ -48,6 +48,7 @@ void TrackerState::Reset() {
     calibrations.Clear();
     cameraPresence = 5;
     solaPresence = 0;
+    presenceQueries = 0;
     serialNumber = kDefaultSerialNumber;
     trackedEyes = kQvEyeBoth;
     speedMode = 0;

@@ -36,6 +36,7 @@ struct TrackerState {
     // The simulated device as the USB checks of each family would find it (0 none ... 5 ready).
     std::int32_t cameraPresence = 5;
     std::int32_t solaPresence = 0;
+    std::uint64_t presenceQueries = 0;  // "presence" alone, as the program's hardware check asks
 
     std::string serialNumber = kDefaultSerialNumber;
     std::int32_t trackedEyes = kQvEyeBoth;

@@ -163,6 +163,17 @@ protected:
         }
     }
 
+    // Waits until the thread has checked the hardware `count` more times: passes it has made since.
+    bool WaitForPresenceChecks(int count) {
+        uint64_t start = std::stoull(sim.Status("presence-queries"));
+        for (int i = 0; i < 200; ++i) {
+            if (std::stoull(sim.Status("presence-queries")) >= start + count)
+                return true;
+            Sleep(50);
+        }
+        return false;
+    }
+
     // The close request is posted, so the server may take a moment to get to it.
     bool WaitForServerWindowClosed() {
         for (int i = 0; i < 200; ++i) {
@@ -224,8 +235,11 @@ TEST_F(ConnectionTest, ThreeFailedStartsGiveUpUntilTheDeviceComesBack) {
     // Each attempt waits for its server instead of burning out at once.
     std::vector<std::string> calls = sim.Functions();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("qv_Start")), 3);
-    Sleep(800);
-    EXPECT_EQ(manager.GetState(), EyeTracker::ConnectFailed) << "no further attempt while the device stays";
+    ASSERT_TRUE(WaitForPresenceChecks(3));
+    calls = sim.Functions();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("qv_Start")), 3)
+        << "no further attempt while the device stays";
+    EXPECT_EQ(manager.GetState(), EyeTracker::ConnectFailed);
 
     Plug("0");
     ASSERT_TRUE(WaitForState(EyeTracker::NoDevice));
@@ -237,8 +251,10 @@ TEST_F(ConnectionTest, FinalStartCodeKeepsItsState) {
     sim.Run("start-codes 212");
     Start();
     ASSERT_TRUE(WaitForState(EyeTracker::ServerStartError212));
-    Sleep(800);
+    ASSERT_TRUE(WaitForPresenceChecks(3));
     EXPECT_EQ(manager.GetState(), EyeTracker::ServerStartError212);
+    std::vector<std::string> calls = sim.Functions();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("qv_Start")), 1);
 }
 
 TEST_F(ConnectionTest, AuxiliaryProgramAnswersWhenTheLibraryCannotStartTheServer) {
