@@ -15,13 +15,27 @@ constexpr int kTextBufferChars = 99;
 constexpr int kMaximisedBorder = 8;  // a maximised window reaches this far past the screen's edges
 constexpr DWORD kNoRedirectionBitmap = 0x00200000;
 
-BOOL CALLBACK FindWindowProc(HWND window, LPARAM context) {
-    auto& search = *reinterpret_cast<GridWindowSearch*>(context);
+// A visible window of another program that is drawn the ordinary way (the search passes over our
+// own windows and those without a redirection bitmap); its style is handed back for the caller.
+bool IsOtherProgramsShownWindow(HWND window, LONG& style) {
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    const LONG style = GetWindowLongW(window, GWL_STYLE);
-    if (processId == GetCurrentProcessId() || !(style & WS_VISIBLE) ||
-        (static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)) & kNoRedirectionBitmap))
+    style = GetWindowLongW(window, GWL_STYLE);
+    return processId != GetCurrentProcessId() && (style & WS_VISIBLE) &&
+           !(static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)) & kNoRedirectionBitmap);
+}
+
+bool HasGridTitleAndClass(HWND window) {
+    wchar_t title[kTextBufferChars] = {};
+    wchar_t className[kTextBufferChars] = {};
+    return GetWindowTextW(window, title, kTextBufferChars) > 0 && std::wcsstr(title, kGridTitle) &&
+           GetClassNameW(window, className, kTextBufferChars) > 0 && std::wcscmp(className, kGridClass) == 0;
+}
+
+BOOL CALLBACK FindWindowProc(HWND window, LPARAM context) {
+    auto& search = *reinterpret_cast<GridWindowSearch*>(context);
+    LONG style = 0;
+    if (!IsOtherProgramsShownWindow(window, style))
         return TRUE;
 
     if (search.point && !search.underPoint) {
@@ -34,14 +48,25 @@ BOOL CALLBACK FindWindowProc(HWND window, LPARAM context) {
         }
     }
 
-    wchar_t title[kTextBufferChars] = {};
-    wchar_t className[kTextBufferChars] = {};
-    if (GetWindowTextW(window, title, kTextBufferChars) > 0 && std::wcsstr(title, kGridTitle) &&
-        GetClassNameW(window, className, kTextBufferChars) > 0 && std::wcscmp(className, kGridClass) == 0) {
+    if (HasGridTitleAndClass(window)) {
         search.found = window;
         return FALSE;
     }
     return TRUE;
+}
+
+// The same answer as going through every window when no point is asked about: only windows of
+// The Grid 2's class can match, and asking for them by class, topmost first, takes one request to
+// the window manager instead of several for every top-level window (the worker asks ten times a
+// second, mostly while The Grid 2 is not running at all).
+HWND FindGridWindowByClass() {
+    for (HWND window = FindWindowExW(nullptr, nullptr, kGridClass, nullptr); window;
+         window = FindWindowExW(nullptr, window, kGridClass, nullptr)) {
+        LONG style = 0;
+        if (IsOtherProgramsShownWindow(window, style) && HasGridTitleAndClass(window))
+            return window;
+    }
+    return nullptr;
 }
 
 // A window's device context, released when it goes.
@@ -112,6 +137,10 @@ std::vector<uint32_t> CaptureColumn(HWND window, int32_t x, int32_t rows) {
 void FindGridWindow(GridWindowSearch& search) {
     search.underPoint = nullptr;
     search.found = nullptr;
+    if (!search.point) {
+        search.found = FindGridWindowByClass();
+        return;
+    }
     EnumWindows(&FindWindowProc, reinterpret_cast<LPARAM>(&search));
 }
 

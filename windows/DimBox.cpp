@@ -1,14 +1,11 @@
 #include "windows/DimBox.h"
 
-#include <utility>
-
 #include "core/Callback.h"
 #include "core/ConfigStore.h"
 #include "ui/RenderContext.h"
 
 namespace {
 
-constexpr int kFitIntervalMs = 20;
 constexpr uint8_t kFadeStep = 20;
 constexpr Color32i kOpaqueBlack{0, 0, 0, 255};
 
@@ -44,9 +41,16 @@ DimBox::~DimBox() {
 }
 
 void DimBox::FollowActiveScreen() {
-    // Existing: a tick late in the shutdown must not bring a store that is gone back to life.
+    // Existing: a notice late in the shutdown must not bring a store that is gone back to life.
     if (ConfigStore* store = ConfigStore::Existing())
         SetMonitor(store->GetInt(ActiveScreen));
+    if (IsShown())
+        FitToActiveMonitor();
+}
+
+void DimBox::FitToActiveMonitor() {
+    const Rect<int>& m = screen.bounds;
+    SetRect({m.left, m.top}, {m.right - m.left + 1, m.bottom - m.top + 1}, false);
 }
 
 StringW DimBox::GetWindowTitle() {
@@ -62,27 +66,17 @@ void DimBox::OnCreate() {
     UIWindowsRoot::OnCreate();
 }
 
-int DimBox::OnShow() {
-    if (fitTimer == 0)
-        fitTimer = StartTimer(this, kFitIntervalMs);
-    return UIWindowsRoot::OnShow();
-}
-
-int DimBox::OnHide() {
-    if (fitTimer != 0)
-        StopTimer(this, std::exchange(fitTimer, 0));
-    return UIWindowsRoot::OnHide();
-}
-
-int DimBox::OnTimer(int timerId) {
-    // Fades step on the same 20-ms root timer.
-    if (fitTimer == 0 || timerId != fitTimer)
-        return UIWindows::OnTimer(timerId);
-    FollowActiveScreen();
+bool DimBox::OnWindowPosChanged(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const bool handled = UIWindowsRoot::OnWindowPosChanged(wParam, lParam, result);
+    const auto* change = reinterpret_cast<const WINDOWPOS*>(lParam);
     const Rect<int>& m = screen.bounds;
-    SetRect({m.left, m.top}, {m.right - m.left + 1, m.bottom - m.top + 1}, false);
-    UIWindows::OnTimer(timerId);
-    return 0;
+    const bool moved = !(change->flags & SWP_NOMOVE) && (change->x != m.left || change->y != m.top);
+    const bool sized =
+        !(change->flags & SWP_NOSIZE) && (change->cx != m.right - m.left + 1 || change->cy != m.bottom - m.top + 1);
+    // The fit's own move comes back here with the monitor's rectangle and ends the round.
+    if (IsShown() && (moved || sized))
+        FitToActiveMonitor();
+    return handled;
 }
 
 void DimBox::Draw(RenderContext* context, const Rect<int>& rect) {

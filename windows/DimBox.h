@@ -2,8 +2,9 @@
 // It does nothing but exist; its opacity is the darkness it lays over the screen, and callers fade
 // it with `FadeTo` (128 darkens by half, 0 fades it out and hides it). It starts invisible.
 //
-// Every 20 ms while shown, and on every settings change, it follows the `ActiveScreen` monitor
-// and that monitor's current rectangle; hidden, it does nothing.
+// While shown it covers the `ActiveScreen` monitor's current rectangle: on every settings change,
+// every display change and whenever anything moves or sizes it, it fits itself to that monitor
+// again. Nothing polls, so a box that stays where it is costs nothing; hidden, it does nothing.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +24,10 @@ public:
 
     StringW GetWindowTitle() override;
     void OnCreate() override;
-    int OnTimer(int timerId) override;
-    int OnShow() override;
-    int OnHide() override;
+    bool OnWindowPosChanged(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void Draw(RenderContext* context, const Rect<int>& rect) override;
 
-    int32_t fitTimer = 0;  // the 20-ms re-fit timer; 0 while hidden
+private:
+    // Puts the shown box over the whole active monitor again (GUI thread).
+    void FitToActiveMonitor();
 };

@@ -238,6 +238,54 @@ TEST_F(GridSupport, AMinimisedGridHasNoCellsUntilItComesBack) {
     EXPECT_FALSE(support.PaintCells(image));
 }
 
+// A window of ours with The Grid 2's class and title, shown above the real one.
+class LookAlikeWindow {
+public:
+    LookAlikeWindow() {
+        WNDCLASSEXW windowClass{sizeof windowClass};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"ThunderRT6FormDC";
+        RegisterClassExW(&windowClass);
+        window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"ThunderRT6FormDC", L"The Grid 2 - look-alike",
+                                  WS_POPUP | WS_VISIBLE, 2250, 150, 300, 200, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    }
+    ~LookAlikeWindow() { DestroyWindow(window_); }
+    LookAlikeWindow(const LookAlikeWindow&) = delete;
+    LookAlikeWindow& operator=(const LookAlikeWindow&) = delete;
+    HWND Get() const { return window_; }
+
+private:
+    HWND window_ = nullptr;
+};
+
+// The worker's search (no point) and the gaze step's (a point) agree: both pass over our own
+// window of the grid's class and find the other program's, and neither finds one that went.
+TEST_F(GridSupport, BothSearchesFindOnlyAnotherProgramsGridWindow) {
+    LookAlikeWindow ours;
+    ASSERT_NE(ours.Get(), nullptr);
+    GridWindowSearch byClass;
+    GridWindowSearch atPoint;
+    atPoint.point = Vector2<int>{2300, 200};
+    FindGridWindow(byClass);
+    FindGridWindow(atPoint);
+    EXPECT_EQ(byClass.found, nullptr) << "our own window is never The Grid 2";
+    EXPECT_EQ(atPoint.found, nullptr);
+
+    ASSERT_TRUE(standin.Start(kMainGrid));
+    FindGridWindow(byClass);
+    FindGridWindow(atPoint);
+    EXPECT_EQ(byClass.found, standin.Window());
+    EXPECT_EQ(atPoint.found, standin.Window());
+    EXPECT_EQ(atPoint.underPoint, standin.Window()) << "ours is passed over even where it lies on top";
+
+    ShowWindow(standin.Window(), SW_HIDE);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(standin.Window()) == 0; }));
+    FindGridWindow(byClass);
+    EXPECT_EQ(byClass.found, nullptr) << "a hidden window is not looked at";
+}
+
 TEST_F(GridSupport, WithoutThePublicDocumentsFolderNothingOfTheGrid2IsRead) {
     ASSERT_TRUE(standin.Start(kMainGrid));
     TheGrid2Support::Services services = f.GridServices();
