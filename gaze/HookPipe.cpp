@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "core/Callback.h"
@@ -101,11 +102,20 @@ void HookPipe::RunReader() {
     for (int i = 0; i < kInstances; ++i)
         events[i + 1] = instances_[i].event.Get();
     while (!self->StopRequested()) {
-        WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, WaitTimeout());
+        const DWORD woken =
+            WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, WaitTimeout());
         wakeUps_.fetch_add(1);
         if (self->StopRequested())
             break;
-        ServeInstances();
+        // The wait names the first instance whose event is set, and any other that is set ends the
+        // next wait at once, so a wake serves that one alone instead of asking every instance's
+        // event (a request to the system each). Once a client has handed on its turn, the wait
+        // would name it again before the others: all set instances are served in order then.
+        const DWORD index = woken - WAIT_OBJECT_0;
+        if (std::exchange(turnHandedOn_, false))
+            ServeEverySetInstance();
+        else if (index >= 1 && index <= kInstances)
+            ServeInstance(instances_[index - 1]);
         AdmitWaiting();
     }
     for (PipeInstance& instance : instances_)
@@ -134,45 +144,50 @@ DWORD HookPipe::WaitTimeout() const {
     return timeout;
 }
 
-void HookPipe::ServeInstances() {
-    // Instances in the order of their making, each client's records in the order written.
+void HookPipe::ServeEverySetInstance() {
     for (PipeInstance& instance : instances_) {
-        if (instance.state == InstanceState::Waiting || WaitForSingleObject(instance.event.Get(), 0) != WAIT_OBJECT_0)
-            continue;
-        if (!instance.pending) {
-            // Set by hand: a client that was there at once, or a client whose turn ended early.
-            ResetEvent(instance.event.Get());
-            if (instance.state == InstanceState::Listening)
-                OnConnected(instance);
-            else
-                ReadAll(instance);
-            continue;
-        }
-        DWORD bytes = 0;
-        const BOOL done = GetOverlappedResult(instance.pipe.Get(), &instance.overlapped, &bytes, FALSE);
-        const DWORD error = done ? ERROR_SUCCESS : GetLastError();
-        if (error == ERROR_IO_INCOMPLETE)
-            continue;
-        instance.pending = false;
-        if (instance.state == InstanceState::Listening) {
-            // A client that already left (ERROR_NO_DATA) is served like one that stays: what it
-            // wrote before it went is read, then the broken pipe frees its slot.
-            if (done || error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA)
-                OnConnected(instance);
-            else
-                LetGo(instance);
-            continue;
-        }
-        if (done) {
-            TakeRecord(instance, bytes);
-        } else if (error == ERROR_MORE_DATA) {
-            DiscardRestOfMessage(instance);
-        } else {
-            LetGo(instance);  // the client went
-            continue;
-        }
-        ReadAll(instance);
+        if (WaitForSingleObject(instance.event.Get(), 0) == WAIT_OBJECT_0)
+            ServeInstance(instance);
     }
+}
+
+// An instance whose event is set; each client's records in the order written.
+void HookPipe::ServeInstance(PipeInstance& instance) {
+    if (instance.state == InstanceState::Waiting)
+        return;
+    if (!instance.pending) {
+        // Set by hand: a client that was there at once, or a client whose turn ended early.
+        ResetEvent(instance.event.Get());
+        if (instance.state == InstanceState::Listening)
+            OnConnected(instance);
+        else
+            ReadAll(instance);
+        return;
+    }
+    DWORD bytes = 0;
+    const BOOL done = GetOverlappedResult(instance.pipe.Get(), &instance.overlapped, &bytes, FALSE);
+    const DWORD error = done ? ERROR_SUCCESS : GetLastError();
+    if (error == ERROR_IO_INCOMPLETE)
+        return;
+    instance.pending = false;
+    if (instance.state == InstanceState::Listening) {
+        // A client that already left (ERROR_NO_DATA) is served like one that stays: what it
+        // wrote before it went is read, then the broken pipe frees its slot.
+        if (done || error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA)
+            OnConnected(instance);
+        else
+            LetGo(instance);
+        return;
+    }
+    if (done) {
+        TakeRecord(instance, bytes);
+    } else if (error == ERROR_MORE_DATA) {
+        DiscardRestOfMessage(instance);
+    } else {
+        LetGo(instance);  // the client went
+        return;
+    }
+    ReadAll(instance);
 }
 
 void HookPipe::Listen(PipeInstance& instance) {
@@ -215,6 +230,7 @@ void HookPipe::ReadAll(PipeInstance& instance) {
         if (taken == kRecordsPerTurn) {
             // The others' turn; this client's next records at the next pass.
             SetEvent(instance.event.Get());
+            turnHandedOn_ = true;
             return;
         }
         instance.record = HookMessage();

@@ -86,7 +86,10 @@ private:
     void InstallHooksLate();
     void RunReader();
     void WaitForTheName();
-    void ServeInstances();
+    // Serves the instance the wait named, or, once a client handed on its turn, every instance
+    // whose event is set, in the order of their making.
+    void ServeInstance(PipeInstance& instance);
+    void ServeEverySetInstance();
     DWORD WaitTimeout() const;
 
     void Listen(PipeInstance& instance);
@@ -107,6 +110,7 @@ private:
     // All of them once the name is ours; the reader's alone after that until it ends.
     std::array<PipeInstance, kInstances> instances_;
     bool owned_ = false;
+    bool turnHandedOn_ = false;  // reader thread: a client yielded its turn with records left
     std::atomic<bool> hooksInstalled_{false};
     std::atomic<uint64_t> wakeUps_{0};
 };

@@ -191,9 +191,14 @@ void UIWindowsRoot::ThreadMain() {
 // A timer's message is made only when the queue holds nothing else, so a thread that is never
 // idle (gaze ticks, marshalled calls, input under load) would never see one: after each message
 // the timers that are due are fetched by asking for them alone. Bounded, so timers that come due
-// again while they run cannot hold the queue.
+// again while they run cannot hold the queue. Asking is a request to the window manager, and no
+// timer comes due more often than every USER_TIMER_MINIMUM, so a thread asks at most that often.
 void UIWindowsRoot::DispatchDueTimers() {
     constexpr int kMostTimersPerMessage = 8;
+    const ULONGLONG now = GetTickCount64();
+    if (now - lastTimerLook_ < USER_TIMER_MINIMUM)
+        return;
+    lastTimerLook_ = now;
     MSG timer;
     for (int i = 0; i < kMostTimersPerMessage && hwnd != nullptr; ++i) {
         if (!PeekMessageW(&timer, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))

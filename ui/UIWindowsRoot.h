@@ -296,6 +296,7 @@ private:
     // Whether a tracker tick is to reach the tree: read on the tracker's thread, so a hidden
     // window's GUI thread is not even woken.
     std::atomic<bool> ticksWanted_{false};
+    ULONGLONG lastTimerLook_ = 0;  // GUI thread: when DispatchDueTimers last asked for timers
     // A window that names its layered content: where its own window was made transparent, and the
     // window that shows the content.
     Rect<int> transparentPlacement_ = Inclusive(0, 0, -1, -1);

@@ -264,6 +264,30 @@ TEST_F(HookPipeTest, AKeyBehindABurstOfMovesArrivesPromptlyAndInOrder) {
     EXPECT_EQ(Describe(log.Entries(), "listener"), expected);
 }
 
+// A client that writes without a pause does not keep the others waiting: it hands on its turn.
+TEST_F(HookPipeTest, AClientThatNeverPausesLetsTheOthersBeHeard) {
+    constexpr int kMoves = 20000;
+    Listener listener(*pipe, log, "listener");
+    std::vector<PipeClient> clients;
+    // The first takes the first instance, the one a wait names before the others.
+    ConnectServedClients(clients, 2);
+    std::jthread flood([&] {
+        for (int i = 0; i < kMoves; ++i) {
+            if (!clients[0].SendRecord(HookMessage::MouseMove, static_cast<uint32_t>(i)))
+                return;
+        }
+    });
+    ASSERT_TRUE(log.WaitForCount(2 + 100, kWait));
+    ASSERT_TRUE(clients[1].SendRecord(HookMessage::KeyDown, VK_F23));
+    flood.join();
+    ASSERT_TRUE(log.WaitForCount(2 + kMoves + 1, kWait));
+    const std::vector<std::string> heard = Describe(log.Entries(), "listener");
+    const auto key = std::find(heard.begin(), heard.end(), "0/" + std::to_string(VK_F23));
+    const auto lastMove = std::find(heard.begin(), heard.end(), "3/" + std::to_string(kMoves - 1));
+    ASSERT_NE(key, heard.end());
+    EXPECT_LT(key, lastMove) << "the key waited for the whole burst";
+}
+
 // With clients connected and nothing sent, the reader sleeps: it does not look for work.
 TEST_F(HookPipeTest, AnIdlePipeWakesItsReaderOnlyForWork) {
     Listener listener(*pipe, log, "listener");
