@@ -128,6 +128,7 @@ protected:
             overlay->Hide(nullptr);
             ASSERT_TRUE(WaitUntil([&] { return !overlay->IsOwner(nullptr); }));
         }
+        ASSERT_TRUE(rig.CountDownTheDwellIconOnTheClock());
         box = root.AddChild(std::make_unique<UIWindowsCheckbox>());
         box->commandId = kCommand;
         box->layout.x = {LayoutPixels, 0.0f, 50};

@@ -21,6 +21,7 @@
 #include "tracking/EyeTracker.h"
 #include "tracking/EyeTrackerAPI.h"
 #include "ui/UIWindowsControl.h"
+#include "ui/UIWindowsDwellOverlay.h"
 
 namespace controltest {
 
@@ -194,6 +195,21 @@ public:
     void Close(int ms) { Feed(Vector2<double>(NAN, NAN), ms); }
     // The worker's pass: fixations, blink and gaze point from the samples, then the windows' ticks.
     void Pass() { tracker->RunPass(); }
+
+    // Sets the dwell overlay's icon up as the gaze layer does: its countdown follows the clock over
+    // the rig's dwell, so it runs until the test ages the dwell. The toolkit's default counts steps
+    // of real timers and ends on its own half a second after the dwell's start, which a loaded
+    // machine reaches before a test on its own clock has aged the dwell: the icon has gone, and
+    // the due dwell is spent without an activation.
+    bool CountDownTheDwellIconOnTheClock() {
+        UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Instance();
+        return overlay && treetest::GuiCall::On(overlay, [&] {
+                   UIWindowsDwellIcon* icon = overlay->icon;
+                   icon->step = 0;
+                   icon->delay = tracker->dwellStartDelayMs.load();
+                   icon->duration = tracker->dwellDurationMs.load();
+               });
+    }
 
     Fixation LastFixation() {
         Fixation fixation;

@@ -39,15 +39,7 @@ protected:
             overlay->Hide(nullptr);
             ASSERT_TRUE(WaitUntil([&] { return !overlay->IsOwner(nullptr); }));
         }
-        // The icon as the gaze layer sets it up: its countdown follows the clock over the rig's
-        // dwell, so it runs until the test ages the dwell. The toolkit's default counts steps of
-        // real timers and ends on its own half a second after the dwell's start.
-        OnGui(*Overlay(), [&] {
-            UIWindowsDwellIcon* icon = Overlay()->icon;
-            icon->step = 0;
-            icon->delay = rig.tracker->dwellStartDelayMs.load();
-            icon->duration = rig.tracker->dwellDurationMs.load();
-        });
+        ASSERT_TRUE(rig.CountDownTheDwellIconOnTheClock());
         button = AddButton(root, kGazeActivationCommand);
         root.Show(ShowDefaultMode);
         ASSERT_NE(root.hwnd, nullptr);

@@ -576,6 +576,7 @@ protected:
             overlay->Hide(nullptr);
             ASSERT_TRUE(WaitUntil([&] { return !overlay->IsOwner(nullptr); }));
         }
+        ASSERT_TRUE(rig.CountDownTheDwellIconOnTheClock());
         SliderWindow::SetUp();
     }
     static Vector2<int> Screen(int windowX, int windowY) { return {kSliderLeft + windowX, kSliderTop + windowY}; }

@@ -33,10 +33,15 @@ Color32i TargetScreenPixel(int x, int y) {
 }
 
 // The screen pixel once it passes, or the last one seen when it never does within two seconds:
-// what a window shows reaches the X server a little after the call that drew it.
-Color32i ScreenPixelWhen(int x, int y, const std::function<bool(const Color32i&)>& passes) {
+// what a window shows reaches the X server a little after the call that drew it. A window drawn
+// before the X server has mapped it loses that picture, and a real window draws again at the
+// paint that follows; redraw, when given, does that here before every look after the first.
+Color32i ScreenPixelWhen(int x, int y, const std::function<bool(const Color32i&)>& passes,
+                         const std::function<void()>& redraw = {}) {
     Color32i seen;
     for (int attempt = 0; attempt < 100; ++attempt) {
+        if (attempt > 0 && redraw)
+            redraw();
         PumpMessages();
         seen = TargetScreenPixel(x, y);
         if (passes(seen))
@@ -83,20 +88,36 @@ TEST(WindowTarget, DrawsIntoTheWindowAndFollowsItsSize) {
     context.CreateWindowTarget(test.Handle());
     ASSERT_TRUE(context.HasTarget());
     ASSERT_TRUE(context.IsDrawing());
-    context.Clear(kWhite);
-    context.FillRect(Rect<int>(0, 0, 31, 47), kRed);
-    ASSERT_TRUE(context.EndDraw());
-    EXPECT_TRUE(SameColour(ScreenPixelWhen(210, 170, [](auto& c) { return SameColour(c, kRed); }), kRed));
-    EXPECT_TRUE(SameColour(ScreenPixelWhen(250, 170, [](auto& c) { return SameColour(c, kWhite); }), kWhite));
+    const auto drawHalves = [&context] {
+        context.Clear(kWhite);
+        context.FillRect(Rect<int>(0, 0, 31, 47), kRed);
+        return context.EndDraw();
+    };
+    ASSERT_TRUE(drawHalves());
+    const auto drawAgain = [&] {
+        context.BeginDraw();
+        drawHalves();
+    };
+    EXPECT_TRUE(SameColour(ScreenPixelWhen(
+                               210, 170, [](auto& c) { return SameColour(c, kRed); }, drawAgain),
+                           kRed));
+    EXPECT_TRUE(SameColour(ScreenPixelWhen(
+                               250, 170, [](auto& c) { return SameColour(c, kWhite); }, drawAgain),
+                           kWhite));
 
     // Larger: the same target draws over the new area.
     SetWindowPos(test.Handle(), nullptr, 0, 0, 128, 48, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     context.Resize({128, 48});
     EXPECT_TRUE(context.HasTarget());
-    context.BeginDraw();
-    context.Clear(kBlue);
-    ASSERT_TRUE(context.EndDraw());
-    EXPECT_TRUE(SameColour(ScreenPixelWhen(320, 170, [](auto& c) { return SameColour(c, kBlue); }), kBlue));
+    const auto drawBlue = [&context] {
+        context.BeginDraw();
+        context.Clear(kBlue);
+        return context.EndDraw();
+    };
+    ASSERT_TRUE(drawBlue());
+    EXPECT_TRUE(SameColour(ScreenPixelWhen(
+                               320, 170, [](auto& c) { return SameColour(c, kBlue); }, [&] { drawBlue(); }),
+                           kBlue));
 }
 
 class LayeredTarget : public testing::Test {

@@ -267,6 +267,7 @@ TEST_F(ModeBarShown, AModeChosenByADwellHidesTheBarNoSoonerThan300msLaterButNotW
     store.SetInt(MouseMode, 0);  // so that the dwell's choice shows
     ScopedTestClock clock;
     controltest::GazeRig rig{EyeTracker::kActivateByDwell, {0, 0}};
+    ASSERT_TRUE(rig.CountDownTheDwellIconOnTheClock());
     UIWindowsButton* button = Button(Bar::kMoveAndClickCommand);
     Rect<int> r;
     OnGui([&] { r = button->GetScreenRect(); });
