@@ -1,5 +1,6 @@
 #include "standins/quarvel/ServerProcess.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,12 @@ std::int32_t ServerProcess::Start() {
     startup.wShowWindow = SW_SHOWNORMAL;
     UniqueProcessInformation info;
     if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                        folder.c_str(), &startup, info.Put()))
+                        folder.c_str(), &startup, info.Put())) {
+        // Said where a test's output shows it: the caller only learns that the start failed.
+        std::fprintf(stderr, "stand-in tracker library: starting %ls failed, error %lu\n", path.c_str(),
+                     GetLastError());
         return kQvCannotStartServer;
+    }
     processId_ = info.ProcessId();
     process_ = info.ReleaseProcess();
     return kQvOk;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -108,8 +109,12 @@ uint64_t QuarvelSim::LastSequence() {
 bool QuarvelSim::StartAndConnect() {
     if (!qv.qv_Start)
         return false;
-    int32_t started = qv.qv_Start();
-    return (started == kQvOk || started == kQvServerAlreadyRunning) && qv.qv_Connect() == kQvOk;
+    const int32_t started = qv.qv_Start();
+    const int32_t connected = started == kQvOk || started == kQvServerAlreadyRunning ? qv.qv_Connect() : -1;
+    if (connected != kQvOk)
+        std::fprintf(stderr, "qv_Start answered %d, qv_Connect %d\n", static_cast<int>(started),
+                     static_cast<int>(connected));
+    return connected == kQvOk;
 }
 
 QvSample MakeQvSample(int64_t timestamp, double x, double y) {
