@@ -25,11 +25,14 @@ bool IsOtherProgramsShownWindow(HWND window, LONG& style) {
            !(static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)) & kNoRedirectionBitmap);
 }
 
-bool HasGridTitleAndClass(HWND window) {
+bool HasGridTitle(HWND window) {
     wchar_t title[kTextBufferChars] = {};
+    return GetWindowTextW(window, title, kTextBufferChars) > 0 && std::wcsstr(title, kGridTitle);
+}
+
+bool HasGridClass(HWND window) {
     wchar_t className[kTextBufferChars] = {};
-    return GetWindowTextW(window, title, kTextBufferChars) > 0 && std::wcsstr(title, kGridTitle) &&
-           GetClassNameW(window, className, kTextBufferChars) > 0 && std::wcscmp(className, kGridClass) == 0;
+    return GetClassNameW(window, className, kTextBufferChars) > 0 && std::wcscmp(className, kGridClass) == 0;
 }
 
 BOOL CALLBACK FindWindowProc(HWND window, LPARAM context) {
@@ -48,7 +51,7 @@ BOOL CALLBACK FindWindowProc(HWND window, LPARAM context) {
         }
     }
 
-    if (HasGridTitleAndClass(window)) {
+    if (HasGridTitle(window) && HasGridClass(window)) {
         search.found = window;
         return FALSE;
     }
@@ -63,7 +66,7 @@ HWND FindGridWindowByClass() {
     for (HWND window = FindWindowExW(nullptr, nullptr, kGridClass, nullptr); window;
          window = FindWindowExW(nullptr, window, kGridClass, nullptr)) {
         LONG style = 0;
-        if (IsOtherProgramsShownWindow(window, style) && HasGridTitleAndClass(window))
+        if (IsOtherProgramsShownWindow(window, style) && HasGridTitle(window))
             return window;
     }
     return nullptr;

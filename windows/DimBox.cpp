@@ -48,9 +48,13 @@ void DimBox::FollowActiveScreen() {
         FitToActiveMonitor();
 }
 
-void DimBox::FitToActiveMonitor() {
+Vector2<int> DimBox::MonitorSize() const {
     const Rect<int>& m = screen.bounds;
-    SetRect({m.left, m.top}, {m.right - m.left + 1, m.bottom - m.top + 1}, false);
+    return {m.right - m.left + 1, m.bottom - m.top + 1};
+}
+
+void DimBox::FitToActiveMonitor() {
+    SetRect({screen.bounds.left, screen.bounds.top}, MonitorSize(), false);
 }
 
 StringW DimBox::GetWindowTitle() {
@@ -69,10 +73,9 @@ void DimBox::OnCreate() {
 bool DimBox::OnWindowPosChanged(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const bool handled = UIWindowsRoot::OnWindowPosChanged(wParam, lParam, result);
     const auto* change = reinterpret_cast<const WINDOWPOS*>(lParam);
-    const Rect<int>& m = screen.bounds;
-    const bool moved = !(change->flags & SWP_NOMOVE) && (change->x != m.left || change->y != m.top);
-    const bool sized =
-        !(change->flags & SWP_NOSIZE) && (change->cx != m.right - m.left + 1 || change->cy != m.bottom - m.top + 1);
+    const bool moved =
+        !(change->flags & SWP_NOMOVE) && (change->x != screen.bounds.left || change->y != screen.bounds.top);
+    const bool sized = !(change->flags & SWP_NOSIZE) && Vector2<int>(change->cx, change->cy) != MonitorSize();
     // The fit's own move comes back here with the monitor's rectangle and ends the round.
     if (IsShown() && (moved || sized))
         FitToActiveMonitor();

@@ -28,6 +28,7 @@ public:
     void Draw(RenderContext* context, const Rect<int>& rect) override;
 
 private:
+    Vector2<int> MonitorSize() const;
     // Puts the shown box over the whole active monitor again (GUI thread).
     void FitToActiveMonitor();
 };
