@@ -9,7 +9,7 @@ PACKAGES=(
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
     wine64 xvfb xauth x11-utils fonts-wine fonts-dejavu-core
     xserver-xorg-core xserver-xorg-video-dummy
-    libz-mingw-w64-dev googletest clang-format
+    libz-mingw-w64-dev googletest clang-format gdb
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

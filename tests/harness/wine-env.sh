@@ -148,6 +148,22 @@ stop_locked() {
     rm -f "$STATE/xserver.pid" "$STATE/display"
 }
 
+# With TESSIVO_STACKS_AFTER=<seconds> (set per test, shortly before its time limit), a program still
+# running then is taken for hung: its threads' stacks (the system side, where Wine's and the X
+# libraries' locks are) go to its output before the limit's kill leaves nothing to look at. Prints
+# the watcher's process group, or nothing when there is no watcher.
+watch_for_hang() {
+    local program=$1 output=$2
+    [ -n "${TESSIVO_STACKS_AFTER:-}" ] && command -v gdb >/dev/null || return 0
+    setsid bash -c '
+        sleep "$1"
+        kill -0 "$2" 2>/dev/null || exit 0
+        echo "=== still running after $1 s: the stacks of its threads ==="
+        gdb -p "$2" -batch -ex "thread apply all bt 30" </dev/null 2>&1 | grep -v "^\[New LWP"
+    ' watcher "$TESSIVO_STACKS_AFTER" "$program" >>"$output" 2>&1 </dev/null &
+    echo $!
+}
+
 mkdir -p "$STATE"
 case "${1:-}" in
     start)
@@ -166,8 +182,10 @@ case "${1:-}" in
         output=$(mktemp "$STATE/run-output.XXXXXX")
         "$WINE" "$@" >"$output" 2>&1 </dev/null &
         program=$!
+        watcher=$(watch_for_hang "$program" "$output")
         tail -n +1 -s 0.2 -f --pid="$program" "$output"
         status=0; wait "$program" || status=$?
+        [ -z "$watcher" ] || kill -- "-$watcher" 2>/dev/null || true
         rm -f "$output"
         exit "$status"
         ;;
