@@ -124,10 +124,7 @@ class CheckboxInput : public testing::Test {
 protected:
     void SetUp() override {
         controltest::ParkPointer();
-        if (UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing()) {
-            overlay->Hide(nullptr);
-            ASSERT_TRUE(WaitUntil([&] { return !overlay->IsOwner(nullptr); }));
-        }
+        ASSERT_TRUE(controltest::FreeTheDwellOverlay());
         ASSERT_TRUE(rig.CountDownTheDwellIconOnTheClock());
         box = root.AddChild(std::make_unique<UIWindowsCheckbox>());
         box->commandId = kCommand;

@@ -41,10 +41,7 @@ class ColorBoxWindow : public testing::Test {
 protected:
     void SetUp() override {
         ParkPointer();
-        if (UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing()) {
-            overlay->Hide(nullptr);
-            ASSERT_TRUE(WaitUntil([&] { return !overlay->IsOwner(nullptr); }));
-        }
+        ASSERT_TRUE(FreeTheDwellOverlay());
         auto owned = std::make_unique<UIWindowsColorBox>();
         owned->commandId = kBoxCommand;
         owned->position = {40, 40};

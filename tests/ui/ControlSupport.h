@@ -30,6 +30,16 @@ inline void ParkPointer() {
     SetCursorPos(1910, 1070);
 }
 
+// The dwell overlay outlives a test: a control of an earlier test, which may have lived at the same
+// address, must no longer hold its icon. False when it still does after the wait.
+inline bool FreeTheDwellOverlay() {
+    UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing();
+    if (!overlay)
+        return true;
+    overlay->Hide(nullptr);
+    return WaitUntil([&] { return !overlay->IsOwner(nullptr); });
+}
+
 // One report a control made to its command receiver.
 struct Report {
     std::string kind;  // "command" or "gaze"

@@ -34,11 +34,7 @@ class GazeActivation : public testing::Test {
 protected:
     void SetUp() override {
         ParkPointer();
-        // A control of an earlier test may have lived at the same address and still hold the icon.
-        if (UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing()) {
-            overlay->Hide(nullptr);
-            ASSERT_TRUE(WaitUntil([&] { return !overlay->IsOwner(nullptr); }));
-        }
+        ASSERT_TRUE(FreeTheDwellOverlay());
         ASSERT_TRUE(rig.CountDownTheDwellIconOnTheClock());
         button = AddButton(root, kGazeActivationCommand);
         root.Show(ShowDefaultMode);

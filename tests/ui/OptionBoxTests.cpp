@@ -37,10 +37,7 @@ class OptionBoxWindow : public testing::Test {
 protected:
     void SetUp() override {
         ParkPointer();
-        if (UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing()) {
-            overlay->Hide(nullptr);
-            ASSERT_TRUE(WaitUntil([&] { return !overlay->IsOwner(nullptr); }));
-        }
+        ASSERT_TRUE(FreeTheDwellOverlay());
         auto owned = std::make_unique<UIWindowsOptionBox>();
         owned->commandId = kOptionBoxBoxCommand;
         owned->position = {40, 40};

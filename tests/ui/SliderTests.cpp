@@ -572,10 +572,7 @@ protected:
     // The dwell overlay is a root of its own: it must not outlive the suite that made it.
     static void TearDownTestSuite() { delete UIWindowsDwellOverlay::Existing(); }
     void SetUp() override {
-        if (UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing()) {
-            overlay->Hide(nullptr);
-            ASSERT_TRUE(WaitUntil([&] { return !overlay->IsOwner(nullptr); }));
-        }
+        ASSERT_TRUE(FreeTheDwellOverlay());
         ASSERT_TRUE(rig.CountDownTheDwellIconOnTheClock());
         SliderWindow::SetUp();
     }

@@ -88,21 +88,20 @@ TEST(WindowTarget, DrawsIntoTheWindowAndFollowsItsSize) {
     context.CreateWindowTarget(test.Handle());
     ASSERT_TRUE(context.HasTarget());
     ASSERT_TRUE(context.IsDrawing());
+    // Making the target opened the first draw.
     const auto drawHalves = [&context] {
+        if (!context.IsDrawing())
+            context.BeginDraw();
         context.Clear(kWhite);
         context.FillRect(Rect<int>(0, 0, 31, 47), kRed);
         return context.EndDraw();
     };
     ASSERT_TRUE(drawHalves());
-    const auto drawAgain = [&] {
-        context.BeginDraw();
-        drawHalves();
-    };
     EXPECT_TRUE(SameColour(ScreenPixelWhen(
-                               210, 170, [](auto& c) { return SameColour(c, kRed); }, drawAgain),
+                               210, 170, [](auto& c) { return SameColour(c, kRed); }, drawHalves),
                            kRed));
     EXPECT_TRUE(SameColour(ScreenPixelWhen(
-                               250, 170, [](auto& c) { return SameColour(c, kWhite); }, drawAgain),
+                               250, 170, [](auto& c) { return SameColour(c, kWhite); }, drawHalves),
                            kWhite));
 
     // Larger: the same target draws over the new area.
@@ -116,7 +115,7 @@ TEST(WindowTarget, DrawsIntoTheWindowAndFollowsItsSize) {
     };
     ASSERT_TRUE(drawBlue());
     EXPECT_TRUE(SameColour(ScreenPixelWhen(
-                               320, 170, [](auto& c) { return SameColour(c, kBlue); }, [&] { drawBlue(); }),
+                               320, 170, [](auto& c) { return SameColour(c, kBlue); }, drawBlue),
                            kBlue));
 }
 
