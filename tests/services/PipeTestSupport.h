@@ -38,6 +38,12 @@ public:
     RawPipeClient& operator=(const RawPipeClient&) = delete;
 
     bool IsOpen() const { return pipe_.IsValid(); }
+    // Whether the server still holds the other end. Asks without a message, which the server
+    // would take for the client speaking.
+    bool IsConnected() const {
+        DWORD available = 0;
+        return IsOpen() && PeekNamedPipe(pipe_.Get(), nullptr, 0, nullptr, &available, nullptr);
+    }
 
     // Starts writing one message; FinishWrite waits for it.
     bool BeginWrite(const std::string& message) {

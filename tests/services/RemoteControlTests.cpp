@@ -484,12 +484,13 @@ TEST_F(RemoteControlTest, ClientsThatOnlyHoldThePipeShutNobodyOut) {
     // While every instance has a client, the one silent the longest is let go once it has been
     // silent for a moment: holders made room for the active client and for the second start (how
     // many more went depends on when each instance filled up), never the holders all, and the active
-    // client is still served.
+    // client is still served. The holders are watched without a word: one that spoke would be heard
+    // after the active client, which could then be the one silent the longest.
     std::vector<bool> letGo(holders.size(), false);
     for (const ULONGLONG deadline = GetTickCount64() + kWait;
          std::count(letGo.begin(), letGo.end(), true) < 2 && GetTickCount64() < deadline; Sleep(50)) {
         for (size_t i = 0; i < holders.size(); ++i)
-            letGo[i] = letGo[i] || !holders[i]->Send(kIsRegistered);
+            letGo[i] = letGo[i] || !holders[i]->IsConnected();
     }
     const auto gone = std::count(letGo.begin(), letGo.end(), true);
     EXPECT_GE(gone, 2);

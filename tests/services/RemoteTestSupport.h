@@ -55,6 +55,7 @@ public:
     }
 
     bool IsOpen() const { return pipe_ && pipe_->IsOpen(); }
+    bool IsConnected() const { return pipe_ && pipe_->IsConnected(); }
     bool Send(const std::string& message) { return IsOpen() && pipe_->Write(message); }
     std::optional<std::string> Receive(DWORD waitMs = test_events::kWait) {
         return IsOpen() ? pipe_->ReadMessage(waitMs) : std::nullopt;
