@@ -186,6 +186,10 @@ case "${1:-}" in
         tail -n +1 -s 0.2 -f --pid="$program" "$output"
         status=0; wait "$program" || status=$?
         [ -z "$watcher" ] || kill -- "-$watcher" 2>/dev/null || true
+        # A program that failed before writing a line would leave nothing to go on.
+        if [ "$status" -ne 0 ] && [ ! -s "$output" ]; then
+            echo "wine-env.sh: $1 ended with status $status before writing anything" >&2
+        fi
         rm -f "$output"
         exit "$status"
         ;;
