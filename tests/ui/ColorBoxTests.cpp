@@ -190,8 +190,6 @@ TEST_F(ColorBoxWindow, ThePopupShowsThePointTypeAndTitleTheBoxHadWhenItOpened) {
 
 class ColorBoxGaze : public ColorBoxWindow {
 protected:
-    // The dwell overlay is a root of its own: it must not outlive the suite that made it.
-    static void TearDownTestSuite() { delete UIWindowsDwellOverlay::Existing(); }
     void LookAndTick(const Vector2<int>& screenPoint, int ms = 200) {
         rig.Look(screenPoint, ms);
         rig.Pass();

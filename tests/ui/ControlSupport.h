@@ -30,8 +30,11 @@ inline void ParkPointer() {
     SetCursorPos(1910, 1070);
 }
 
-// The dwell overlay outlives a test: a control of an earlier test, which may have lived at the same
-// address, must no longer hold its icon. False when it still does after the wait.
+// The dwell overlay is made once and kept for the whole test program, whose end closes it with every
+// root: one made per suite, just after the suite before had destroyed its windows, now and then
+// deadlocked two threads inside the X library under Wine. As it outlives each test, a control of an
+// earlier test, which may have lived at the same address, must no longer hold its icon. False when
+// it still does after the wait.
 inline bool FreeTheDwellOverlay() {
     UIWindowsDwellOverlay* overlay = UIWindowsDwellOverlay::Existing();
     if (!overlay)

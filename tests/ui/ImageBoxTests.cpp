@@ -201,8 +201,6 @@ TEST_F(ImageBoxWindow, TheSystemDialogOpensOverTheWindowAndCancellingItChangesNo
 // starts no dwell, and no dwell icon counts down for nothing.
 class ImageBoxGaze : public ImageBoxWindow {
 protected:
-    static void TearDownTestSuite() { delete UIWindowsDwellOverlay::Existing(); }
-
     ScopedTestClock clock;
     GazeRig rig{EyeTracker::kActivateByDwell};
 };

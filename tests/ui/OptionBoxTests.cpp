@@ -311,8 +311,6 @@ TEST_F(OptionBoxWindow, ACustomBoxTakesTheTextPickedInItsOwnersList) {
 
 class OptionBoxGaze : public OptionBoxWindow {
 protected:
-    // The dwell overlay is a root of its own: it must not outlive the suite that made it.
-    static void TearDownTestSuite() { delete UIWindowsDwellOverlay::Existing(); }
     static Vector2<int> Screen(const Vector2<int>& windowPoint) {
         return {kOptionBoxLeft + windowPoint.x, kOptionBoxTop + windowPoint.y};
     }

@@ -21,6 +21,7 @@
 #include "ui/MonitorArea.h"
 #include "ui/RenderContext.h"
 #include "ui/RootWindowRegistry.h"
+#include "ui/UIWindowsDwellOverlay.h"
 
 using namespace treetest;
 using layoutrules::Pixels;
@@ -666,7 +667,9 @@ TEST(Closing, DeletingABusyRootFromAnotherThread) {
 }
 
 TEST(Closing, CloseAllClosesAndDeletesEveryRoot) {
-    ASSERT_TRUE(RootWindowRegistry::Instance().Snapshot().empty()) << "a root of an earlier test is still alive";
+    // Of the roots of earlier tests, only the dwell overlay, kept for the whole program, may be alive.
+    const size_t earlier = RootWindowRegistry::Instance().Snapshot().size();
+    ASSERT_EQ(earlier, UIWindowsDwellOverlay::Existing() ? 1u : 0u) << "a root of an earlier test is still alive";
     auto log = std::make_shared<ProbeElement::Log>();
     std::vector<HWND> windows;
     for (int i = 0; i < 3; ++i) {
@@ -677,7 +680,7 @@ TEST(Closing, CloseAllClosesAndDeletesEveryRoot) {
             windows.push_back(root->hwnd);
         }
     }
-    EXPECT_EQ(RootWindowRegistry::Instance().Snapshot().size(), 3u);
+    EXPECT_EQ(RootWindowRegistry::Instance().Snapshot().size(), earlier + 3);
     FinishesWithoutDeadlock([] { UIWindowsRoot::CloseAll(); });
     EXPECT_TRUE(RootWindowRegistry::Instance().Snapshot().empty());
     for (HWND window : windows)

@@ -569,8 +569,6 @@ TEST_F(SliderWindow, TheOwnersSettersReportNothing) {
 
 class SliderGaze : public SliderWindow {
 protected:
-    // The dwell overlay is a root of its own: it must not outlive the suite that made it.
-    static void TearDownTestSuite() { delete UIWindowsDwellOverlay::Existing(); }
     void SetUp() override {
         ASSERT_TRUE(FreeTheDwellOverlay());
         ASSERT_TRUE(rig.CountDownTheDwellIconOnTheClock());
