@@ -37,6 +37,11 @@ bool Near(const POINT& p, const POINT& q, int radius) {
     return dx * dx + dy * dy <= static_cast<long long>(radius) * radius;
 }
 
+void PutDisplayPointerAt(const POINT& p) {
+    SetCursorPos(p.x + 1, p.y);
+    SetCursorPos(p.x, p.y);
+}
+
 ClickTarget::ClickTarget(const RECT& rect) : rect_(rect), folder_(L"click-target") {}
 
 // Every record is already in the file; a window closed politely would cost Wine two seconds to end.

@@ -49,6 +49,12 @@ private:
     ChildProcess process_;
 };
 
+// Puts the display's own pointer (Wine's X pointer) at p, or a pixel beside it, so that Wine's later
+// reports of the pointer's place agree with where injected input put it. Wine moves its X pointer
+// only when SetCursorPos changes the place it keeps, and injected moves may already have made
+// that p: a first step beside it makes sure the pointer moves.
+void PutDisplayPointerAt(const POINT& p);
+
 // The button messages of records as "left-down 640,400; left-up 640,400" for readable failures.
 std::string Describe(const std::vector<MouseRecord>& records);
 

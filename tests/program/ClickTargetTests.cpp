@@ -17,6 +17,7 @@ using programtest::ClickTarget;
 using programtest::Describe;
 using programtest::MouseRecord;
 using programtest::Near;
+using programtest::PutDisplayPointerAt;
 
 constexpr RECT kTargetRect{700, 300, 1100, 600};
 constexpr DWORD kWaitMs = 5000;
@@ -81,7 +82,7 @@ TEST_P(ClickTargetRecords, InjectedInputComesBackAtItsScreenPoint) {
     }
     // Wine leaves the X pointer where it was parked and soon reports it again as the pointer's
     // place: buttons injected a moment later would land there, not where Windows has the pointer.
-    SetCursorPos(at.x, at.y);
+    PutDisplayPointerAt(at);
     for (DWORD flag : c.buttons)
         ASSERT_TRUE(InjectButton(flag));
 

@@ -88,9 +88,10 @@ std::string Seen(const std::vector<MouseRecord>& records) {
 
 class GazePointerProgram : public ProgramTest {
 protected:
-    // Writes the profile, parks the pointer outside the target, opens the target and starts the
-    // program with the simulated gaze resting on gaze (no blinks, which would break the dwell).
-    void Start(const ProfileSettings& settings, const POINT& gaze) {
+    // Writes the profile, parks the pointer (outside the target unless told), opens the target and
+    // starts the program with the simulated gaze resting on gaze (no blinks, which would break the
+    // dwell).
+    void Start(const ProfileSettings& settings, const POINT& gaze, const POINT& parked = kParked) {
         const std::wstring& profile = profileKey_;
         TestRegistryKey::SetDword(profile, L"MouseMode", settings.mouseMode);
         TestRegistryKey::SetDword(profile, L"ActivationMethod", settings.activationMethod);
@@ -104,8 +105,9 @@ protected:
         TestRegistryKey::SetDword(profile, L"MouseIdleDelay", 0);
         TestRegistryKey::SetText(profile, L"WindowSetupPLAY", kModeBarPlace);
 
-        SetCursorPos(kParked.x, kParked.y);
+        PutDisplayPointerAt(parked);
         ASSERT_TRUE(target_.Start());
+        programStart_ = GetTickCount64();
         const std::string script = "blink-interval 0; generator on; " + PointsCommand(gaze);
         ASSERT_TRUE(
             program_.Start(L"Tessivo.exe", L"",
@@ -138,7 +140,7 @@ protected:
                           << ReadProgramLog(temp_);
             return std::nullopt;
         }
-        SetCursorPos(p.x, p.y);
+        PutDisplayPointerAt(p);
         const std::vector<MouseRecord> records = target_.Records();
         return *std::find_if(records.begin(), records.end(), isArrival);
     }
@@ -159,6 +161,7 @@ protected:
     TempFolder temp_{L"tessivo-gaze"};
     ChildProcess program_;
     bool started_ = false;
+    uint64_t programStart_ = 0;
 };
 
 struct DwellCase {
@@ -248,8 +251,13 @@ TEST_F(GazePointerProgram, DragPressesAtTheFirstDwellAndReleasesAtTheNext) {
 }
 
 TEST_F(GazePointerProgram, SwitchKeyPressedAnywhereClicksAtTheGazePoint) {
-    ASSERT_NO_FATAL_FAILURE(Start({2, 2, VK_F9}, kGaze));
-    ASSERT_TRUE(WaitForArrival(kGaze));
+    // The display's pointer waits at the gaze point, not outside the target: the pointer following
+    // the gaze is the dwell cases' subject, and Wine hands the program the place the display's
+    // pointer had when the program's windows were made, seconds late when their thread is busy.
+    // A place away from the gaze would then be the user's move in the middle of the click, which
+    // lets the button go early or sends it there.
+    ASSERT_NO_FATAL_FAILURE(Start({2, 2, VK_F9}, kGaze, kGaze));
+    ASSERT_TRUE(WaitForArrival(kGaze, programStart_));
     ASSERT_TRUE(WaitForGazeMs(kGazePointerQuietMs));
     EXPECT_EQ(Describe(target_.Buttons()), "no button messages") << "a dwell clicked though the switch activates";
 
