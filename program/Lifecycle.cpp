@@ -23,6 +23,9 @@ SuspendedSettings& Aside() {
 // Queued, not waited for: a client's suspend or resume answers at once even while an overlay is
 // still drawing its first frame, which has taken seconds under load.
 void ShowOverlays(bool show) {
+    // Held before its hide is queued, so no dwell call already on its way shows it again.
+    if (UIWindowsDwellOverlay* dwell = UIWindowsDwellOverlay::Existing())
+        dwell->HoldHidden(!show);
     for (UIWindowsRoot* overlay : {static_cast<UIWindowsRoot*>(TessivoOverlay::Existing()),
                                    static_cast<UIWindowsRoot*>(UIWindowsDwellOverlay::Existing())}) {
         if (!overlay)

@@ -70,7 +70,7 @@ bool UIWindowsDwellOverlay::MayChange(void* requester) const {
 }
 
 void UIWindowsDwellOverlay::ShowOverlayIfHidden() {
-    if (!IsShown())
+    if (!IsShown() && !heldHidden_.load())
         Show(ShowDefaultMode);
 }
 

@@ -49,6 +49,10 @@ public:
     void Hide(void* requester);
     // The window's own Hide stays reachable beside the icon's.
     using UIWindowsRoot::Hide;
+    // While held, taking the icon does not show the window: a suspended program keeps its overlays
+    // hidden. Set before the window's hide is queued, it also holds off a dwell call that was
+    // already on its way, which would otherwise show the window again behind that hide.
+    void HoldHidden(bool held) { heldHidden_ = held; }
     // Null: whether anyone holds the icon; otherwise whether requester does. Reads without a lock,
     // so a call still on its way to the GUI thread is not yet seen.
     bool IsOwner(void* requester) const;
@@ -75,6 +79,7 @@ private:
     // The party of the latest StartDwellAt or ShowMarkerAt, set as the call is made; null once a
     // hide was asked for it.
     std::atomic<void*> claimant_{nullptr};
+    std::atomic<bool> heldHidden_{false};
     SoftwarePicture picture_;  // GUI thread, under the element lock as every render
     CriticalSection lastCallLock_;
     LastCall lastCall_;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "ProgramRun.h"
@@ -78,25 +79,30 @@ TEST_F(RemoteControlProgram, TheGazeOverlaysWaitHiddenUntilAClientResumesTheProg
     ChildProcess program;
     ASSERT_TRUE(program.Start(L"Tessivo.exe", L"-", temp.TempEnvironment()));
     ASSERT_NE(WaitForLog(temp, "Current Config:").find("Current Config:"), std::string::npos);
-    const HWND overlays[] = {FindProgramWindow(program, L"TessivoOverlay"),
-                             FindProgramWindow(program, L"UIWindowsDwellOverlay")};
-    for (HWND overlay : overlays) {
-        ASSERT_NE(overlay, nullptr);
-        EXPECT_FALSE(IsWindowVisible(overlay));
+    const wchar_t* const overlayClasses[] = {L"TessivoOverlay", L"UIWindowsDwellOverlay"};
+    HWND overlays[std::size(overlayClasses)]{};
+    for (size_t i = 0; i < std::size(overlays); ++i) {
+        overlays[i] = FindProgramWindow(program, overlayClasses[i]);
+        ASSERT_NE(overlays[i], nullptr);
+        EXPECT_FALSE(IsWindowVisible(overlays[i]));
     }
+    auto overlayName = [&](size_t i) {
+        const std::wstring name = overlayClasses[i];
+        return std::string(name.begin(), name.end());  // class names are ASCII
+    };
 
     RemoteClient client(kRemotePipe);
     ASSERT_TRUE(client.IsOpen());
     const uint32_t pid = GetCurrentProcessId();
     ASSERT_TRUE(client.Send(Code(kRegister) + Pid(pid) + Code(kResume) + Pid(pid)));
     client.ReceiveReplies(2);
-    for (HWND overlay : overlays)
-        EXPECT_TRUE(BecomesShown(overlay, true));
+    for (size_t i = 0; i < std::size(overlays); ++i)
+        EXPECT_TRUE(BecomesShown(overlays[i], true)) << overlayName(i);
 
     ASSERT_TRUE(client.Send(Code(kSuspend) + Pid(pid)));
     client.ReceiveReplies(1);
-    for (HWND overlay : overlays)
-        EXPECT_TRUE(BecomesShown(overlay, false));
+    for (size_t i = 0; i < std::size(overlays); ++i)
+        EXPECT_TRUE(BecomesShown(overlays[i], false)) << overlayName(i);
 
     ASSERT_TRUE(client.Send(Code(kUnregister) + Pid(pid)));
     client.ReceiveReplies(1);

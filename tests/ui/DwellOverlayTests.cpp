@@ -140,6 +140,26 @@ TEST_F(DwellOverlayTest, ACallFromAnotherThreadStartsTheWindowAndShowsTheOverlay
     EXPECT_TRUE(GetWindowLongW(overlay.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
+// A suspended program keeps its overlays hidden: held hidden, the overlay takes the icon for a dwell
+// call (one already on its way when a suspend began, say) without showing its window.
+TEST_F(DwellOverlayTest, HeldHiddenItTakesTheIconWithoutShowingTheWindow) {
+    int owner = 0;
+    overlay.HoldHidden(true);
+    overlay.StartDwellAt({50, 60}, &owner);
+    overlay.ShowMarkerAt({70, 80}, &owner);
+    ASSERT_TRUE(WaitUntil([&] { return overlay.hwnd != nullptr; }));
+    Settle();
+    EXPECT_FALSE(overlay.IsShown());
+    EXPECT_FALSE(IsWindowVisible(overlay.hwnd));
+    EXPECT_TRUE(overlay.IsOwner(&owner));
+
+    overlay.HoldHidden(false);
+    overlay.StartDwellAt({50, 60}, &owner);
+    Settle();
+    EXPECT_TRUE(overlay.IsShown());
+    EXPECT_TRUE(IsWindowVisible(overlay.hwnd));
+}
+
 // One step of an owner scenario and what the icon looks like after it.
 enum class Op { Start, Marker, Move, Hide };
 constexpr int kNobody = 0;  // owner index 0 stands for null
