@@ -160,9 +160,10 @@ void Delivery::Run() {
             if (std::optional<QvCalibrationPoint> point = tracker.calibration.CurrentPoint())
                 target = GazePoint{static_cast<double>(point->x), static_cast<double>(point->y)};
         }
-        bool streaming = connected && sampleCallback_.load() != nullptr;
-
         std::unique_lock queue(queueLock_);
+        // Read under the queue lock: a callback cleared before a sample was pushed is then seen
+        // as cleared, and the sample waits instead of being taken and dropped.
+        const bool streaming = connected && sampleCallback_.load() != nullptr;
         if (!announcements_.empty()) {
             QvCalibrationPoint point = announcements_.front();
             announcements_.pop_front();

@@ -69,6 +69,7 @@ std::int32_t QV_CALL SlowSample(QvSample) {
 }
 
 TEST_F(QuarvelDelivery, ClearingACallbackWaitsForTheOneInProgress) {
+    gCalls = 0;  // counted afresh when the test is repeated
     gEntered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ASSERT_TRUE(sim.StartAndConnect());
     ASSERT_EQ(qv.qv_SetSampleCallback(SlowSample), kQvOk);
