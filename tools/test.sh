@@ -17,6 +17,6 @@ cd "$root/build/x86_64"
 # presses, dwells and window moves missed their marks).
 jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 2 ] || jobs=2
 # A test program that fails is run once more: under Wine a new process now and then ends before it
-# starts (CreateProcess error 1359, seen from a plain program of a few lines too), and a few checks
-# of real keys and windows miss now and then on a loaded machine. One that fails twice fails the run.
+# starts (CreateProcess error 1359, about one full run in twenty; its cause is not found yet). One
+# that fails twice fails the run.
 ctest --output-on-failure -j"$jobs" --repeat until-pass:2
