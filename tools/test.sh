@@ -16,7 +16,4 @@ cd "$root/build/x86_64"
 # at a time leaves room for the programs they start (with three quarters, timing checks of real key
 # presses, dwells and window moves missed their marks).
 jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 2 ] || jobs=2
-# A test program that fails is run once more: under Wine a new process now and then ends before it
-# starts (CreateProcess error 1359, about one full run in twenty; its cause is not found yet). One
-# that fails twice fails the run.
-ctest --output-on-failure -j"$jobs" --repeat until-pass:2
+ctest --output-on-failure -j"$jobs"

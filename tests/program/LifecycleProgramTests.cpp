@@ -260,7 +260,7 @@ TEST_F(EarlyRemoteCommand, ASuspendJustAfterTheStartupCalibrationOpenedHidesTheW
     ASSERT_NE(log.find("Current Config:"), std::string::npos) << log;
     const HWND wizard = FindProgramWindow(program, L"WizardWindow");
     ASSERT_NE(wizard, nullptr);
-    EXPECT_TRUE(BecomesShown(wizard, false)) << "the wizard shows while suspended";
+    EXPECT_TRUE(BecomesShown(wizard, false)) << "the wizard shows while suspended\n" << ReadProgramLog(temp);
 
     ASSERT_TRUE(client_->Send(Code(kResume) + Pid(GetCurrentProcessId())));
     client_->ReceiveReplies(1);

@@ -63,12 +63,20 @@ bool ChildProcess::Start(const std::wstring& exe, const std::wstring& arguments,
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(showCommand);
-    if (CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                       environment.data(), nullptr, &startup, info_.Put()))
-        return true;
-    // Seen once in many runs under Wine: the error says whether the system or the test is at fault.
-    std::fwprintf(stderr, L"CreateProcessW of %ls failed: error %lu\n", path.c_str(), GetLastError());
-    return false;
+    // Under Wine a new process now and then ends before it has started: the Wine server closes its
+    // connection while it loads, and CreateProcessW fails with ERROR_INTERNAL_ERROR. Measured
+    // between two trivial programs as well, about once in 5000 starts under load; Windows does not
+    // fail a start so. That failure alone is tried again, and said, so a run shows how often.
+    constexpr int kStartsTried = 3;
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                           environment.data(), nullptr, &startup, info_.Put()))
+            return true;
+        const DWORD error = GetLastError();
+        std::fwprintf(stderr, L"CreateProcessW of %ls failed: error %lu\n", path.c_str(), error);
+        if (error != ERROR_INTERNAL_ERROR || attempt == kStartsTried)
+            return false;
+    }
 }
 
 int ChildProcess::Wait(DWORD milliseconds) {
