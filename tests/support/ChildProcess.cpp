@@ -65,8 +65,8 @@ bool ChildProcess::Start(const std::wstring& exe, const std::wstring& arguments,
     startup.wShowWindow = static_cast<WORD>(showCommand);
     // Under Wine a new process now and then ends before it has started: the Wine server closes its
     // connection while it loads, and CreateProcessW fails with ERROR_INTERNAL_ERROR. Measured
-    // between two trivial programs as well, about once in 5000 starts under load; Windows does not
-    // fail a start so. That failure alone is tried again, and said, so a run shows how often.
+    // between two trivial programs as well, about once in ten thousand starts under load; Windows
+    // does not fail a start so. That failure alone is tried again, and said, so a run shows it.
     constexpr int kStartsTried = 3;
     for (int attempt = 1;; ++attempt) {
         if (CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
