@@ -16,7 +16,8 @@ cd "$root/build/x86_64"
 # at a time leaves room for the programs they start (with three quarters, timing checks of real key
 # presses, dwells and window moves missed their marks).
 jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 2 ] || jobs=2
-# A test program that fails is run once more, for one failure not yet found: now and then a program
-# ended by a session-end notice does not end in time (seen in one of ten full runs). One that fails
-# twice fails the run. tests/harness/repeat-suite.sh runs the suite with no second try.
+# A test program that fails is run once more, for two failures not yet mended: a program ended by a
+# session-end notice that did not end in time (one of ten full runs), and the deadlock inside libX11
+# between a layered window's update and Mesa's software GL (a hung ui_tests). One that fails twice
+# fails the run. tests/harness/repeat-suite.sh runs the suite with no second try.
 ctest --output-on-failure -j"$jobs" --repeat until-pass:2
